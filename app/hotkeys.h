@@ -1,0 +1,61 @@
+#pragma once
+// Global hot keys as texts ("F2", "Ctrl+Q") and the registry that holds them under names
+// ("录制", "暂停", "截图", "圈选"). The registry hands registrations to a facility; until the
+// X11 facility is plugged in, a registration is recorded with id 0 and grabs nothing.
+#include <QString>
+#include <functional>
+#include <vector>
+
+namespace app {
+
+// Modifier flags of the registry: 1 Ctrl, 2 Shift, 4 Alt.
+enum HotkeyModifier : int { hotkey_ctrl = 1, hotkey_shift = 2, hotkey_alt = 4 };
+
+struct HotkeyEntry {
+    int id = 0;
+    QString name;
+};
+
+// What actually grabs a key: register returns an id (0 on failure), release frees it.
+struct HotkeyFacility {
+    std::function<int(int modifiers, int key_code)> register_key;
+    std::function<void(int id)> release_key;
+};
+
+class HotkeyRegistry {
+public:
+    HotkeyRegistry() = default;
+    ~HotkeyRegistry();
+    // A copy registers nothing; it only carries the table.
+    HotkeyRegistry(const HotkeyRegistry& other) = default;
+    HotkeyRegistry& operator=(const HotkeyRegistry& other) = default;
+
+    void hotkey_register(int modifiers, int key_code, const QString& name);
+    void hotkey_release_all();
+    bool hotkey_release_by_name(const QString& name);
+    void hotkey_clear(quintptr window_handle, quintptr label_handle);
+    QString hotkey_name_of_id(int id) const;
+
+    void set_facility(HotkeyFacility facility) { facility_ = std::move(facility); }
+    const std::vector<HotkeyEntry>& entries() const { return entries_; }
+
+private:
+    void release(const HotkeyEntry& entry);
+
+    std::vector<HotkeyEntry> entries_;
+    quintptr window_handle_ = 0;
+    quintptr label_handle_ = 0;
+    HotkeyFacility facility_;
+};
+
+// The one registry of the program.
+extern HotkeyRegistry hotkeys;
+
+// The virtual-key code of a key name ("F2" 113, "q" 81, "UP" 38), 0 when unknown.
+int key_code_of_name(const QString& name);
+// The modifier flag and key code of a hot-key text; only its first two parts count.
+void hotkey_text_parts(const QString& text, int& modifiers, int& key_code);
+// Parses text and registers it under name.
+void parse_hotkey_text(const QString& text, const QString& name);
+
+}  // namespace app

@@ -1,0 +1,3 @@
+#include "app/program_start.h"
+
+int main(int argc, char** argv) { return app::program_start(argc, argv); }

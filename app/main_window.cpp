@@ -1,0 +1,247 @@
+#include "app/main_window.h"
+
+#include "app/about_window.h"
+#include "app/help_window.h"
+#include "app/settings.h"
+#include "app/shared_helpers.h"
+#include "app/unscramble.h"
+#include "board/settings_file.h"
+#include "board/work_boards.h"
+#include "frames/frame_panel.h"
+#include "frames/frame_store.h"
+#include "frames/recording_panel.h"
+#include "platform/board/colour.h"
+#include "platform/text/gbk.h"
+#include "platform/ui/status_bar.h"
+#include "ui_main_window.h"
+
+#include <QCloseEvent>
+#include <QPointer>
+#include <QProgressBar>
+#include <QTimer>
+
+namespace app {
+
+namespace {
+
+// The caption as stored: scrambled by the hex interleave.
+constexpr const char* stored_caption = STORED_CAPTION_PLACEHOLDER;
+
+constexpr int status_bar_height = 20;
+constexpr int progress_bar_distance = 26;
+
+QPointer<HelpWindow> help_window;
+
+}  // namespace
+
+QString main_window_caption() {
+    QByteArray scrambled(stored_caption);
+    return platform::from_gbk(hex_text_unscramble(scrambled));
+}
+
+MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui_(std::make_unique<Ui::MainWindow>()) {
+    ui_->setupUi(this);
+    resize(650, 540);
+
+    QPalette palette = ui_->centralwidget->palette();
+    palette.setColor(QPalette::Window, platform::colour_from_bgr(0x00606060));
+    ui_->centralwidget->setPalette(palette);
+    ui_->centralwidget->setAutoFillBackground(true);
+
+    ui_->状态条1->set_panels(4, 178);
+    // "弹出" is the board's right-button popup, not a menu of the bar.
+    ui_->菜单_弹出->menuAction()->setVisible(false);
+
+    connect_menu();
+    connect(&tray_icon_, &platform::TrayIcon::event, this, &MainWindow::tray_icon_event);
+
+    main_window_created();
+}
+
+MainWindow::~MainWindow() { main_window_destroyed(); }
+
+void MainWindow::connect_check_item(QAction* action, void (MainWindow::*handler)()) {
+    connect(action, &QAction::triggered, this, [this, action, handler](bool checked) {
+        // Qt has already flipped the mark; the handlers decide from the state the user saw.
+        action->setChecked(!checked);
+        (this->*handler)();
+    });
+}
+
+void MainWindow::connect_menu() {
+    connect_check_item(ui_->菜单_帧控制面板, &MainWindow::toggle_frame_panel);
+    connect_check_item(ui_->菜单_录制面板, &MainWindow::toggle_recording_panel);
+    connect_check_item(ui_->菜单_全屏, &MainWindow::select_full_screen_area);
+    connect_check_item(ui_->菜单_录制时最小化, &MainWindow::toggle_minimise_on_record);
+    connect_check_item(ui_->菜单_录制时预览, &MainWindow::toggle_preview_on_record);
+    connect(ui_->菜单_使用帮助, &QAction::triggered, this, &MainWindow::open_help_window);
+    connect(ui_->菜单_关于, &QAction::triggered, this, &MainWindow::open_about_window);
+}
+
+void MainWindow::make_work_boards() {
+    platform::DrawingBoard& main_board = *ui_->主画板;
+    // Each copy is parented like the board, so the window owns and frees it.
+    auto copy = [&main_board] { return main_board.make_copy().release(); };
+    board::board_canvas = copy();
+    board::back_buffer = copy();
+    board::scratch_board = copy();
+    board::eraser_board = copy();
+    board::hit_test_board = copy();
+    board::hit_test_board->set_background_colour(board::empty_pixel_colour);
+    board::scratch_board->set_background_colour(board::empty_pixel_colour);
+    board::hit_test_board->set_auto_redraw(true);
+}
+
+void MainWindow::main_window_created() {
+    settings_path = settings::settings_file_path();
+    make_work_boards();
+    frames::frame_separator = QByteArray(frames::FRAME_SEPARATOR.data(),
+                                         qsizetype(frames::FRAME_SEPARATOR.size()));
+    // The panels are placed beside the window from its frame, which exists once it is shown:
+    // showEvent toggles them on.
+    load_settings(*this);
+    // The update check starts nothing until the online update exists.
+    setWindowTitle(main_window_caption());
+    install_error_report();
+}
+
+void MainWindow::main_window_destroyed() {
+    if (destroyed_ran_) return;
+    destroyed_ran_ = true;
+    board::unload_shape_pictures();
+    frames::close_and_delete_working_frame_file();
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (panels_shown_once_) return;
+    panels_shown_once_ = true;
+    // After the window manager has placed the window, so that its frame is known.
+    QTimer::singleShot(0, this, [this] {
+        toggle_frame_panel();
+        toggle_recording_panel();
+    });
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    main_window_resized();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    event->accept();
+    // Tool windows beside it do not keep the program running.
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+}
+
+void MainWindow::main_window_resized() {
+    QWidget* client = ui_->centralwidget;
+    QProgressBar* progress = ui_->进度条1;
+    progress->setGeometry(progress->x(), client->height() - progress_bar_distance, client->width(),
+                          progress->height());
+    ui_->状态条1->setGeometry(0, client->height() - status_bar_height, client->width(),
+                              status_bar_height);
+}
+
+void MainWindow::tray_icon_event(int kind) {
+    if (kind != 1) return;
+    setWindowState(windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized));
+    if (isHidden()) show();
+    showNormal();
+    activateWindow();
+    tray_icon_.hide();
+}
+
+void MainWindow::toggle_frame_panel() {
+    QAction* item = ui_->菜单_帧控制面板;
+    if (!item->isChecked()) {
+        frames::FramePanel* panel = frames::frame_panel(this);
+        connect(panel, &frames::FramePanel::hidden_by_close, item, [item] { item->setChecked(false); },
+                Qt::UniqueConnection);
+        const QRect main = frameGeometry();
+        panel->move(main.left() + main.width(), main.top());
+        panel->show();
+        item->setChecked(true);
+    } else {
+        item->setChecked(false);
+        frames::frame_panel(this)->hide();
+    }
+}
+
+void MainWindow::toggle_recording_panel() {
+    QAction* item = ui_->菜单_录制面板;
+    if (!item->isChecked()) {
+        frames::RecordingPanel* panel = frames::recording_panel(this);
+        connect(panel, &frames::RecordingPanel::hidden_by_close, item,
+                [item] { item->setChecked(false); }, Qt::UniqueConnection);
+        const QRect main = frameGeometry();
+        const int panel_width = panel->frameGeometry().width();
+        // Integer division truncates toward zero, as the placement always did.
+        panel->move(main.left() + (main.width() - panel_width) / 2, main.top() + main.height());
+        panel->show();
+        item->setChecked(true);
+    } else {
+        item->setChecked(false);
+        frames::recording_panel(this)->hide();
+    }
+}
+
+void MainWindow::select_full_screen_area() {
+    if (ui_->菜单_全屏->isChecked()) return;
+    ui_->菜单_全屏->setChecked(true);
+    ui_->菜单_指定窗口->setChecked(false);
+    ui_->菜单_圈选区域->setChecked(false);
+}
+
+void MainWindow::toggle_minimise_on_record() {
+    QAction* item = ui_->菜单_录制时最小化;
+    item->setChecked(!item->isChecked());
+    settings::write_flag(settings::minimise_on_record, item->isChecked());
+}
+
+void MainWindow::toggle_preview_on_record() {
+    QAction* item = ui_->菜单_录制时预览;
+    item->setChecked(!item->isChecked());
+    settings::write_flag(settings::preview_on_record, item->isChecked());
+}
+
+void MainWindow::open_help_window() {
+    if (!help_window) help_window = new HelpWindow(this);
+    help_window->show();
+    help_window->raise();
+}
+
+void MainWindow::open_about_window() {
+    AboutWindow about(this);
+    about.exec();
+}
+
+void MainWindow::redirect_grip_events() {
+    // The three grips share one set of handlers; the board's grip dragging attaches them.
+}
+
+void MainWindow::sync_text_box_with_board() {
+    const platform::DrawingBoard& board = *ui_->主画板;
+    ui_->文字框->setFont(board.board_font());
+    QPalette palette = ui_->文字框->palette();
+    palette.setColor(QPalette::Text, platform::colour_from_bgr(board.text_colour()));
+    ui_->文字框->setPalette(palette);
+}
+
+void MainWindow::copy_board_properties_to_canvas() {
+    const platform::DrawingBoard& board = *ui_->主画板;
+    platform::DrawingBoard& canvas = *board::board_canvas;
+    canvas.set_pen_width(board.pen_width());
+    canvas.set_pen_colour(board.pen_colour());
+    canvas.set_brush_colour(board.brush_colour());
+    canvas.set_text_colour(board.text_colour());
+    canvas.set_font_size(board.font_size());
+    canvas.set_background_colour(board.background_colour());
+}
+
+void MainWindow::set_corner_size(int width, int height) {
+    board::corner_w = width;
+    board::corner_h = height;
+}
+
+}  // namespace app

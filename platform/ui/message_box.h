@@ -1,0 +1,35 @@
+#pragma once
+// Message boxes and input boxes with the run time's conventions. Thread: the UI thread only.
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+namespace platform {
+
+// Icon and button flags as the programs pass them (they may be added together).
+enum MessageBoxFlags : int {
+    mb_ok = 0x00,
+    mb_yes_no = 0x04,
+    mb_icon_error = 0x10,
+    mb_icon_question = 0x20,
+    mb_icon_warning = 0x30,
+    mb_icon_information = 0x40,
+};
+// What a box returns: the button pressed.
+enum MessageBoxAnswer : int { answer_ok = 1, answer_cancel = 2, answer_yes = 6, answer_no = 7 };
+
+// Shows a modal box and returns the button pressed. An empty title shows the program's name.
+int message_box(const QString& text, int flags = mb_ok, const QString& title = QString(),
+                QWidget* parent = nullptr);
+
+// Asks for one line of text; false when cancelled.
+bool input_box(const QString& prompt, const QString& title, QString& value,
+               QWidget* parent = nullptr);
+
+// For tests: every box is answered by the function instead of being shown (text, flags, title →
+// answer). An empty function restores the real boxes.
+using MessageBoxAnswerer = std::function<int(const QString& text, int flags, const QString& title)>;
+void set_message_box_answerer(MessageBoxAnswerer answerer);
+
+}  // namespace platform

@@ -1,0 +1,194 @@
+// The main window on a real X server: start-up state, menus, panels and the working frame file.
+#include "app/main_window.h"
+#include "board/settings_file.h"
+#include "frames/frame_panel.h"
+#include "frames/recording_panel.h"
+#include "platform/ini/ini_file.h"
+#include "platform/sys/paths.h"
+#include "platform/ui/status_bar.h"
+#include "ui_main_window.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(folder.isValid());
+        platform::set_program_folder_for_tests(folder.path());
+    }
+    void TearDown() override {
+        window.reset();
+        frames::destroy_frame_panel();
+        frames::destroy_recording_panel();
+        platform::set_program_folder_for_tests(QString());
+    }
+    void start() {
+        window = std::make_unique<app::MainWindow>();
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        // The panels appear once the window has been placed.
+        for (int i = 0; i < 50 && !frames::frame_panel()->isVisible(); ++i) QTest::qWait(20);
+    }
+    Ui::MainWindow& ui() { return *window->ui(); }
+    QString path(const char* name) const { return folder.path() + "/" + name; }
+
+    QTemporaryDir folder;
+    std::unique_ptr<app::MainWindow> window;
+};
+
+TEST_F(MainWindowTest, StartsWithItsDesignGeometryAndControls) {
+    start();
+    EXPECT_EQ(window->size(), QSize(650, 540));
+    EXPECT_EQ(ui().主画板->geometry(), QRect(0, 29, 568, 387));
+    EXPECT_EQ(ui().状态条1->panel_count(), 4);
+    EXPECT_EQ(ui().状态条1->panel_width(3), 178);
+    for (QWidget* hidden : {static_cast<QWidget*>(ui().标签_热键), static_cast<QWidget*>(ui().文字框),
+                            static_cast<QWidget*>(ui().橡皮)}) {
+        EXPECT_FALSE(hidden->isVisible()) << hidden->objectName().toStdString();
+    }
+    const QWidget* client = ui().centralwidget;
+    EXPECT_EQ(ui().进度条1->y(), client->height() - 26);
+    EXPECT_EQ(ui().进度条1->width(), client->width());
+    EXPECT_EQ(ui().进度条1->height(), 6);
+}
+
+TEST_F(MainWindowTest, DefaultSettingsCheckItemsAndShowHotKeysInCaptions) {
+    start();
+    EXPECT_TRUE(ui().菜单_全屏->isChecked());
+    EXPECT_FALSE(ui().菜单_圈选区域->isChecked());
+    EXPECT_FALSE(ui().菜单_指定窗口->isChecked());
+    EXPECT_TRUE(ui().菜单_帧控制面板->isChecked());
+    EXPECT_TRUE(ui().菜单_录制面板->isChecked());
+    EXPECT_TRUE(ui().菜单_录制时最小化->isChecked());
+    EXPECT_FALSE(ui().菜单_录制时预览->isChecked());
+    EXPECT_EQ(ui().菜单_录制停止->text(), QStringLiteral("录制停止(&C)  F2"));
+    EXPECT_EQ(ui().菜单_截图为帧->text(), QStringLiteral("截图为帧(&D)  F4"));
+    EXPECT_EQ(ui().菜单_圈选录制区域->text(), QStringLiteral("圈选录制区域(&B)  Ctrl+Q"));
+    EXPECT_EQ(ui().主画板->pen_width(), 1);
+    EXPECT_EQ(ui().主画板->pen_colour(), 0u);
+    EXPECT_EQ(ui().主画板->brush_colour(), 0xFFFFFFu);
+    EXPECT_EQ(ui().主画板->background_colour(), 0xFFFFFFu);
+    EXPECT_EQ(ui().主画板->font_size(), 9);
+}
+
+TEST_F(MainWindowTest, StoredSettingsAreRead) {
+    const QString ini = path("vizar.ini");
+    platform::ini_write(ini, "录制设置", "最小化", "假");
+    platform::ini_write(ini, "录制设置", "预览", "真");
+    platform::ini_write(ini, "快捷键", "录制", "Ctrl+F9");
+    platform::ini_write(ini, "绘图", "画笔粗细", "5");
+    platform::ini_write(ini, "绘图", "画板背景色", "255");
+    start();
+    EXPECT_FALSE(ui().菜单_录制时最小化->isChecked());
+    EXPECT_TRUE(ui().菜单_录制时预览->isChecked());
+    EXPECT_EQ(ui().菜单_录制停止->text(), QStringLiteral("录制停止(&C)  Ctrl+F9"));
+    EXPECT_EQ(ui().主画板->pen_width(), 5);
+    EXPECT_EQ(ui().主画板->background_colour(), 255u);
+}
+
+TEST_F(MainWindowTest, MenuTreeInStoredOrder) {
+    start();
+    QStringList titles;
+    for (QAction* action : window->menuBar()->actions()) titles << action->text();
+    EXPECT_EQ(titles, (QStringList{"文件(&F)", "编辑(&B)", "图像(&T)", "录制(&L)", "帧操作(&Z)",
+                                   "特效(&X)", "格式(&O)", "工具(&G)", "帮助(&H)", "弹出"}));
+    EXPECT_FALSE(ui().菜单_弹出->menuAction()->isVisible());
+
+    QStringList file_items;
+    for (QAction* action : ui().菜单_文件->actions())
+        file_items << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    EXPECT_EQ(file_items, (QStringList{"保存动画(&A)", "导入图片(&B)", "保存图片(&C)", "-",
+                                       "打开草稿(&D)", "保存草稿(&E)", "-", "打开GIF动画(&F)",
+                                       "分解GIF动画(&G)"}));
+}
+
+TEST_F(MainWindowTest, SharedShortcutsGoToOneItem) {
+    start();
+    EXPECT_EQ(ui().菜单_打开草稿->shortcut(), QKeySequence("Ctrl+O"));
+    EXPECT_TRUE(ui().菜单_插入画板内容->shortcut().isEmpty());
+    EXPECT_TRUE(ui().菜单_插入画板内容->text().contains("Ctrl+O"));
+    EXPECT_EQ(ui().菜单_添加画板内容->shortcut(), QKeySequence("Ctrl+P"));
+    EXPECT_TRUE(ui().菜单_一键转移至PS->shortcut().isEmpty());
+    EXPECT_TRUE(ui().菜单_选择录制窗口->shortcut().isEmpty());
+    EXPECT_EQ(ui().菜单_选择录制窗口->text(), QStringLiteral("选择录制窗口  Ctrl+K"));
+}
+
+TEST_F(MainWindowTest, PanelsStandBesideTheWindow) {
+    start();
+    frames::FramePanel* frame_panel = frames::frame_panel();
+    frames::RecordingPanel* recording_panel = frames::recording_panel();
+    ASSERT_TRUE(frame_panel->isVisible());
+    ASSERT_TRUE(recording_panel->isVisible());
+    EXPECT_EQ(frame_panel->windowTitle(), QStringLiteral("帧控制面板"));
+    EXPECT_EQ(recording_panel->windowTitle(), QStringLiteral("录制面板"));
+    EXPECT_EQ(frame_panel->size(), QSize(178, 577));
+    EXPECT_EQ(recording_panel->size(), QSize(564, 102));
+    const QRect main = window->frameGeometry();
+    EXPECT_EQ(frame_panel->pos(), QPoint(main.left() + main.width(), main.top()));
+    EXPECT_EQ(recording_panel->pos(),
+              QPoint(main.left() + (main.width() - recording_panel->frameGeometry().width()) / 2,
+                     main.top() + main.height()));
+}
+
+TEST_F(MainWindowTest, PanelItemsHideAndShowAgain) {
+    start();
+    ui().菜单_帧控制面板->trigger();
+    EXPECT_FALSE(ui().菜单_帧控制面板->isChecked());
+    EXPECT_FALSE(frames::frame_panel()->isVisible());
+    ui().菜单_帧控制面板->trigger();
+    EXPECT_TRUE(ui().菜单_帧控制面板->isChecked());
+    EXPECT_TRUE(frames::frame_panel()->isVisible());
+
+    frames::recording_panel()->close();
+    EXPECT_FALSE(frames::recording_panel()->isVisible());
+    EXPECT_FALSE(ui().菜单_录制面板->isChecked());
+}
+
+TEST_F(MainWindowTest, AreaChoiceKeepsOneItemChecked) {
+    start();
+    ui().菜单_全屏->trigger();
+    EXPECT_TRUE(ui().菜单_全屏->isChecked()) << "choosing the checked item changes nothing";
+    ui().菜单_圈选区域->setChecked(true);
+    ui().菜单_全屏->setChecked(false);
+    ui().菜单_全屏->trigger();
+    EXPECT_TRUE(ui().菜单_全屏->isChecked());
+    EXPECT_FALSE(ui().菜单_圈选区域->isChecked());
+}
+
+TEST_F(MainWindowTest, RecordingOptionItemsWriteTheirKeys) {
+    start();
+    ui().菜单_录制时最小化->trigger();
+    EXPECT_FALSE(ui().菜单_录制时最小化->isChecked());
+    EXPECT_EQ(settings::read(settings::minimise_on_record), QStringLiteral("假"));
+    ui().菜单_录制时预览->trigger();
+    EXPECT_TRUE(ui().菜单_录制时预览->isChecked());
+    EXPECT_EQ(settings::read(settings::preview_on_record), QStringLiteral("真"));
+}
+
+TEST_F(MainWindowTest, ProgressBarFollowsResize) {
+    start();
+    window->resize(800, 600);
+    QTest::qWait(50);
+    const QWidget* client = ui().centralwidget;
+    EXPECT_EQ(ui().进度条1->y(), client->height() - 26);
+    EXPECT_EQ(ui().进度条1->width(), client->width());
+}
+
+TEST_F(MainWindowTest, WorkingFrameFileLivesAsLongAsTheWindow) {
+    start();
+    EXPECT_TRUE(QFile::exists(path("DOvad.lz")));
+    window.reset();
+    EXPECT_FALSE(QFile::exists(path("DOvad.lz")));
+}
+
+}  // namespace

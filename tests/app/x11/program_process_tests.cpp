@@ -1,0 +1,84 @@
+// The real program, started from a folder of its own: only its files are looked at.
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <memory>
+
+namespace {
+
+class ProgramProcessTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(folder.isValid());
+        // A copy, not a link: the program folder is where /proc/self/exe resolves to.
+        ASSERT_TRUE(QFile::copy(WELKMOOR_EXE, exe()));
+        QFile::setPermissions(exe(), QFile::permissions(exe()) | QFileDevice::ExeOwner);
+    }
+    void TearDown() override {
+        for (auto& process : processes) {
+            if (process->state() != QProcess::NotRunning) {
+                process->kill();
+                process->waitForFinished(5000);
+            }
+        }
+    }
+    QString exe() const { return folder.path() + "/Welkmoor"; }
+    QString path(const char* name) const { return folder.path() + "/" + name; }
+
+    QProcess& start_copy() {
+        processes.push_back(std::make_unique<QProcess>());
+        QProcess& process = *processes.back();
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(exe(), {});
+        EXPECT_TRUE(process.waitForStarted(5000));
+        return process;
+    }
+    static bool wait_for(const std::function<bool()>& condition) {
+        for (int i = 0; i < 200; ++i) {
+            if (condition()) return true;
+            QTest::qWait(50);
+        }
+        return condition();
+    }
+    static void terminate(QProcess& process) {
+        ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+        EXPECT_TRUE(process.waitForFinished(10000));
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), 0);
+    }
+
+    QTemporaryDir folder;
+    std::vector<std::unique_ptr<QProcess>> processes;
+};
+
+TEST_F(ProgramProcessTest, EachRunningCopyHoldsItsOwnWorkingFileAndDeletesIt) {
+    QProcess& first = start_copy();
+    ASSERT_TRUE(wait_for([&] { return QFile::exists(path("DOvad.lz")); }));
+    QProcess& second = start_copy();
+    ASSERT_TRUE(wait_for([&] { return QFile::exists(path("DOvad1.lz")); }));
+
+    terminate(second);
+    EXPECT_FALSE(QFile::exists(path("DOvad1.lz")));
+    EXPECT_TRUE(QFile::exists(path("DOvad.lz")));
+    terminate(first);
+    EXPECT_FALSE(QFile::exists(path("DOvad.lz")));
+}
+
+TEST_F(ProgramProcessTest, LeftoverWorkingFileIsReusedAndEmptied) {
+    {
+        QFile leftover(path("DOvad.lz"));
+        ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));
+        leftover.write("old frames#!%^&$!*");
+    }
+    QProcess& program = start_copy();
+    ASSERT_TRUE(wait_for([&] { return QFile(path("DOvad.lz")).size() == 0; }));
+    EXPECT_FALSE(QFile::exists(path("DOvad1.lz")));
+    terminate(program);
+    EXPECT_FALSE(QFile::exists(path("DOvad.lz")));
+}
+
+}  // namespace
