@@ -3,6 +3,8 @@
 #include "platform/text/gbk.h"
 #include "platform/text/number.h"
 
+#include <QStringList>
+
 namespace app {
 
 HotkeyRegistry hotkeys;

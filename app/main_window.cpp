@@ -25,7 +25,7 @@ namespace app {
 namespace {
 
 // The caption as stored: scrambled by the hex interleave.
-constexpr const char* stored_caption = STORED_CAPTION_PLACEHOLDER;
+constexpr const char* stored_caption = "15C746B5B6BC66ABF6BDB6AFD6CF27B2C2D06CC66C";
 
 constexpr int status_bar_height = 20;
 constexpr int progress_bar_distance = 26;
