@@ -77,6 +77,8 @@ const QString& key_name_table() {
 }  // namespace
 
 int key_code_of_name(const QString& name) {
+    // An empty name would match the entry of "," (",, 188") and grab the comma key.
+    if (name.isEmpty()) return 0;
     // One byte (in GBK): letters and digits by rule.
     if (platform::to_gbk(name).size() == 1) {
         const QChar c = name.at(0);

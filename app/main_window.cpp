@@ -156,8 +156,11 @@ void MainWindow::toggle_frame_panel() {
     QAction* item = ui_->菜单_帧控制面板;
     if (!item->isChecked()) {
         frames::FramePanel* panel = frames::frame_panel(this);
-        connect(panel, &frames::FramePanel::hidden_by_close, item, [item] { item->setChecked(false); },
-                Qt::UniqueConnection);
+        if (connected_frame_panel_ != panel) {
+            connected_frame_panel_ = panel;
+            connect(panel, &frames::FramePanel::hidden_by_close, item,
+                    [item] { item->setChecked(false); });
+        }
         const QRect main = frameGeometry();
         panel->move(main.left() + main.width(), main.top());
         panel->show();
@@ -172,8 +175,11 @@ void MainWindow::toggle_recording_panel() {
     QAction* item = ui_->菜单_录制面板;
     if (!item->isChecked()) {
         frames::RecordingPanel* panel = frames::recording_panel(this);
-        connect(panel, &frames::RecordingPanel::hidden_by_close, item,
-                [item] { item->setChecked(false); }, Qt::UniqueConnection);
+        if (connected_recording_panel_ != panel) {
+            connected_recording_panel_ = panel;
+            connect(panel, &frames::RecordingPanel::hidden_by_close, item,
+                    [item] { item->setChecked(false); });
+        }
         const QRect main = frameGeometry();
         const int panel_width = panel->frameGeometry().width();
         // Integer division truncates toward zero, as the placement always did.

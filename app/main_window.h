@@ -5,6 +5,7 @@
 #include "platform/ui/tray_icon.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <functional>
 #include <memory>
 
@@ -61,6 +62,9 @@ private:
 
     std::unique_ptr<Ui::MainWindow> ui_;
     platform::TrayIcon tray_icon_;
+    // The panels whose closing unchecks their menu item (a panel may be made anew).
+    QPointer<QWidget> connected_frame_panel_;
+    QPointer<QWidget> connected_recording_panel_;
     bool panels_shown_once_ = false;
     bool destroyed_ran_ = false;
 };

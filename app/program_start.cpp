@@ -40,11 +40,13 @@ int program_start(int argc, char** argv) {
     {
         QApplication application(argc, argv);
         QApplication::setApplicationName(QStringLiteral("Welkmoor"));
-        auto* window = new MainWindow;
-        the_main_window = window;
+        // Before the working frame file exists, so that an early SIGTERM still cleans up: the
+        // action runs from the event loop, by which time the window exists.
         platform::on_termination_signal([] {
             if (the_main_window) the_main_window->close();
         });
+        auto* window = new MainWindow;
+        the_main_window = window;
         window->show();
         exit_code = QApplication::exec();
         delete window;

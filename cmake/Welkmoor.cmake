@@ -19,6 +19,8 @@ function(welkmoor_folder_library target)
   endforeach()
   add_library(${target} STATIC ${sources})
   # Headers are included by their path from the source root: "platform/ini/ini_file.h".
-  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+  # Generated window headers ("ui_main_window.h") are visible to the users of the library.
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}
+                             ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/include)
   welkmoor_warnings(${target})
 endfunction()

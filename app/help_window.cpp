@@ -1,0 +1,34 @@
+#include "app/help_window.h"
+
+#include "ui_help_window.h"
+
+#include <QFont>
+#include <QResizeEvent>
+
+namespace app {
+
+namespace {
+// The guide's font is given in pixels, which a .ui font cannot express.
+constexpr int guide_font_pixels = 14;
+}  // namespace
+
+HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window), ui_(std::make_unique<Ui::HelpWindow>()) {
+    ui_->setupUi(this);
+    QFont font = ui_->编辑框1->font();
+    font.setPixelSize(guide_font_pixels);
+    font.setWeight(QFont::Normal);
+    ui_->编辑框1->setFont(font);
+}
+
+HelpWindow::~HelpWindow() = default;
+
+void HelpWindow::help_window_resized() {
+    ui_->编辑框1->setGeometry(0, 0, width(), height());
+}
+
+void HelpWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    help_window_resized();
+}
+
+}  // namespace app

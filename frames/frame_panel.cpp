@@ -1,0 +1,153 @@
+#include "frames/frame_panel.h"
+
+#include "frames/frame_table.h"
+#include "platform/ui/status_bar.h"
+#include "ui_frame_panel.h"
+
+#include <QCloseEvent>
+#include <QCursor>
+#include <QHash>
+#include <QHeaderView>
+#include <QMenu>
+#include <QPointer>
+#include <QResizeEvent>
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <iterator>
+
+namespace frames {
+
+namespace {
+
+constexpr int column_number = 0;
+constexpr int column_delay = 1;
+constexpr int column_group = 2;
+constexpr int column_widths[] = {38, 50, 50};
+
+// The panel keeps this width whatever the user drags it to.
+constexpr int panel_width = 179;
+// Room under the list for the delay controls and the status bar.
+constexpr int list_bottom_margin = 115;
+constexpr int delay_box_bottom_margin = 106;
+constexpr int status_bar_height = 20;
+constexpr int status_panel_width = 160;
+
+const char* const design_delay_text = "300";
+
+QPointer<FramePanel> the_panel;
+
+}  // namespace
+
+FramePanel::FramePanel(QWidget* parent)
+    : QWidget(parent, Qt::Tool), ui_(std::make_unique<Ui::FramePanel>()) {
+    ui_->setupUi(this);
+
+    QTreeWidget* list = ui_->帧列表框;
+    for (int column = 0; column < static_cast<int>(std::size(column_widths)); ++column) {
+        list->header()->resizeSection(column, column_widths[column]);
+    }
+    list->header()->setStretchLastSection(false);
+
+    ui_->状态条1->set_panels(1, status_panel_width);
+
+    menu_ = new QMenu(QStringLiteral("帧操作"), this);
+    menu_->setObjectName(QStringLiteral("帧操作"));
+    menu_->addAction(ui_->帧操作_删除帧);
+    menu_->addAction(ui_->帧操作_全部删除);
+    menu_->addAction(ui_->帧操作_插入空帧);
+    menu_->addAction(ui_->帧操作_添加空帧);
+    menu_->addAction(ui_->帧操作_插入画板内容);
+    menu_->addAction(ui_->帧操作_添加画板内容);
+    menu_->addAction(ui_->帧操作_插入图片);
+    menu_->addAction(ui_->帧操作_添加图片);
+    menu_->addSeparator();
+    menu_->addAction(ui_->帧操作_上移一帧);
+    menu_->addAction(ui_->帧操作_下移一帧);
+    menu_->addSeparator();
+    menu_->addAction(ui_->帧操作_选中帧添加到列表后);
+    menu_->addAction(ui_->帧操作_选中帧颠倒帧序);
+    menu_->addAction(ui_->帧操作_清除连续相同帧);
+    menu_->addAction(ui_->帧操作_保存当前帧);
+    menu_->addAction(ui_->帧操作_保存所有帧);
+
+    connect(list, &QWidget::customContextMenuRequested, this,
+            [this] { menu_->popup(QCursor::pos()); });
+}
+
+FramePanel::~FramePanel() = default;
+
+void FramePanel::closeEvent(QCloseEvent* event) {
+    event->ignore();
+    hide();
+    emit hidden_by_close();
+}
+
+void FramePanel::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const int client_height = height();
+    QTreeWidget* list = ui_->帧列表框;
+    list->resize(list->width(), std::max(0, client_height - list_bottom_margin));
+    ui_->外形框1->move(ui_->外形框1->x(), client_height - delay_box_bottom_margin);
+    ui_->状态条1->setGeometry(0, client_height - status_bar_height, width(), status_bar_height);
+    if (width() != panel_width) resize(panel_width, client_height);
+}
+
+FramePanel* frame_panel(QWidget* parent) {
+    if (!the_panel) the_panel = new FramePanel(parent);
+    return the_panel;
+}
+
+void destroy_frame_panel() {
+    delete the_panel.data();
+}
+
+QString delay_box_text() {
+    if (!the_panel) return QString::fromLatin1(design_delay_text);
+    return the_panel->ui()->延迟框->text();
+}
+
+QString refresh_frame_list(bool update_list) {
+    const int count = frame_table.count();
+    // Groups are numbered in the order each distinct picture first occurs.
+    QHash<QString, int> group_of_key;
+    group_of_key.reserve(count);
+    QTreeWidget* list = (update_list && the_panel) ? the_panel->ui()->帧列表框 : nullptr;
+    if (list) list->setUpdatesEnabled(false);
+
+    QString groups;
+    for (int i = 1; i <= count; ++i) {
+        FrameRecord& record = frame_table.at(i);
+        auto found = group_of_key.find(record.picture_key);
+        if (found == group_of_key.end()) {
+            found = group_of_key.insert(record.picture_key, static_cast<int>(group_of_key.size()) + 1);
+        }
+        record.duplicate_group = found.value();
+
+        if (list) {
+            QTreeWidgetItem* row = nullptr;
+            if (list->topLevelItemCount() < i) {
+                row = new QTreeWidgetItem(list);
+            } else {
+                row = list->topLevelItem(i - 1);
+            }
+            row->setText(column_number, QString::number(i));
+            row->setText(column_delay, QString::number(record.delay_ms));
+            row->setText(column_group, QString::number(record.duplicate_group));
+        }
+        groups += QString::number(record.duplicate_group);
+    }
+
+    if (list) {
+        while (list->topLevelItemCount() > count) {
+            delete list->takeTopLevelItem(list->topLevelItemCount() - 1);
+        }
+        list->setUpdatesEnabled(true);
+    }
+    if (the_panel) {
+        the_panel->ui()->状态条1->set_panel_text(0, QStringLiteral("帧数：") + QString::number(count));
+    }
+    return groups;
+}
+
+}  // namespace frames
