@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QPointer>
 
+#include <csignal>
 #include <cstdio>
 #include <unistd.h>
 
@@ -35,6 +36,8 @@ void release_globals() {
 }
 
 int program_start(int argc, char** argv) {
+    // A write past a file-size limit then fails as a result instead of ending the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     init_globals();
     int exit_code = 0;
     {

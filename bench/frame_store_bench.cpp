@@ -1,0 +1,236 @@
+// Frame store speed against plain file I/O of the same bytes.
+//  1. Appending N pictures of 6 MB through add_frame_picture against one plain sequential
+//     write of the same bytes (goal: at most 2 times as long).
+//  2. Replacing a picture in the middle of a large working file by a longer and by a shorter
+//     one, against one sequential read and write pass of the tail that moves (goal: about one
+//     pass).
+//
+// Usage: bench_frame_store_bench [--frames N] [--file-mb M] [--rounds R] [--dir FOLDER]
+//   --frames   pictures appended in the append test (default 50)
+//   --file-mb  size of the working file in the replace test, in MiB (default 1024)
+//   --rounds   runs of each measurement; the best run counts (default 3)
+//   --dir      where the files go (default a new folder under /tmp); removed afterwards
+#include "frames/frame_store.h"
+#include "platform/sys/paths.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double seconds_since(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+QByteArray picture(int seed, qsizetype length) {
+    QByteArray bytes(length, Qt::Uninitialized);
+    std::uint64_t state = 0x9E3779B97F4A7C15ull * static_cast<std::uint64_t>(seed + 1);
+    auto* out = reinterpret_cast<std::uint64_t*>(bytes.data());
+    for (qsizetype i = 0; i < length / 8; ++i) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        out[i] = state;
+    }
+    return bytes;
+}
+
+bool write_all(int fd, const char* data, std::size_t length) {
+    while (length > 0) {
+        const ssize_t n = ::write(fd, data, length);
+        if (n <= 0) return false;
+        data += n;
+        length -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// The baseline of the append test: the same blocks written one after another to a plain file.
+double plain_sequential_write(const QString& path, const std::vector<QByteArray>& pictures) {
+    const QByteArray name = QFile::encodeName(path);
+    const Clock::time_point start = Clock::now();
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return -1;
+    bool ok = true;
+    for (const QByteArray& p : pictures) {
+        ok = ok && write_all(fd, p.constData(), static_cast<std::size_t>(p.size())) &&
+             write_all(fd, frames::FRAME_SEPARATOR.data(), frames::FRAME_SEPARATOR.size());
+    }
+    ::close(fd);
+    const double elapsed = seconds_since(start);
+    ::unlink(name.constData());
+    return ok ? elapsed : -1;
+}
+
+// The baseline of the replace test: read length bytes from one file and write them to another, in the
+// same 4 MiB chunks the store moves blocks with.
+double one_pass(const QString& from, std::int64_t offset, std::int64_t length,
+                const QString& to) {
+    const QByteArray to_name = QFile::encodeName(to);
+    const Clock::time_point start = Clock::now();
+    const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
+    const int out = ::open(to_name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    bool ok = in >= 0 && out >= 0;
+    constexpr std::int64_t chunk = std::int64_t{4} << 20;
+    const std::unique_ptr<char[]> buffer(new char[chunk]);
+    for (std::int64_t done = 0; ok && done < length;) {
+        const std::int64_t n = std::min(chunk, length - done);
+        ok = ::pread(in, buffer.get(), static_cast<std::size_t>(n), offset + done) == n &&
+             write_all(out, buffer.get(), static_cast<std::size_t>(n));
+        done += n;
+    }
+    if (in >= 0) ::close(in);
+    if (out >= 0) ::close(out);
+    const double elapsed = seconds_since(start);
+    ::unlink(to_name.constData());
+    return ok ? elapsed : -1;
+}
+
+void report(const char* what, double store, double baseline, double goal) {
+    const double ratio = baseline > 0 ? store / baseline : 0;
+    std::printf("%-34s store %8.3f s  baseline %8.3f s  ratio %5.2f  (goal <= %.1f) %s\n", what,
+                store, baseline, ratio, goal, ratio <= goal ? "ok" : "SLOW");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    int frame_count = 50;
+    std::int64_t file_mb = 1024;
+    int rounds = 3;
+    QString dir;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) {
+            frame_count = std::max(1, std::atoi(argv[++i]));
+        } else if (std::strcmp(argv[i], "--file-mb") == 0 && i + 1 < argc) {
+            file_mb = std::max(1, std::atoi(argv[++i]));
+        } else if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {
+            rounds = std::max(1, std::atoi(argv[++i]));
+        } else if (std::strcmp(argv[i], "--dir") == 0 && i + 1 < argc) {
+            dir = QString::fromLocal8Bit(argv[++i]);
+        } else {
+            std::fprintf(stderr, "usage: %s [--frames N] [--file-mb M] [--rounds R] [--dir FOLDER]\n",
+                         argv[0]);
+            return 2;
+        }
+    }
+    QTemporaryDir folder((dir.isEmpty() ? QStringLiteral("/tmp") : dir) +
+                         QStringLiteral("/frame_store_bench-XXXXXX"));
+    if (!folder.isValid()) {
+        std::fprintf(stderr, "cannot make a folder for the files\n");
+        return 1;
+    }
+    platform::set_program_folder_for_tests(folder.path());
+    if (!frames::open_working_frame_file()) {
+        std::fprintf(stderr, "cannot open the working frame file in %s\n",
+                     qPrintable(folder.path()));
+        return 1;
+    }
+    std::printf("files in %s\n", qPrintable(folder.path()));
+    int status = 0;
+
+    // 1. Appending 6 MB pictures. Each side runs `rounds` times, alternating, with dirty pages
+    // flushed before each run; the best run of each counts.
+    {
+        constexpr qsizetype picture_length = 6'000'000;
+        std::vector<QByteArray> pictures;
+        for (int i = 0; i < frame_count; ++i) pictures.push_back(picture(i, picture_length));
+        double baseline = -1;
+        double store = -1;
+        for (int round = 0; round < rounds && status == 0; ++round) {
+            ::sync();
+            const double plain = plain_sequential_write(folder.filePath("plain.bin"), pictures);
+            frames::reset_frame_store();
+            ::sync();
+            const Clock::time_point start = Clock::now();
+            bool ok = true;
+            for (const QByteArray& p : pictures) {
+                ok = ok && frames::add_frame_picture(p, 0, false, 100);
+            }
+            const double took = seconds_since(start);
+            if (!ok || plain < 0) {
+                std::fflush(stdout);
+                std::fprintf(stderr, "append failed (disk full?)\n");
+                status = 1;
+            }
+            baseline = baseline < 0 ? plain : std::min(baseline, plain);
+            store = store < 0 ? took : std::min(store, took);
+        }
+        if (status == 0) {
+            char what[64];
+            std::snprintf(what, sizeof what, "append %d x 6 MB", frame_count);
+            report(what, store, baseline, 2.0);
+        }
+        frames::reset_frame_store();
+    }
+
+    // 2. Replacing a picture in the middle of a large file.
+    if (status == 0) {
+        constexpr qsizetype picture_length = 8 << 20;
+        const int count = static_cast<int>(std::max<std::int64_t>(3, file_mb / 8));
+        const QByteArray block = picture(1, picture_length);
+        bool ok = true;
+        for (int i = 0; i < count && ok; ++i) ok = frames::add_frame_picture(block, 0, false, 100);
+        const int middle = count / 2;
+        const frames::FrameRecord& record = frames::frame_table.at(middle);
+        const std::int64_t tail_from = record.file_offset + record.picture_length;
+        const std::int64_t tail = frames::frame_file_length() - tail_from;
+        std::printf("working file %.0f MiB, tail behind frame %d: %.0f MiB\n",
+                    static_cast<double>(frames::frame_file_length()) / (1 << 20), middle,
+                    static_cast<double>(tail) / (1 << 20));
+        const QByteArray longer_picture = picture(2, picture_length + 1'000'000);
+        const QByteArray shorter_picture = picture(3, picture_length - 2'000'000);
+        double baseline = -1;
+        double longer = -1;
+        double shorter = -1;
+        auto best = [](double& so_far, double took) {
+            so_far = so_far < 0 ? took : std::min(so_far, took);
+        };
+        for (int round = 0; round < rounds && ok; ++round) {
+            // The baseline moves what the longer picture will move: everything behind the
+            // middle picture as it stands now.
+            const std::int64_t from = record.file_offset + record.picture_length;
+            ::sync();
+            const double pass = one_pass(frames::frame_file_path, from,
+                                         frames::frame_file_length() - from,
+                                         folder.filePath("tail.bin"));
+            ok = pass >= 0;
+            best(baseline, pass);
+            ::sync();
+            Clock::time_point start = Clock::now();
+            ok = ok && frames::replace_frame_picture(middle, longer_picture);
+            best(longer, seconds_since(start));
+            ::sync();
+            start = Clock::now();
+            ok = ok && frames::replace_frame_picture(middle, shorter_picture);
+            best(shorter, seconds_since(start));
+        }
+        if (!ok) {
+            std::fflush(stdout);
+            std::fprintf(stderr, "replace failed (disk full?)\n");
+            status = 1;
+        } else {
+            report("replace middle, 1 MB longer", longer, baseline, 1.5);
+            report("replace middle, 2 MB shorter", shorter, baseline, 1.5);
+        }
+    }
+
+    frames::close_and_delete_working_frame_file();
+    platform::set_program_folder_for_tests(QString());
+    return status;
+}

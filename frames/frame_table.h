@@ -1,0 +1,56 @@
+#pragma once
+// The frame records and the table that lists them. The table is the only index into the working
+// frame file: it holds where each picture lies, never the pictures themselves.
+// Thread: the user-interface thread only.
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+namespace frames {
+
+// One frame. Offsets and lengths are 64-bit so that working files past 2 GiB stay addressable.
+struct FrameRecord {
+    std::int64_t file_offset = 0;     // first byte of the picture in the working frame file
+    std::int64_t picture_length = 0;  // bytes of the picture, the separator behind it not counted
+    int delay_ms = 0;                 // how long the frame is shown; 0 is allowed
+    QString picture_key;              // digest of the picture bytes; equal keys = equal pictures
+    int duplicate_group = 0;          // numbered by refresh_frame_list, 0 until then
+};
+
+// A 1-based array of records in list order (the order frames are listed, played and exported).
+// A bad frame number is a programming error: the checked calls raise a run-time fault and, if
+// the fault handler returns, do nothing (at() then gives a blank scratch record).
+class FrameTable {
+public:
+    int count() const { return static_cast<int>(records_.size()); }
+    bool empty() const { return records_.empty(); }
+
+    // Frame n, 1 <= n <= count().
+    FrameRecord& at(int n);
+    const FrameRecord& at(int n) const;
+
+    void append(const FrameRecord& record);
+    // Inserts so that the record becomes frame number position, 1 <= position <= count() + 1.
+    void insert(int position, const FrameRecord& record);
+    // Removes frame n, 1 <= n <= count().
+    void remove(int n);
+    void clear();
+
+    std::vector<FrameRecord>::iterator begin() { return records_.begin(); }
+    std::vector<FrameRecord>::iterator end() { return records_.end(); }
+    std::vector<FrameRecord>::const_iterator begin() const { return records_.begin(); }
+    std::vector<FrameRecord>::const_iterator end() const { return records_.end(); }
+
+private:
+    std::vector<FrameRecord> records_;
+};
+
+// Raises the index fault unless first <= n <= last; true when n is in range. For callers that
+// must check a frame number before they change anything.
+bool check_frame_number(int n, int first, int last);
+
+// Every frame of the animation, in list order.
+extern FrameTable frame_table;
+
+}  // namespace frames
