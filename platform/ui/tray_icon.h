@@ -20,7 +20,8 @@ public:
     bool is_shown() const;
 
 signals:
-    // The run time's event kinds: 1 a left-button action on the icon.
+    // The run time's event kinds: 1 a left-button action on the icon, 2 a double click, 3 a
+    // context-menu request.
     void event(int kind);
 
 private:
