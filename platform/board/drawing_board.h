@@ -6,11 +6,32 @@
 #include <QByteArray>
 #include <QFont>
 #include <QImage>
+#include <QPoint>
+#include <QRect>
 #include <QWidget>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace platform {
+
+// A picture that shapes draw: shared by every copy of a shape, freed with the last holder.
+using Picture = std::shared_ptr<const QImage>;
+// Loads picture bytes (BMP, JPEG, PNG, GIF, TIFF); null when they are not a picture.
+Picture load_picture(QByteArrayView bytes);
+
+// The board's font as the programs describe it.
+struct BoardFont {
+    int angle = 0;  // tenths of a degree, counter-clockwise
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    bool strike_out = false;
+    int size = 9;  // points at 96 dpi
+    QString face = QStringLiteral("宋体");
+    bool operator==(const BoardFont&) const = default;
+};
 
 class DrawingBoard : public QWidget {
     Q_OBJECT
@@ -31,6 +52,62 @@ public:
     void set_font_size(int points);
     // Board font: its pixel size follows font_size at 96 dpi, whatever the screen says.
     QFont board_font() const;
+    // The whole font description; its size is font_size().
+    BoardFont font() const;
+    void set_font(const BoardFont& font);
+
+    // GDI-like drawing state.
+    // Draw unit: 0 pixels, 1 0.1 mm, 2 0.01 mm, 3 0.01 inch, 4 0.001 inch, 5 1/1440 inch (96 dpi;
+    // the metric and English units have y pointing up). It scales the shape primitives only.
+    int draw_unit() const { return draw_unit_; }
+    void set_draw_unit(int unit);
+    // Pen type: 0 none, 1 solid, 2 dash, 3 dot, 4 dash-dot, 5 dash-dot-dot, 6 inside frame.
+    int pen_type() const { return pen_type_; }
+    void set_pen_type(int type);
+    // Brush type: 0 none, 1 solid, 2-7 the six hatches, 8-55 the named 8x8 patterns.
+    int brush_type() const { return brush_type_; }
+    void set_brush_type(int type);
+    // Draw mode: the ROP2 code minus one (0 black … 12 copy pen … 15 white).
+    int draw_mode() const { return draw_mode_; }
+    void set_draw_mode(int mode);
+    // Text background; transparent_text_background (0xFF000000) means none. The gaps of dashed
+    // pens, hatches and patterns follow it too.
+    std::uint32_t text_back_colour() const { return text_back_colour_; }
+    void set_text_back_colour(std::uint32_t colour);
+
+    // Shape primitives, in draw units, applied to the image and the screen. Lines omit their end
+    // pixel; rectangles and ellipses cover left..right-1 and top..bottom-1; outline and fill are
+    // composed once per pixel under the draw mode.
+    void line(int x1, int y1, int x2, int y2);
+    void rectangle(int left, int top, int right, int bottom);
+    void round_rectangle(int left, int top, int right, int bottom, int corner_width,
+                         int corner_height);
+    void ellipse(int left, int top, int right, int bottom);
+    void polygon(const std::vector<QPoint>& points);
+    // Text with its cell's top-left at (x, y), in text colour on the text background; ignores the
+    // draw mode.
+    void text_out(int x, int y, const QString& text);
+    // A picture stretched nearest-neighbour to width x height at (x, y), in pixels; pixels of the
+    // transparent colour (0x00BBGGRR) are left out. Ignores the draw mode.
+    void draw_picture(const QImage& picture, int x, int y, int width, int height,
+                      std::optional<std::uint32_t> transparent = std::nullopt);
+    // Fills an area (pixels) with the background colour.
+    void clear_area(int x, int y, int width, int height);
+    // Copies an area (pixels) of this board's image onto target's image at (dx, dy).
+    void copy_area_to(DrawingBoard& target, int x, int y, int width, int height, int dx,
+                      int dy) const;
+    // Whole-board copy: target's image becomes this board's image at (0, 0) and its screen is
+    // reset from it.
+    void copy_to(DrawingBoard& target) const;
+
+    // Screen-only marks (selection handles, rubber bands): drawn on what is shown, gone at the
+    // next invalidate or whole-board copy.
+    void screen_rectangle(int left, int top, int right, int bottom);
+    void screen_focus_rect(const QRect& rect);
+
+    // The image layer, and what is shown, as 24-bit BMP bytes (empty for a 0-sized board).
+    QByteArray image_bmp() const;
+    QByteArray screen_bmp() const;
     std::uint32_t background_colour() const { return background_colour_; }
     // Changing the background clears the board to it.
     void set_background_colour(std::uint32_t colour);
@@ -63,6 +140,12 @@ protected:
 private:
     void resize_layers(int width, int height);
 
+    int draw_unit_ = 0;
+    int pen_type_ = 1;
+    int brush_type_ = 1;
+    int draw_mode_ = 12;
+    std::uint32_t text_back_colour_ = 0xFF000000u;
+    BoardFont font_;
     int pen_width_ = 1;
     std::uint32_t pen_colour_ = 0;
     std::uint32_t brush_colour_ = 0xFFFFFF;
