@@ -1,0 +1,31 @@
+#pragma once
+// BMP reading and writing, and pictures of any format the program reads. Thread: any.
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QImage>
+
+namespace platform {
+
+// Largest side of a picture that the readers accept; larger ones count as damaged.
+inline constexpr int kMaxPictureSide = 16384;
+
+// Decodes a BMP file held in memory into a Format_RGB32 image.
+// Takes the 12-byte core header and the 40-byte and later headers; 1, 4 and 8 bits per pixel with
+// a palette, 16 bits (5-5-5, or any masks through BI_BITFIELDS), 24 and 32 bits; rows stored
+// bottom-up (positive height) or top-down (negative height). The pixels are read where the
+// file's pixel-data offset says. Compressed (RLE, JPEG, PNG) or truncated data, a side of 0 or
+// above kMaxPictureSide and any inconsistent header give a null image.
+QImage decode_bmp(QByteArrayView bytes);
+
+// Writes an image as a 24-bit bottom-up BMP with the 54-byte header. Row padding and the
+// header's unused fields are always zero, so equal images give equal bytes. A null image gives
+// empty bytes.
+QByteArray encode_bmp24(const QImage& image);
+
+// Decodes picture bytes of any format the program reads: BMP through decode_bmp, the others
+// (JPEG, PNG, GIF's first frame, TIFF) through Qt's readers. The result is Format_RGB32, or
+// Format_ARGB32 when the picture has an alpha channel; a null image when the bytes are not a
+// picture.
+QImage decode_picture(QByteArrayView bytes);
+
+}  // namespace platform

@@ -1,0 +1,210 @@
+#include "platform/codecs/colour_map.h"
+
+#include <algorithm>
+#include <climits>
+
+namespace platform {
+
+int nearest_colour_scalar(std::span<const Rgb> palette, Rgb colour) {
+    int best = INT_MAX, best_index = -1;
+    for (std::size_t i = 0; i < palette.size(); ++i) {
+        const int d = colour_distance(palette[i], colour);
+        if (d < best) {
+            best = d;
+            best_index = static_cast<int>(i);
+        }
+    }
+    return best_index;
+}
+
+NearestColour::NearestColour(std::span<const Rgb> palette)
+    : cache_key_(std::size_t(1) << kCacheBits, 0), cache_index_(std::size_t(1) << kCacheBits, 0) {
+    sorted_.reserve(palette.size());
+    for (std::size_t i = 0; i < palette.size(); ++i) {
+        const Rgb c = palette[i];
+        sorted_.push_back({green_of(c), red_of(c), blue_of(c), static_cast<int>(i)});
+    }
+    std::sort(sorted_.begin(), sorted_.end(), [](const Entry& a, const Entry& b) {
+        return a.g != b.g ? a.g < b.g : a.index < b.index;
+    });
+    std::size_t pos = 0;
+    for (int g = 0; g <= 256; ++g) {
+        while (pos < sorted_.size() && sorted_[pos].g < g) ++pos;
+        start_[g] = static_cast<int>(pos);
+    }
+}
+
+int NearestColour::find(Rgb colour) const {
+    const int r = red_of(colour), g = green_of(colour), b = blue_of(colour);
+    const int n = static_cast<int>(sorted_.size());
+    int best = INT_MAX, best_index = INT_MAX;
+    int up = start_[g], down = up - 1;
+    // Walk outwards in green; a side stops once its green distance alone exceeds the best.
+    while (up < n || down >= 0) {
+        if (up < n) {
+            const Entry& e = sorted_[up];
+            const int dg = e.g - g;
+            if (dg * dg > best) {
+                up = n;
+            } else {
+                const int d = dg * dg + (e.r - r) * (e.r - r) + (e.b - b) * (e.b - b);
+                if (d < best || (d == best && e.index < best_index)) {
+                    best = d;
+                    best_index = e.index;
+                }
+                ++up;
+            }
+        }
+        if (down >= 0) {
+            const Entry& e = sorted_[down];
+            const int dg = g - e.g;
+            if (dg * dg > best) {
+                down = -1;
+            } else {
+                const int d = dg * dg + (e.r - r) * (e.r - r) + (e.b - b) * (e.b - b);
+                if (d < best || (d == best && e.index < best_index)) {
+                    best = d;
+                    best_index = e.index;
+                }
+                --down;
+            }
+        }
+    }
+    return best_index == INT_MAX ? -1 : best_index;
+}
+
+int NearestColour::find_cached(Rgb colour) {
+    colour &= 0xFFFFFF;
+    const unsigned slot = (colour * 0x9E3779B1u) >> (32 - kCacheBits);
+    if (cache_key_[slot] == (colour | 1u << 24)) return cache_index_[slot];
+    const int index = find(colour);
+    if (index >= 0 && index < 256) {
+        cache_key_[slot] = colour | 1u << 24;
+        cache_index_[slot] = static_cast<std::uint8_t>(index);
+    }
+    return index;
+}
+
+void ExactColourIndex::clear() {
+    key_.fill(0);
+    count_ = 0;
+}
+
+int ExactColourIndex::add(Rgb colour) {
+    colour = (colour & 0xFFFFFF) | 1u << 24;
+    for (unsigned slot = slot_of(colour);; slot = (slot + 1) & (kSlots - 1)) {
+        if (key_[slot] == colour) return index_[slot];
+        if (key_[slot] == 0) {
+            if (count_ == 256) return -1;
+            key_[slot] = colour;
+            index_[slot] = static_cast<std::uint8_t>(count_);
+            colours_[static_cast<std::size_t>(count_)] = colour & 0xFFFFFF;
+            return count_++;
+        }
+    }
+}
+
+int ExactColourIndex::find(Rgb colour) const {
+    colour = (colour & 0xFFFFFF) | 1u << 24;
+    for (unsigned slot = slot_of(colour);; slot = (slot + 1) & (kSlots - 1)) {
+        if (key_[slot] == colour) return index_[slot];
+        if (key_[slot] == 0) return -1;
+    }
+}
+
+int bayer_threshold(int x, int y) {
+    static constexpr unsigned char kBayer[8][8] = {
+        {0, 32, 8, 40, 2, 34, 10, 42},  {48, 16, 56, 24, 50, 18, 58, 26},
+        {12, 44, 4, 36, 14, 46, 6, 38}, {60, 28, 52, 20, 62, 30, 54, 22},
+        {3, 35, 11, 43, 1, 33, 9, 41},  {51, 19, 59, 27, 49, 17, 57, 25},
+        {15, 47, 7, 39, 13, 45, 5, 37}, {63, 31, 55, 23, 61, 29, 53, 21}};
+    return kBayer[y & 7][x & 7];
+}
+
+namespace {
+
+// One mapping routine for both versions; only the nearest-colour search differs.
+template <typename Find>
+void map_pixels(const MapInput& in, std::span<const Rgb> palette, std::uint16_t* out, Find&& find) {
+    const int left = in.rect.left(), top = in.rect.top();
+    const int w = in.rect.width(), h = in.rect.height();
+    if (w <= 0 || h <= 0) return;
+    const bool has_previous = !in.previous.empty();
+
+    if (!in.dither) {
+        for (int y = 0; y < h; ++y) {
+            const std::uint32_t* src = in.source.row(top + y) + left;
+            const std::uint32_t* prev = has_previous ? in.previous.row(top + y) + left : nullptr;
+            std::uint16_t* o = out + static_cast<qsizetype>(y) * w;
+            // Screen content comes in runs of one colour: the last answer is kept.
+            std::uint32_t last = src[0] ^ 1;
+            std::uint16_t last_index = 0;
+            for (int x = 0; x < w; ++x) {
+                if (prev && prev[x] == src[x]) {
+                    o[x] = kUnchangedPixel;
+                } else {
+                    if (src[x] != last) {
+                        last = src[x];
+                        last_index = static_cast<std::uint16_t>(find(last & 0xFFFFFF));
+                    }
+                    o[x] = last_index;
+                }
+            }
+        }
+        return;
+    }
+
+    // Errors in sixteenths, three channels, one guard entry at each end of a row.
+    std::vector<int> errors(static_cast<std::size_t>(w + 2) * 6, 0);
+    int* cur = errors.data();
+    int* next = cur + (w + 2) * 3;
+    for (int y = 0; y < h; ++y) {
+        const std::uint32_t* src = in.source.row(top + y) + left;
+        const std::uint32_t* prev = has_previous ? in.previous.row(top + y) + left : nullptr;
+        std::uint16_t* o = out + static_cast<qsizetype>(y) * w;
+        std::fill(next, next + (w + 2) * 3, 0);
+        const bool forward = (y & 1) == 0;
+        const int dir = forward ? 1 : -1;
+        for (int i = 0; i < w; ++i) {
+            const int x = forward ? i : w - 1 - i;
+            if (prev && prev[x] == src[x]) {
+                o[x] = kUnchangedPixel;
+                continue;
+            }
+            int* e = cur + (x + 1) * 3;
+            const int r = std::clamp(red_of(src[x]) + ((e[0] + 8) >> 4), 0, 255);
+            const int g = std::clamp(green_of(src[x]) + ((e[1] + 8) >> 4), 0, 255);
+            const int b = std::clamp(blue_of(src[x]) + ((e[2] + 8) >> 4), 0, 255);
+            const int k = find(rgb(r, g, b));
+            o[x] = static_cast<std::uint16_t>(k);
+            const Rgb p = palette[static_cast<std::size_t>(k)];
+            const int err[3] = {r - red_of(p), g - green_of(p), b - blue_of(p)};
+            int* ahead = cur + (x + 1 + dir) * 3;
+            int* below_back = next + (x + 1 - dir) * 3;
+            int* below = next + (x + 1) * 3;
+            int* below_ahead = next + (x + 1 + dir) * 3;
+            for (int c = 0; c < 3; ++c) {
+                ahead[c] += err[c] * 7;
+                below_back[c] += err[c] * 3;
+                below[c] += err[c] * 5;
+                below_ahead[c] += err[c];
+            }
+        }
+        std::swap(cur, next);
+    }
+}
+
+}  // namespace
+
+void map_to_palette(const MapInput& input, std::span<const Rgb> palette, std::uint16_t* out) {
+    if (palette.empty()) return;
+    NearestColour nearest(palette);
+    map_pixels(input, palette, out, [&nearest](Rgb c) { return nearest.find_cached(c); });
+}
+
+void map_to_palette_scalar(const MapInput& input, std::span<const Rgb> palette, std::uint16_t* out) {
+    if (palette.empty()) return;
+    map_pixels(input, palette, out, [palette](Rgb c) { return nearest_colour_scalar(palette, c); });
+}
+
+}  // namespace platform

@@ -1,0 +1,96 @@
+#pragma once
+// Colour mapping: nearest palette colours, exact colour look-ups and the mapping of a frame's
+// pixels to palette indices with optional error diffusion. These are hot loops; every fast
+// routine has a plain scalar twin that the tests hold it to. Thread: any; one object per thread.
+#include "platform/codecs/pixel_view.h"
+
+#include <QRect>
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace platform {
+
+// A colour as 0x00RRGGBB; the top byte is ignored wherever a colour is read.
+using Rgb = std::uint32_t;
+
+inline int red_of(Rgb c) { return static_cast<int>((c >> 16) & 0xFF); }
+inline int green_of(Rgb c) { return static_cast<int>((c >> 8) & 0xFF); }
+inline int blue_of(Rgb c) { return static_cast<int>(c & 0xFF); }
+inline Rgb rgb(int r, int g, int b) { return Rgb(r) << 16 | Rgb(g) << 8 | Rgb(b); }
+inline int colour_distance(Rgb a, Rgb b) {
+    const int dr = red_of(a) - red_of(b), dg = green_of(a) - green_of(b), db = blue_of(a) - blue_of(b);
+    return dr * dr + dg * dg + db * db;
+}
+
+// The index of the palette colour nearest to `colour` (squared RGB distance); the lowest index
+// wins a tie. -1 for an empty palette. The reference for NearestColour.
+int nearest_colour_scalar(std::span<const Rgb> palette, Rgb colour);
+
+// Nearest-colour search over a palette sorted by green, pruned by the green distance, with a
+// small cache in front. Gives exactly the answers of nearest_colour_scalar.
+class NearestColour {
+public:
+    NearestColour() = default;
+    explicit NearestColour(std::span<const Rgb> palette);
+    int find(Rgb colour) const;
+    int find_cached(Rgb colour);
+    int size() const { return static_cast<int>(sorted_.size()); }
+
+private:
+    struct Entry {
+        int g, r, b, index;
+    };
+    std::vector<Entry> sorted_;
+    std::array<int, 257> start_{};
+    static constexpr int kCacheBits = 12;
+    std::vector<std::uint32_t> cache_key_;  // colour | 1 << 24 when filled
+    std::vector<std::uint8_t> cache_index_;
+};
+
+// Exact colour to index look-up for up to 256 colours (open addressing).
+class ExactColourIndex {
+public:
+    ExactColourIndex() { clear(); }
+    void clear();
+    // Adds a colour when absent and gives its index; -1 once 256 colours are held and the
+    // colour is new.
+    int add(Rgb colour);
+    int find(Rgb colour) const;
+    int size() const { return count_; }
+    // The colours in the order they were added.
+    Rgb colour(int index) const { return colours_[static_cast<std::size_t>(index)]; }
+    std::vector<Rgb> colours() const { return {colours_.begin(), colours_.begin() + count_}; }
+
+private:
+    static constexpr int kSlots = 1024;
+    std::array<Rgb, 256> colours_{};
+    std::array<std::uint32_t, kSlots> key_{};  // colour | 1 << 24 when filled
+    std::array<std::uint8_t, kSlots> index_{};
+    int count_ = 0;
+    static unsigned slot_of(Rgb c) { return ((c & 0xFFFFFF) * 0x9E3779B1u) >> 22; }
+};
+
+// Marks a pixel equal to the previous frame's in map_to_palette's output.
+inline constexpr std::uint16_t kUnchangedPixel = 0x100;
+
+struct MapInput {
+    PixelView source;
+    PixelView previous;  // empty: every pixel counts as changed
+    QRect rect;          // the part of source (and previous) to map
+    bool dither = false;
+};
+
+// Maps the pixels of input.rect, row by row, to the nearest palette index, or kUnchangedPixel
+// where the previous frame has the same pixel. With dithering the quantisation error is spread
+// Floyd-Steinberg fashion (serpentine rows) over the changed pixels only, so unchanged pixels
+// neither take nor give error. `out` holds rect.width() * rect.height() entries.
+void map_to_palette(const MapInput& input, std::span<const Rgb> palette, std::uint16_t* out);
+void map_to_palette_scalar(const MapInput& input, std::span<const Rgb> palette, std::uint16_t* out);
+
+// An 8×8 ordered-dither threshold in 0..63 for a pixel position.
+int bayer_threshold(int x, int y);
+
+}  // namespace platform

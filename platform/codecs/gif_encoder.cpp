@@ -1,0 +1,803 @@
+#include "platform/codecs/gif_encoder.h"
+
+#include "platform/codecs/colour_map.h"
+#include "platform/codecs/frame_diff.h"
+#include "platform/codecs/gif_lzw.h"
+#include "platform/codecs/gif_quantizer.h"
+#include "platform/codecs/pixel_view.h"
+
+#include <QIODevice>
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+// A colour table: the transparent entry first (when it has one), then its colours, the most
+// used first, so that a frame using few of them needs only short codes.
+struct Palette {
+    std::vector<Rgb> colours;
+    bool has_transparent = false;
+    ExactColourIndex exact;  // colour to its place in `colours`
+
+    void set(std::vector<Rgb> c, bool with_transparency) {
+        colours = std::move(c);
+        exact.clear();
+        for (Rgb colour : colours) exact.add(colour);
+        has_transparent = with_transparency && colours.size() < 256;
+    }
+    int first() const { return has_transparent ? 1 : 0; }
+    int transparent() const { return has_transparent ? 0 : -1; }
+    int entries() const { return static_cast<int>(colours.size()) + first(); }
+    // The table entry of colour k, and the colour of table entry i.
+    int entry(int k) const { return k + first(); }
+    Rgb colour_of(int i) const {
+        return i < first() || i >= entries() ? 0 : colours[static_cast<std::size_t>(i - first())];
+    }
+    // The table entry showing exactly this colour, or -1.
+    int find(Rgb c) const {
+        const int k = exact.find(c);
+        return k < 0 ? -1 : entry(k);
+    }
+    int bits() const { return bits_for(entries() - 1); }
+    static int bits_for(int largest_index) {
+        int bits = 1;
+        while ((1 << bits) <= largest_index) ++bits;
+        return bits;
+    }
+};
+
+using PalettePtr = std::shared_ptr<const Palette>;
+
+std::shared_ptr<Palette> make_palette(std::vector<Rgb> colours, bool with_transparency) {
+    auto p = std::make_shared<Palette>();
+    p->set(std::move(colours), with_transparency);
+    return p;
+}
+
+// Colours ordered by how many pixels use them, the most used first (ties keep their order).
+std::vector<Rgb> by_use(const std::vector<Rgb>& colours, const std::vector<double>& use) {
+    std::vector<std::size_t> order(colours.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return use[a] > use[b]; });
+    std::vector<Rgb> out;
+    out.reserve(colours.size());
+    for (std::size_t i : order) out.push_back(colours[i]);
+    return out;
+}
+
+// Little-endian byte output.
+struct Bytes {
+    QByteArray data;
+    void u8(int v) { data.append(static_cast<char>(v & 0xFF)); }
+    void u16(int v) {
+        u8(v);
+        u8(v >> 8);
+    }
+    void text(const char* s) { data.append(s); }
+    void table(const Palette& p) {
+        const int size = 1 << p.bits();
+        for (int i = 0; i < size; ++i) {
+            const Rgb c = p.colour_of(i);
+            u8(red_of(c));
+            u8(green_of(c));
+            u8(blue_of(c));
+        }
+    }
+    void sub_blocks(const std::vector<std::uint8_t>& payload) {
+        for (std::size_t at = 0; at < payload.size(); at += 255) {
+            const std::size_t n = std::min<std::size_t>(255, payload.size() - at);
+            u8(static_cast<int>(n));
+            data.append(reinterpret_cast<const char*>(payload.data() + at), static_cast<qsizetype>(n));
+        }
+        u8(0);
+    }
+};
+
+enum class Stage { waiting, analysing, analysed, placing, placed, compressing, done };
+
+struct Job {
+    int index = 0;
+    QImage source, previous;
+    int delay = 0;
+    bool dither = false;
+    Stage stage = Stage::waiting;
+    bool failed = false;
+
+    // Analysis: the changed rectangle, the palette and each pixel's index there.
+    QRect rect;
+    PalettePtr palette;
+    bool global = false;
+    std::vector<std::uint16_t> codes;
+
+    // Placement against what the screen shows: the rectangle to store and its indices.
+    QRect out;
+    std::vector<std::uint8_t> primary, alternative;
+    bool flexible = false;
+
+    QByteArray bytes;
+};
+using JobPtr = std::shared_ptr<Job>;
+
+// When the global table serves a frame that may be approximated: its mean squared error
+// (summed over the three channels) may exceed that of a table of the frame's own by this
+// factor plus this much.
+double env_or(const char* name, double fallback) {
+    const QByteArray v = qgetenv(name);
+    return v.isEmpty() ? fallback : v.toDouble();
+}
+const double kServesRatio = env_or("GIF_RATIO", 1.25);
+const double kServesExact = env_or("GIF_ABS", 12.0);
+
+// The smaller of the two ways to treat a full string table.
+std::vector<std::uint8_t> compress_best(const LzwImage& image) {
+    std::vector<std::uint8_t> clearing = lzw_compress(image, LzwTableFull::clear);
+    // A table fills only after a few thousand codes.
+    if (static_cast<qint64>(image.width) * image.height < 4000) return clearing;
+    std::vector<std::uint8_t> adaptive = lzw_compress(image, LzwTableFull::adaptive);
+    return adaptive.size() < clearing.size() ? adaptive : clearing;
+}
+
+thread_local std::unique_ptr<ColourHistogram> tl_histogram;
+
+ColourHistogram& histogram() {
+    if (!tl_histogram) tl_histogram = std::make_unique<ColourHistogram>();
+    tl_histogram->clear();
+    return *tl_histogram;
+}
+
+}  // namespace
+
+struct GifEncoder::State {
+    GifSettings settings;
+    GifWriter writer;
+    bool running = false;
+    bool failed = false;
+    QString error;
+    int added = 0;
+    int max_jobs = 2;
+    QImage last_source;
+    bool header_written = false;
+
+    std::mutex mutex;
+    std::condition_variable work;
+    std::condition_variable progress;
+    std::deque<JobPtr> jobs;  // in frame order; the front is the next to be written
+    int next_to_place = 0;
+    bool stop = false;
+    std::vector<std::thread> workers;
+
+    // Set when the first frame has been analysed.
+    PalettePtr global;
+    QByteArray header;
+
+    // What the decoder shows after the frames placed so far; only placement touches it.
+    std::vector<std::uint32_t> screen;
+
+    ~State() { stop_workers(); }
+
+    void start_workers(int count) {
+        stop = false;
+        for (int i = 0; i < count; ++i) workers.emplace_back([this] { work_loop(); });
+    }
+    void stop_workers() {
+        {
+            std::lock_guard lock(mutex);
+            stop = true;
+        }
+        work.notify_all();
+        for (std::thread& t : workers) t.join();
+        workers.clear();
+    }
+
+    // Placement goes strictly in order; compression of older frames comes before analysis of
+    // newer ones, so finished frames reach the writer early.
+    JobPtr next_task() {
+        for (const JobPtr& job : jobs) {
+            if (job->index == next_to_place && job->stage == Stage::analysed) {
+                job->stage = Stage::placing;
+                return job;
+            }
+        }
+        for (const JobPtr& job : jobs) {
+            if (job->stage == Stage::placed) {
+                job->stage = Stage::compressing;
+                return job;
+            }
+        }
+        for (const JobPtr& job : jobs) {
+            if (job->stage == Stage::waiting && (job->index == 0 || global)) {
+                job->stage = Stage::analysing;
+                return job;
+            }
+        }
+        return nullptr;
+    }
+
+    void work_loop() {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            JobPtr job;
+            work.wait(lock, [&] { return stop || (job = next_task()) != nullptr; });
+            if (stop) return;
+            const Stage stage = job->stage;
+            lock.unlock();
+            bool ok = true;
+            try {
+                if (job->failed) {
+                    // A frame that failed is only carried to the writer, which reports it.
+                } else if (stage == Stage::analysing) {
+                    analyse(*job);
+                } else if (stage == Stage::placing) {
+                    place(*job);
+                } else {
+                    compress(*job);
+                }
+            } catch (...) {
+                ok = false;  // out of memory, in practice
+            }
+            lock.lock();
+            if (!ok) job->failed = true;
+            if (stage == Stage::analysing) {
+                job->stage = Stage::analysed;
+                if (job->index == 0) make_header(*job);
+            } else if (stage == Stage::placing) {
+                job->stage = Stage::placed;
+                ++next_to_place;
+            } else {
+                job->stage = Stage::done;
+            }
+            work.notify_all();
+            progress.notify_all();
+        }
+    }
+
+    // ---- Analysis (any thread, any order once the first frame's palette is known) ----
+
+    void analyse(Job& job) {
+        const PixelView src = view_of(job.source);
+        const PixelView prev = job.index > 0 ? view_of(job.previous) : PixelView{};
+        const QRect rect = prev.empty() ? QRect(0, 0, src.width, src.height) : changed_rect(src, prev);
+        job.rect = rect;
+        const Palette* global_palette = job.index > 0 ? global.get() : nullptr;
+
+        if (rect.isEmpty()) {
+            // Nothing changed: one transparent pixel keeps the frame and its delay.
+            if (global_palette && global_palette->has_transparent) {
+                job.palette = global;
+                job.global = true;
+            } else {
+                job.palette = make_palette({0}, true);
+            }
+            release(job);
+            return;
+        }
+
+        // Census of the changed pixels' colours, with their counts.
+        ExactColourIndex changed;
+        std::array<std::uint32_t, 256> counts{};
+        bool over = false, has_unchanged = false;
+        std::uint32_t last = 0;
+        int last_index = -1;
+        for (int y = rect.top(); y <= rect.bottom(); ++y) {
+            const std::uint32_t* s = src.row(y);
+            const std::uint32_t* p = prev.empty() ? nullptr : prev.row(y);
+            for (int x = rect.left(); x <= rect.right(); ++x) {
+                if (p && p[x] == s[x]) {
+                    has_unchanged = true;
+                    continue;
+                }
+                if (over) continue;
+                if (last_index < 0 || s[x] != last) {
+                    last = s[x];
+                    last_index = changed.add(last);
+                    if (last_index < 0) {
+                        over = true;
+                        continue;
+                    }
+                }
+                ++counts[static_cast<std::size_t>(last_index)];
+            }
+        }
+        // Exact colours are owed to frames of at most 256 colours; others may be approximated
+        // everywhere, the changed rectangle included.
+        bool frame_exact = !over;
+        if (frame_exact && (has_unchanged || rect != QRect(0, 0, src.width, src.height))) {
+            ExactColourIndex whole = changed;
+            for (int y = 0; y < src.height && frame_exact; ++y) {
+                const std::uint32_t* s = src.row(y);
+                for (int x = 0; x < src.width; ++x) {
+                    if (x > 0 && s[x] == s[x - 1]) continue;
+                    if (whole.add(s[x]) < 0) {
+                        frame_exact = false;
+                        break;
+                    }
+                }
+            }
+        }
+        auto all_in = [](const std::vector<Rgb>& colours, const Palette& p) {
+            return std::all_of(colours.begin(), colours.end(), [&](Rgb c) { return p.exact.find(c) >= 0; });
+        };
+
+        bool lossy = false;
+        bool opaque = false;  // every pixel of the rectangle is coded by its own colour
+        const int n = changed.size();
+        if (!over && (n <= 255 || (n == 256 && !has_unchanged))) {
+            std::vector<Rgb> colours = changed.colours();
+            std::vector<WeightedColour> weighted;
+            if (global_palette && !frame_exact) {
+                for (int k = 0; k < n; ++k) weighted.push_back({colours[static_cast<std::size_t>(k)], counts[static_cast<std::size_t>(k)]});
+            }
+            if (global_palette && all_in(colours, *global_palette)) {
+                job.palette = global;
+                job.global = true;
+            } else if (global_palette && !frame_exact && (!has_unchanged || global_palette->has_transparent) &&
+                       palette_error(weighted, global_palette->colours) <= kServesExact) {
+                job.palette = global;
+                job.global = true;
+                lossy = true;
+            } else {
+                std::vector<double> use(counts.begin(), counts.begin() + n);
+                job.palette = make_palette(by_use(colours, use), has_unchanged || job.index == 0);
+            }
+        } else if (frame_exact) {
+            // A frame that needs all 256 colours, unchanged pixels included, goes without a
+            // transparent index.
+            ExactColourIndex all;
+            for (int y = rect.top(); y <= rect.bottom(); ++y) {
+                const std::uint32_t* s = src.row(y);
+                for (int x = rect.left(); x <= rect.right(); ++x) all.add(s[x]);
+            }
+            opaque = true;
+            std::vector<Rgb> colours = all.colours();
+            if (global_palette && all_in(colours, *global_palette)) {
+                job.palette = global;
+                job.global = true;
+            } else {
+                job.palette = make_palette(std::move(colours), false);
+            }
+        } else {
+            lossy = true;
+            choose_quantised_palette(job, src, prev, rect, has_unchanged || job.index == 0, global_palette);
+        }
+
+        if (job.index == 0) job.global = true;  // its table becomes the global one
+        const std::size_t count = static_cast<std::size_t>(rect.width()) * static_cast<std::size_t>(rect.height());
+        job.codes.resize(count);
+        MapInput input;
+        input.source = src;
+        input.previous = opaque ? PixelView{} : prev;
+        input.rect = rect;
+        input.dither = lossy && job.dither;
+        map_to_palette(input, job.palette->colours, job.codes.data());
+        release(job);
+    }
+
+    void choose_quantised_palette(Job& job, const PixelView& src, const PixelView& prev, const QRect& rect,
+                                  bool transparency, const Palette* global_palette) {
+        ColourHistogram& hist = histogram();
+        // Bins hold 32-bit sums: past 16 M pixels every step-th pixel is counted.
+        const qint64 pixels = qint64(rect.width()) * rect.height();
+        const int step = static_cast<int>(std::max<qint64>(1, (pixels + (1 << 24) - 1) >> 24));
+        qint64 counter = 0;
+        for (int y = rect.top(); y <= rect.bottom(); ++y) {
+            const std::uint32_t* s = src.row(y);
+            const std::uint32_t* p = prev.empty() ? nullptr : prev.row(y);
+            for (int x = rect.left(); x <= rect.right(); ++x) {
+                if (p && p[x] == s[x]) continue;
+                if (step > 1 && counter++ % step != 0) continue;
+                hist.add(s[x]);
+            }
+        }
+        const std::vector<WeightedColour> colours = hist.colours();
+        std::vector<Rgb> local = quantize_colours(colours, transparency ? 255 : 256);
+        {
+            NearestColour nearest(local);
+            std::vector<double> use(local.size(), 0.0);
+            for (const WeightedColour& c : colours) use[static_cast<std::size_t>(nearest.find(c.colour))] += c.weight;
+            local = by_use(local, use);
+        }
+        if (global_palette) {
+            // The global table serves while it is nearly as good as a table of the frame's own.
+            const double own = palette_error(colours, local);
+            const double shared = palette_error(colours, global_palette->colours);
+            if (shared <= own * kServesRatio + kServesExact && (!transparency || global_palette->has_transparent)) {
+                job.palette = global;
+                job.global = true;
+                return;
+            }
+        }
+        job.palette = make_palette(std::move(local), transparency);
+    }
+
+    static void release(Job& job) {
+        job.source = QImage();
+        job.previous = QImage();
+    }
+
+    void make_header(const Job& first) {
+        // Under the lock: the first frame's palette becomes the global colour table.
+        global = first.palette ? first.palette : make_palette({0}, true);
+        Bytes b;
+        b.text("GIF89a");
+        b.u16(settings.width);
+        b.u16(settings.height);
+        b.u8(0x80 | 0x70 | (global->bits() - 1));
+        b.u8(0);  // background colour index
+        b.u8(0);  // no aspect ratio
+        b.table(*global);
+        if (settings.loop) {
+            b.u8(0x21);
+            b.u8(0xFF);
+            b.u8(11);
+            b.text("NETSCAPE2.0");
+            b.u8(3);
+            b.u8(1);
+            b.u16(std::clamp(settings.loop_count, 0, 65535));
+            b.u8(0);
+        }
+        header = b.data;
+    }
+
+    // ---- Placement (in frame order): against the screen as the previous frames left it ----
+
+    void place(Job& job) {
+        const Palette& pal = *job.palette;
+        const int t = pal.transparent();
+        const int sw = settings.width;
+        if (job.rect.isEmpty()) {
+            job.out = QRect(0, 0, 1, 1);
+            job.primary.assign(1, static_cast<std::uint8_t>(t));
+            return;
+        }
+        const QRect r = job.rect;
+        const std::size_t count = job.codes.size();
+        job.primary.resize(count);
+        job.alternative.resize(count);
+        std::unique_ptr<NearestColour> nearest;
+        int left = r.width(), right = -1, top = r.height(), bottom = -1;
+        bool flexible = false;
+        for (int y = 0; y < r.height(); ++y) {
+            std::uint32_t* shown = screen.data() + static_cast<std::size_t>(r.top() + y) * sw + r.left();
+            const std::size_t base = static_cast<std::size_t>(y) * r.width();
+            bool must_row = false;
+            for (int x = 0; x < r.width(); ++x) {
+                const std::uint16_t code = job.codes[base + x];
+                int a, b;
+                if (code == kUnchangedPixel) {
+                    if (t >= 0) {
+                        // Transparent, or the entry of what is shown when the table has it.
+                        a = t;
+                        b = (shown[x] >> 24) ? pal.find(shown[x]) : -1;
+                        if (b < 0) b = t;
+                    } else {
+                        // No transparent entry: the pixel is coded as what is shown.
+                        a = (shown[x] >> 24) ? pal.find(shown[x]) : -1;
+                        if (a < 0) {
+                            if (!nearest) nearest = std::make_unique<NearestColour>(pal.colours);
+                            a = pal.entry(nearest->find_cached(shown[x]));
+                        }
+                        b = a;
+                        shown[x] = 0xFF000000u | pal.colour_of(a);
+                    }
+                } else {
+                    a = b = pal.entry(code);
+                    const std::uint32_t colour = 0xFF000000u | pal.colours[code];
+                    if (t >= 0 && shown[x] == colour) b = t;
+                    shown[x] = colour;
+                }
+                job.primary[base + x] = static_cast<std::uint8_t>(a);
+                job.alternative[base + x] = static_cast<std::uint8_t>(b);
+                if (a != b) flexible = true;
+                if (a != t && b != t) {
+                    must_row = true;
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+            }
+            if (must_row) {
+                top = std::min(top, y);
+                bottom = y;
+            }
+        }
+        job.codes = {};
+        job.flexible = flexible;
+        if (right < 0) {
+            // Every pixel may stay as shown.
+            job.out = QRect(0, 0, 1, 1);
+            job.primary.assign(1, static_cast<std::uint8_t>(t));
+            job.alternative.clear();
+            job.flexible = false;
+            return;
+        }
+        job.out = QRect(r.left() + left, r.top() + top, right - left + 1, bottom - top + 1);
+        if (job.out != r) {
+            // Crop to what has to be stored.
+            const int w = job.out.width(), h = job.out.height();
+            for (int y = 0; y < h; ++y) {
+                const std::size_t from = static_cast<std::size_t>(top + y) * r.width() + left;
+                const std::size_t to = static_cast<std::size_t>(y) * w;
+                std::memmove(job.primary.data() + to, job.primary.data() + from, static_cast<std::size_t>(w));
+                std::memmove(job.alternative.data() + to, job.alternative.data() + from, static_cast<std::size_t>(w));
+            }
+            job.primary.resize(static_cast<std::size_t>(w) * h);
+            job.alternative.resize(static_cast<std::size_t>(w) * h);
+        }
+    }
+
+    // ---- Compression (any thread, any order) ----
+
+    // The code size only has to cover the entries a frame must use; an alternative beyond
+    // them is dropped rather than allowed to widen every code.
+    static int code_size_for(Job& job) {
+        int largest = 0;
+        for (std::uint8_t k : job.primary) largest = std::max<int>(largest, k);
+        const int bits = std::max(2, Palette::bits_for(largest));
+        if (job.flexible) {
+            const int limit = (1 << bits) - 1;
+            for (std::size_t i = 0; i < job.alternative.size(); ++i)
+                if (job.alternative[i] > limit) job.alternative[i] = job.primary[i];
+        }
+        return bits;
+    }
+
+    void compress(Job& job) {
+        const int w = job.out.width(), h = job.out.height();
+        LzwImage image;
+        image.primary = job.primary.data();
+        image.alternative = job.flexible ? job.alternative.data() : nullptr;
+        image.width = w;
+        image.height = h;
+        image.interlaced = settings.interlaced;
+        const Palette* pal = job.palette.get();
+        image.min_code_size = code_size_for(job);
+        if (getenv("GIF_DEBUG")) {
+            int hist[256] = {0};
+            for (auto k : job.primary) hist[k]++;
+            fprintf(stderr, "frame %d global %d pal %d T %d mcs %d used:", job.index, int(job.global), pal->entries(), pal->transparent(), image.min_code_size);
+            for (int i = 0; i < 256; ++i) if (hist[i]) fprintf(stderr, " %d:%d", i, hist[i]);
+            fprintf(stderr, "\n");
+        }
+        std::vector<std::uint8_t> data = compress_best(image);
+
+        // A frame on the global table may still be smaller with a small table of its own that
+        // holds just the colours it uses.
+        std::shared_ptr<Palette> local;
+        if (job.global && job.index > 0 && image.min_code_size > 2) {
+            std::vector<int> remap(256, -1);
+            std::vector<Rgb> used;
+            const int t = pal->transparent();
+            bool uses_transparency = false;
+            for (std::uint8_t k : job.primary) {
+                if (k == t) {
+                    uses_transparency = true;
+                } else if (remap[k] < 0) {
+                    remap[k] = static_cast<int>(used.size());
+                    used.push_back(pal->colour_of(k));
+                }
+            }
+            if (job.flexible) {
+                for (std::uint8_t k : job.alternative)
+                    if (k == t) uses_transparency = true;
+            }
+            auto candidate = make_palette(used, uses_transparency);
+            if (std::max(2, candidate->bits()) < image.min_code_size &&
+                (!uses_transparency || candidate->has_transparent)) {
+                const int ct = candidate->transparent();
+                auto map = [&](int k) { return static_cast<std::uint8_t>(k == t || remap[k] < 0 ? ct : candidate->entry(remap[k])); };
+                std::vector<std::uint8_t> primary(job.primary.size()), alternative;
+                for (std::size_t i = 0; i < primary.size(); ++i) primary[i] = map(job.primary[i]);
+                if (job.flexible) {
+                    alternative.resize(job.alternative.size());
+                    for (std::size_t i = 0; i < alternative.size(); ++i) alternative[i] = map(job.alternative[i]);
+                }
+                LzwImage small = image;
+                small.primary = primary.data();
+                small.alternative = job.flexible ? alternative.data() : nullptr;
+                small.min_code_size = std::max(2, candidate->bits());
+                std::vector<std::uint8_t> small_data = compress_best(small);
+                const std::size_t small_size = small_data.size() + 3 * (std::size_t(1) << candidate->bits());
+                if (small_size < data.size()) {
+                    data = std::move(small_data);
+                    local = candidate;
+                    image.min_code_size = small.min_code_size;
+                }
+            }
+        }
+        const Palette& used = local ? *local : *pal;
+        const bool own_table = local || !job.global;
+
+        Bytes b;
+        b.data.reserve(static_cast<qsizetype>(data.size() + data.size() / 255 + 800));
+        // Graphic control: leave the frame in place, its delay, its transparent index.
+        b.u8(0x21);
+        b.u8(0xF9);
+        b.u8(4);
+        b.u8((1 << 2) | (used.has_transparent ? 1 : 0));
+        b.u16(job.delay);
+        b.u8(used.has_transparent ? used.transparent() : 0);
+        b.u8(0);
+        // Image descriptor.
+        b.u8(0x2C);
+        b.u16(job.out.left());
+        b.u16(job.out.top());
+        b.u16(w);
+        b.u16(h);
+        b.u8((own_table ? 0x80 | (used.bits() - 1) : 0) | (settings.interlaced ? 0x40 : 0));
+        if (own_table) b.table(used);
+        b.u8(image.min_code_size);
+        b.sub_blocks(data);
+        job.primary = {};
+        job.alternative = {};
+        job.bytes = std::move(b.data);
+    }
+
+    // ---- Driving thread ----
+
+    bool write(const QByteArray& bytes) {
+        if (failed) return false;
+        if (!writer(bytes.constData(), bytes.size())) {
+            failed = true;
+            error = QStringLiteral("the GIF file could not be written");
+        }
+        return !failed;
+    }
+
+    // Writes the finished frames at the front; waits for at least `keep` or fewer jobs.
+    void flush(std::size_t keep) {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            while (!jobs.empty() && jobs.front()->stage == Stage::done) {
+                JobPtr job = jobs.front();
+                jobs.pop_front();
+                lock.unlock();
+                if (job->failed && !failed) {
+                    failed = true;
+                    error = QStringLiteral("not enough memory to encode the GIF frames");
+                }
+                if (!header_written) {
+                    write(header);
+                    header_written = true;
+                }
+                write(job->bytes);
+                lock.lock();
+            }
+            if (jobs.size() <= keep) return;
+            progress.wait(lock);
+        }
+    }
+};
+
+GifEncoder::GifEncoder() : state_(std::make_unique<State>()) {}
+
+GifEncoder::~GifEncoder() = default;
+
+bool GifEncoder::begin(const GifSettings& settings, GifWriter writer) {
+    State& s = *state_;
+    if (s.running) {
+        s.error = QStringLiteral("a GIF file is already being written");
+        return false;
+    }
+    if (settings.width < 1 || settings.width > 65535 || settings.height < 1 || settings.height > 65535) {
+        s.error = QStringLiteral("the GIF size is out of range");
+        return false;
+    }
+    if (!writer) {
+        s.error = QStringLiteral("no writer for the GIF file");
+        return false;
+    }
+    s.settings = settings;
+    s.writer = std::move(writer);
+    s.failed = false;
+    s.error.clear();
+    s.added = 0;
+    s.last_source = QImage();
+    s.header_written = false;
+    s.jobs.clear();
+    s.next_to_place = 0;
+    s.global.reset();
+    s.header.clear();
+    // Before the first frame nothing is known to be shown (alpha 0 matches no palette colour).
+    s.screen.assign(static_cast<std::size_t>(settings.width) * static_cast<std::size_t>(settings.height), 0u);
+
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const int threads = settings.threads > 0 ? settings.threads : static_cast<int>(cores);
+    // A job holds its frame and about as much again while it is worked on.
+    const double frame_bytes = 4.0 * settings.width * settings.height;
+    const int by_memory = static_cast<int>((768.0 * 1024 * 1024) / (2.5 * frame_bytes));
+    s.max_jobs = std::max(2, std::min(threads + 2, by_memory));
+    s.start_workers(threads);
+    s.running = true;
+    return true;
+}
+
+bool GifEncoder::begin(const GifSettings& settings, QIODevice* device) {
+    if (!device) {
+        state_->error = QStringLiteral("no writer for the GIF file");
+        return false;
+    }
+    return begin(settings, [device](const char* data, qsizetype size) {
+        return device->write(data, size) == size;
+    });
+}
+
+bool GifEncoder::add_frame(const GifFrame& frame) {
+    State& s = *state_;
+    if (!s.running) {
+        s.error = QStringLiteral("no GIF file has been begun");
+        return false;
+    }
+    if (s.failed) return false;
+    const int w = s.settings.width, h = s.settings.height;
+    QImage image = frame.image;
+    if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32 && !image.isNull())
+        image = image.convertToFormat(QImage::Format_RGB32);
+    if (image.width() != w || image.height() != h) {
+        QImage screen(w, h, QImage::Format_RGB32);
+        if (screen.isNull()) {
+            s.failed = true;
+            s.error = QStringLiteral("not enough memory to encode the GIF frames");
+            return false;
+        }
+        screen.fill(0xFF000000u);
+        const int cw = std::min(w, image.width()), ch = std::min(h, image.height());
+        for (int y = 0; y < ch; ++y)
+            std::memcpy(screen.scanLine(y), image.constScanLine(y), static_cast<std::size_t>(cw) * 4);
+        image = screen;
+    }
+    auto job = std::make_shared<Job>();
+    job->index = s.added++;
+    job->source = image;
+    job->previous = s.last_source;
+    job->delay = std::clamp(frame.delay_hundredths, 0, 65535);
+    job->dither = frame.dither;
+    s.last_source = image;
+    {
+        std::lock_guard lock(s.mutex);
+        s.jobs.push_back(std::move(job));
+    }
+    s.work.notify_one();
+    s.flush(static_cast<std::size_t>(s.max_jobs));
+    return !s.failed;
+}
+
+bool GifEncoder::finish() {
+    State& s = *state_;
+    if (!s.running) {
+        s.error = QStringLiteral("no GIF file has been begun");
+        return false;
+    }
+    s.flush(0);
+    s.stop_workers();
+    s.running = false;
+    s.last_source = QImage();
+    s.screen = {};
+    if (!s.header_written && !s.failed) {
+        // No frames: the screen alone.
+        Bytes b;
+        b.text("GIF89a");
+        b.u16(s.settings.width);
+        b.u16(s.settings.height);
+        b.u8(0);
+        b.u8(0);
+        b.u8(0);
+        s.write(b.data);
+        s.header_written = true;
+    }
+    s.write(QByteArray(1, ';'));
+    s.global.reset();
+    return !s.failed;
+}
+
+QString GifEncoder::error() const { return state_->error; }
+
+int GifEncoder::frames_added() const { return state_->added; }
+
+}  // namespace platform

@@ -1,0 +1,33 @@
+#pragma once
+// The LZW compressor of the GIF encoder. Thread: any.
+#include <cstdint>
+#include <vector>
+
+namespace platform {
+
+// How the compressor treats a full string table (4095 codes).
+enum class LzwTableFull {
+    clear,     // send a clear code at once (what most encoders do)
+    adaptive,  // keep coding with the full table while it compresses well; clear when it stops
+};
+
+struct LzwImage {
+    const std::uint8_t* primary = nullptr;      // width × height indices, rows top to bottom
+    const std::uint8_t* alternative = nullptr;  // optional: a second acceptable index per pixel
+    int width = 0;
+    int height = 0;
+    bool interlaced = false;  // rows are sent in the four passes of an interlaced image
+    int min_code_size = 2;    // 2..8, the bits of the colour table (at least 2)
+};
+
+// Compresses the indices to GIF LZW codes packed into bytes (not yet split into sub-blocks).
+// Where `alternative` is given, each pixel may be coded as either of its two indices (both show
+// the same colour, for example a transparent index over a pixel that did not change); the
+// compressor takes the one that extends the string it is building.
+std::vector<std::uint8_t> lzw_compress(const LzwImage& image,
+                                       LzwTableFull full = LzwTableFull::adaptive);
+
+// The row that the n-th row sent of an interlaced image of `height` rows lands on.
+int interlaced_row(int n, int height);
+
+}  // namespace platform

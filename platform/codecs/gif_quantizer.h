@@ -1,0 +1,53 @@
+#pragma once
+// The colour quantiser of the GIF encoder: picks up to 256 colours for pixels that have more.
+// Wu's variance-cutting boxes on a 5-bit colour cube give the first palette, a few rounds of
+// k-means over the frame's colours (binned at 6 bits per channel) refine it. Thread: any; one
+// histogram per thread.
+#include "platform/codecs/colour_map.h"
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace platform {
+
+struct WeightedColour {
+    Rgb colour;
+    std::uint32_t weight;
+};
+
+// Colour counts of a set of pixels: exact while there are at most 65536 distinct colours, then
+// binned at 6 bits per channel, each bin keeping the mean of its colours.
+class ColourHistogram {
+public:
+    ColourHistogram();
+    void clear();
+    void add(Rgb colour, std::uint32_t count = 1);
+    std::uint64_t total() const { return total_; }
+    bool exact() const { return !binned_; }
+    // The distinct colours (or bins) as (colour, count), in a fixed order.
+    std::vector<WeightedColour> colours() const;
+
+private:
+    static constexpr int kExactSlots = 1 << 17;
+    static constexpr int kMaxExact = 1 << 16;
+    struct Bin {
+        std::uint32_t count = 0, r = 0, g = 0, b = 0;
+    };
+    std::vector<std::uint32_t> key_;    // colour | 1 << 24 when used
+    std::vector<std::uint32_t> count_;
+    std::vector<std::uint32_t> used_;   // used slots, exact or binned
+    std::vector<Bin> bins_;
+    bool binned_ = false;
+    std::uint64_t total_ = 0;
+    void add_binned(Rgb c, std::uint32_t count);
+};
+
+// Up to max_colours colours (1..256) that represent the weighted colours well; fewer when
+// fewer are needed. The result is the same for the same input.
+std::vector<Rgb> quantize_colours(std::span<const WeightedColour> colours, int max_colours);
+
+// The weighted mean squared RGB distance from the colours to their nearest palette entry.
+double palette_error(std::span<const WeightedColour> colours, std::span<const Rgb> palette);
+
+}  // namespace platform
