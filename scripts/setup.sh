@@ -12,7 +12,7 @@ packages=(
   libqt6opengl6-dev
   gstreamer1.0-plugins-good
   # X11
-  libx11-dev libxext-dev libxfixes-dev libxtst-dev
+  libx11-dev libxext-dev libxfixes-dev libxi-dev libxtst-dev
   # codecs and helpers
   libgif-dev zlib1g-dev libxxhash-dev libminizip-dev libsodium-dev
   # fonts
