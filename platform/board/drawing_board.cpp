@@ -1,20 +1,30 @@
 #include "platform/board/drawing_board.h"
 
+#include "platform/board/brush_patterns.h"
 #include "platform/board/colour.h"
+#include "platform/board/pens.h"
+#include "platform/board/raster.h"
+#include "platform/board/rop2.h"
+#include "platform/codecs/bmp.h"
 
+#include <QFontMetrics>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QStringList>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
 
 namespace platform {
 
 namespace {
 
 constexpr int max_side = 16384;
+constexpr int draw_unit_count = 6;
 
 // The programs name Chinese faces that Linux desktops do not have; all of them show in the
 // installed CJK font. Registered once, before the first board font is made.
@@ -44,7 +54,112 @@ QImage resized_layer(const QImage& old, int width, int height, const QColor& fil
     return layer;
 }
 
+// Pixels per draw unit at 96 dpi: pixels, 0.1 mm, 0.01 mm, 0.01 inch, 0.001 inch, 1/1440 inch.
+double unit_scale(int unit) {
+    switch (unit) {
+    case 1: return 96.0 / 254.0;
+    case 2: return 96.0 / 2540.0;
+    case 3: return 96.0 / 100.0;
+    case 4: return 96.0 / 1000.0;
+    case 5: return 96.0 / 1440.0;
+    default: return 1.0;
+    }
+}
+
+// Pixel size of a font of `points` at 96 dpi; a size that rounds to nothing stays visible.
+int font_pixels(int points, double scale) {
+    const double pixels = std::round(std::round(std::abs(double(points)) * 96.0 / 72.0) * scale);
+    return int(std::clamp(pixels, 1.0, double(max_side)));
+}
+
+std::uint32_t pixel_of(std::uint32_t bgr) { return colour_from_bgr(bgr).rgb() | 0xFF000000u; }
+
+// A rectangle clipped to 0..width-1 x 0..height-1 without overflowing on far-off coordinates.
+bool clip_rect(long long& x, long long& y, long long& w, long long& h, int width, int height) {
+    if (w <= 0 || h <= 0) return false;
+    const long long x0 = std::max(x, 0LL), y0 = std::max(y, 0LL);
+    const long long x1 = std::min(x + w, (long long)width), y1 = std::min(y + h, (long long)height);
+    if (x0 >= x1 || y0 >= y1) return false;
+    x = x0;
+    y = y0;
+    w = x1 - x0;
+    h = y1 - y0;
+    return true;
+}
+
+QStringList text_lines(const QString& text) {
+    QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString& line : lines) {
+        if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
+    }
+    return lines;
+}
+
+void paint_text(QImage& layer, const QFont& font, QPoint at, double degrees,
+                const QStringList& lines, const QColor& colour, const std::optional<QColor>& back) {
+    if (layer.isNull()) return;
+    QPainter painter(&layer);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setRenderHint(QPainter::TextAntialiasing, false);
+    painter.setFont(font);
+    painter.translate(at);
+    if (degrees != 0) painter.rotate(-degrees);  // counter-clockwise on the screen
+    const QFontMetrics metrics = painter.fontMetrics();
+    const int height = metrics.height();
+    painter.setPen(colour);
+    for (int i = 0; i < lines.size(); ++i) {
+        const int top = i * height;
+        if (back) painter.fillRect(QRect(0, top, metrics.horizontalAdvance(lines[i]), height), *back);
+        painter.drawText(QPoint(0, top + metrics.ascent()), lines[i]);
+    }
+}
+
+// Nearest-neighbour stretch, sampling each target pixel's centre; pixels of the key colour
+// and fully transparent ones are left out, partly transparent ones blended.
+void paint_picture(QImage& layer, const QImage& source, int x, int y, int width, int height,
+                   std::optional<std::uint32_t> key) {
+    if (layer.isNull() || source.isNull() || width <= 0 || height <= 0) return;
+    long long cx = x, cy = y, cw = width, ch = height;
+    if (!clip_rect(cx, cy, cw, ch, layer.width(), layer.height())) return;
+    const long long sw = source.width(), sh = source.height();
+    std::vector<int> columns(static_cast<std::size_t>(cw));
+    for (long long i = 0; i < cw; ++i) {
+        const long long d = cx + i - x;
+        columns[std::size_t(i)] = int(((2 * d + 1) * sw) / (2LL * width));
+    }
+    const std::uint32_t key_rgb = key ? (pixel_of(*key) & 0xFFFFFFu) : 0;
+    for (long long j = 0; j < ch; ++j) {
+        const long long d = cy + j - y;
+        const int sy = int(((2 * d + 1) * sh) / (2LL * height));
+        const auto* src = reinterpret_cast<const std::uint32_t*>(source.constScanLine(sy));
+        auto* dst = reinterpret_cast<std::uint32_t*>(layer.scanLine(int(cy + j))) + cx;
+        for (long long i = 0; i < cw; ++i) {
+            const std::uint32_t p = src[columns[std::size_t(i)]];
+            if (key && (p & 0xFFFFFFu) == key_rgb) continue;
+            const std::uint32_t a = p >> 24;
+            if (a == 0) continue;
+            if (a == 255) {
+                dst[i] = p;
+                continue;
+            }
+            const std::uint32_t q = dst[i];
+            std::uint32_t out = 0xFF000000u;
+            for (int shift = 0; shift < 24; shift += 8) {
+                const std::uint32_t s = (p >> shift) & 0xFF, t = (q >> shift) & 0xFF;
+                out |= ((s * a + t * (255 - a) + 127) / 255) << shift;
+            }
+            dst[i] = out;
+        }
+    }
+}
+
 }  // namespace
+
+Picture load_picture(QByteArrayView bytes) {
+    QImage image = decode_picture(bytes);
+    if (image.isNull()) return nullptr;
+    return std::make_shared<const QImage>(std::move(image));
+}
 
 DrawingBoard::DrawingBoard(QWidget* parent) : QWidget(parent) {
     register_font_substitutions();
@@ -59,17 +174,246 @@ void DrawingBoard::set_pen_width(int width) { pen_width_ = width; }
 void DrawingBoard::set_pen_colour(std::uint32_t colour) { pen_colour_ = colour; }
 void DrawingBoard::set_brush_colour(std::uint32_t colour) { brush_colour_ = colour; }
 void DrawingBoard::set_text_colour(std::uint32_t colour) { text_colour_ = colour; }
-void DrawingBoard::set_font_size(int points) { font_size_ = points; }
+void DrawingBoard::set_font_size(int points) { font_.size = points; }
 
 QFont DrawingBoard::board_font() const {
     register_font_substitutions();
-    QFont font(QStringLiteral("宋体"));
-    // Points at 96 dpi, whatever the screen reports; a size that rounds to nothing stays visible.
-    const int pixels = int(std::lround(std::abs(font_size_) * 96.0 / 72.0));
-    font.setPixelSize(pixels > 0 ? pixels : 1);
+    QFont font(font_.face.isEmpty() ? QStringLiteral("宋体") : font_.face);
+    font.setPixelSize(font_pixels(font_.size, 1.0));
+    font.setBold(font_.bold);
+    font.setItalic(font_.italic);
+    font.setUnderline(font_.underline);
+    font.setStrikeOut(font_.strike_out);
     font.setStyleStrategy(QFont::NoAntialias);
     return font;
 }
+
+BoardFont DrawingBoard::font() const { return font_; }
+void DrawingBoard::set_font(const BoardFont& font) { font_ = font; }
+
+void DrawingBoard::set_draw_unit(int unit) {
+    if (unit >= 0 && unit < draw_unit_count) draw_unit_ = unit;
+}
+void DrawingBoard::set_pen_type(int type) {
+    if (type >= 0 && type < pen_type_count) pen_type_ = type;
+}
+void DrawingBoard::set_brush_type(int type) {
+    if (type >= 0 && type < brush_type_count) brush_type_ = type;
+}
+void DrawingBoard::set_draw_mode(int mode) {
+    if (mode >= 0 && mode < rop2_mode_count) draw_mode_ = mode;
+}
+void DrawingBoard::set_text_back_colour(std::uint32_t colour) { text_back_colour_ = colour; }
+
+bool DrawingBoard::opaque_back() const {
+    return text_back_colour_ != transparent_text_background;
+}
+
+namespace {
+
+// Logical to device coordinates: the metric and English units have y pointing up.
+struct Mapping {
+    int unit = 0;
+    double scale = 1.0;
+    explicit Mapping(int draw_unit) : unit(draw_unit), scale(unit_scale(draw_unit)) {}
+    raster::Point operator()(int x, int y) const {
+        if (unit == 0) return {x, y};
+        return {raster::clamp_coord(std::llround(double(x) * scale)),
+                raster::clamp_coord(std::llround(-double(y) * scale))};
+    }
+    double length(int v) const { return std::abs(double(v)) * scale; }
+};
+
+}  // namespace
+
+void DrawingBoard::compose(const raster::Coverage& coverage, bool screen_only) {
+    if (coverage.empty()) return;
+    const std::uint32_t palette[4] = {0, pixel_of(brush_colour_), pixel_of(pen_colour_),
+                                      pixel_of(text_back_colour_)};
+    const QRect area = coverage.area();
+    std::vector<std::uint32_t> source(std::size_t(area.width()));
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const std::uint8_t* cells = coverage.row(y);
+        for (int i = 0; i < area.width(); ++i) source[std::size_t(i)] = palette[cells[i]];
+        QImage* layers[2] = {&screen_, screen_only ? nullptr : &image_};
+        for (QImage* layer : layers) {
+            if (layer == nullptr || layer->isNull()) continue;
+            auto* row = reinterpret_cast<std::uint32_t*>(layer->scanLine(y)) + area.left();
+            compose_rop2(draw_mode_, row, source.data(), area.width());
+        }
+    }
+    update();
+}
+
+void DrawingBoard::line(int x1, int y1, int x2, int y2) {
+    const Mapping map(draw_unit_);
+    const DevicePen pen = device_pen(pen_type_, pen_width_, map.scale, opaque_back());
+    compose(raster::line(image_.rect(), map(x1, y1), map(x2, y2), pen), false);
+}
+
+void DrawingBoard::rectangle(int left, int top, int right, int bottom) {
+    const Mapping map(draw_unit_);
+    const DevicePen pen = device_pen(pen_type_, pen_width_, map.scale, opaque_back());
+    const raster::DeviceBrush brush = raster::device_brush(brush_type_, opaque_back());
+    compose(raster::round_box(image_.rect(), map(left, top), map(right, bottom), 0, 0, pen, brush),
+            false);
+}
+
+void DrawingBoard::round_rectangle(int left, int top, int right, int bottom, int corner_width,
+                                   int corner_height) {
+    const Mapping map(draw_unit_);
+    const DevicePen pen = device_pen(pen_type_, pen_width_, map.scale, opaque_back());
+    const raster::DeviceBrush brush = raster::device_brush(brush_type_, opaque_back());
+    compose(raster::round_box(image_.rect(), map(left, top), map(right, bottom),
+                              std::round(map.length(corner_width)),
+                              std::round(map.length(corner_height)), pen, brush),
+            false);
+}
+
+void DrawingBoard::ellipse(int left, int top, int right, int bottom) {
+    const Mapping map(draw_unit_);
+    const DevicePen pen = device_pen(pen_type_, pen_width_, map.scale, opaque_back());
+    const raster::DeviceBrush brush = raster::device_brush(brush_type_, opaque_back());
+    // Corners as large as the box make the ellipse.
+    constexpr double whole = std::numeric_limits<double>::infinity();
+    compose(raster::round_box(image_.rect(), map(left, top), map(right, bottom), whole, whole,
+                              pen, brush),
+            false);
+}
+
+void DrawingBoard::polygon(const std::vector<QPoint>& points) {
+    const Mapping map(draw_unit_);
+    const DevicePen pen = device_pen(pen_type_, pen_width_, map.scale, opaque_back());
+    const raster::DeviceBrush brush = raster::device_brush(brush_type_, opaque_back());
+    std::vector<raster::Point> device;
+    device.reserve(points.size());
+    for (const QPoint& p : points) device.push_back(map(p.x(), p.y()));
+    compose(raster::polygon(image_.rect(), device, pen, brush), false);
+}
+
+void DrawingBoard::text_out(int x, int y, const QString& text) {
+    if (image_.isNull() || text.isEmpty()) return;
+    const Mapping map(draw_unit_);
+    const raster::Point at = map(x, y);
+    // Far-off text cannot reach the board; QPainter takes int coordinates only.
+    if (std::llabs(at.x) > 4LL * max_side * 16 || std::llabs(at.y) > 4LL * max_side * 16) return;
+    QFont font = board_font();
+    font.setPixelSize(font_pixels(font_.size, map.scale));
+    const QStringList lines = text_lines(text);
+    const std::optional<QColor> back =
+        opaque_back() ? std::optional<QColor>(colour_from_bgr(text_back_colour_)) : std::nullopt;
+    for (QImage* layer : {&image_, &screen_}) {
+        paint_text(*layer, font, QPoint(int(at.x), int(at.y)), font_.angle / 10.0, lines,
+                   colour_from_bgr(text_colour_), back);
+    }
+    update();
+}
+
+void DrawingBoard::draw_picture(const QImage& picture, int x, int y, int width, int height,
+                                std::optional<std::uint32_t> transparent) {
+    if (image_.isNull() || picture.isNull()) return;
+    const QImage source = picture.format() == QImage::Format_RGB32 ||
+                                  picture.format() == QImage::Format_ARGB32
+                              ? picture
+                              : picture.convertToFormat(QImage::Format_ARGB32);
+    for (QImage* layer : {&image_, &screen_}) {
+        paint_picture(*layer, source, x, y, width, height, transparent);
+    }
+    update();
+}
+
+void DrawingBoard::clear_area(int x, int y, int width, int height) {
+    long long cx = x, cy = y, cw = width, ch = height;
+    if (image_.isNull() || !clip_rect(cx, cy, cw, ch, image_.width(), image_.height())) return;
+    const QRect area{int(cx), int(cy), int(cw), int(ch)};
+    const QColor fill = colour_from_bgr(background_colour_);
+    for (QImage* layer : {&image_, &screen_}) {
+        QPainter painter(layer);
+        painter.fillRect(area, fill);
+    }
+    update();
+}
+
+void DrawingBoard::copy_layer_area_to(const QImage& source, DrawingBoard& target, int x, int y,
+                                      int width, int height, int dx, int dy) const {
+    long long sx = x, sy = y, w = width, h = height;
+    if (source.isNull() || !clip_rect(sx, sy, w, h, source.width(), source.height())) return;
+    // What was cut off at the source's top left moves the target position along.
+    long long tx = (long long)dx + (sx - x), ty = (long long)dy + (sy - y);
+    const long long tx0 = tx, ty0 = ty;
+    if (target.image_.isNull() ||
+        !clip_rect(tx, ty, w, h, target.image_.width(), target.image_.height())) {
+        return;
+    }
+    sx += tx - tx0;
+    sy += ty - ty0;
+    // A copy first: source and target may be the same layer, overlapping.
+    const QImage piece = source.copy(int(sx), int(sy), int(w), int(h));
+    for (QImage* layer : {&target.image_, &target.screen_}) {
+        if (layer->isNull()) continue;
+        for (int row = 0; row < piece.height(); ++row) {
+            auto* out = reinterpret_cast<std::uint32_t*>(layer->scanLine(int(ty) + row)) + tx;
+            std::memcpy(out, piece.constScanLine(row), std::size_t(w) * 4);
+        }
+    }
+    target.update();
+}
+
+void DrawingBoard::copy_area_to(DrawingBoard& target, int x, int y, int width, int height, int dx,
+                                int dy) const {
+    copy_layer_area_to(image_, target, x, y, width, height, dx, dy);
+}
+
+void DrawingBoard::copy_screen_area_to(DrawingBoard& target, int x, int y, int width, int height,
+                                       int dx, int dy) const {
+    copy_layer_area_to(screen_, target, x, y, width, height, dx, dy);
+}
+
+void DrawingBoard::copy_to(DrawingBoard& target) const {
+    if (&target != this && !image_.isNull() && !target.image_.isNull()) {
+        const int w = std::min(image_.width(), target.image_.width());
+        const int h = std::min(image_.height(), target.image_.height());
+        for (int row = 0; row < h; ++row) {
+            std::memcpy(target.image_.scanLine(row), image_.constScanLine(row), std::size_t(w) * 4);
+        }
+    }
+    target.invalidate();
+}
+
+void DrawingBoard::screen_rectangle(int left, int top, int right, int bottom) {
+    const DevicePen pen = device_pen(pen_type_, pen_width_, 1.0, opaque_back());
+    const raster::DeviceBrush brush = raster::device_brush(brush_type_, opaque_back());
+    compose(raster::round_box(screen_.rect(), {left, top}, {right, bottom}, 0, 0, pen, brush),
+            true);
+}
+
+void DrawingBoard::screen_focus_rect(const QRect& rect) {
+    if (screen_.isNull() || rect.width() <= 0 || rect.height() <= 0) return;
+    const long long l = rect.x(), t = rect.y();
+    const long long r = l + rect.width() - 1, b = t + rect.height() - 1;
+    auto invert = [this](long long x, long long y) {
+        if (x < 0 || y < 0 || x >= screen_.width() || y >= screen_.height() || (x + y) % 2 != 0) {
+            return;
+        }
+        auto* p = reinterpret_cast<std::uint32_t*>(screen_.scanLine(int(y))) + x;
+        *p ^= 0x00FFFFFFu;
+    };
+    // Each frame pixel once, corners included, so that a second call restores the screen.
+    const long long x0 = std::max(l, 0LL), x1 = std::min(r, (long long)screen_.width() - 1);
+    for (long long x = x0; x <= x1; ++x) {
+        invert(x, t);
+        if (b != t) invert(x, b);
+    }
+    const long long y0 = std::max(t + 1, 0LL), y1 = std::min(b - 1, (long long)screen_.height() - 1);
+    for (long long y = y0; y <= y1; ++y) {
+        invert(l, y);
+        if (r != l) invert(r, y);
+    }
+    update();
+}
+
+QByteArray DrawingBoard::image_bmp() const { return encode_bmp24(image_); }
+QByteArray DrawingBoard::screen_bmp() const { return encode_bmp24(screen_); }
 
 void DrawingBoard::set_background_colour(std::uint32_t colour) {
     background_colour_ = colour;
@@ -81,11 +425,16 @@ std::unique_ptr<DrawingBoard> DrawingBoard::make_copy() const {
     // A work board: it lives beside this one but never appears.
     copy->setAttribute(Qt::WA_DontShowOnScreen);
     copy->hide();
+    copy->draw_unit_ = draw_unit_;
+    copy->pen_type_ = pen_type_;
+    copy->brush_type_ = brush_type_;
+    copy->draw_mode_ = draw_mode_;
+    copy->text_back_colour_ = text_back_colour_;
+    copy->font_ = font_;
     copy->pen_width_ = pen_width_;
     copy->pen_colour_ = pen_colour_;
     copy->brush_colour_ = brush_colour_;
     copy->text_colour_ = text_colour_;
-    copy->font_size_ = font_size_;
     copy->background_colour_ = background_colour_;
     copy->auto_redraw_ = auto_redraw_;
     copy->background_picture_ = background_picture_;

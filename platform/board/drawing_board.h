@@ -16,6 +16,10 @@
 
 namespace platform {
 
+namespace raster {
+class Coverage;
+}
+
 // A picture that shapes draw: shared by every copy of a shape, freed with the last holder.
 using Picture = std::shared_ptr<const QImage>;
 // Loads picture bytes (BMP, JPEG, PNG, GIF, TIFF); null when they are not a picture.
@@ -48,15 +52,16 @@ public:
     void set_brush_colour(std::uint32_t colour);
     std::uint32_t text_colour() const { return text_colour_; }
     void set_text_colour(std::uint32_t colour);
-    int font_size() const { return font_size_; }
+    int font_size() const { return font_.size; }
     void set_font_size(int points);
-    // Board font: its pixel size follows font_size at 96 dpi, whatever the screen says.
+    // Board font (face, bold, italic, underline, strike-out; no angle): its pixel size follows
+    // font_size at 96 dpi, whatever the screen says; never antialiased.
     QFont board_font() const;
     // The whole font description; its size is font_size().
     BoardFont font() const;
     void set_font(const BoardFont& font);
 
-    // GDI-like drawing state.
+    // GDI-like drawing state. Setters ignore values outside their ranges.
     // Draw unit: 0 pixels, 1 0.1 mm, 2 0.01 mm, 3 0.01 inch, 4 0.001 inch, 5 1/1440 inch (96 dpi;
     // the metric and English units have y pointing up). It scales the shape primitives only.
     int draw_unit() const { return draw_unit_; }
@@ -85,7 +90,8 @@ public:
     void ellipse(int left, int top, int right, int bottom);
     void polygon(const std::vector<QPoint>& points);
     // Text with its cell's top-left at (x, y), in text colour on the text background; ignores the
-    // draw mode.
+    // draw mode. The position and the font height are in draw units, like the shapes'. Each line
+    // of a text holding line breaks goes one cell height below the one before.
     void text_out(int x, int y, const QString& text);
     // A picture stretched nearest-neighbour to width x height at (x, y), in pixels; pixels of the
     // transparent colour (0x00BBGGRR) are left out. Ignores the draw mode.
@@ -93,15 +99,22 @@ public:
                       std::optional<std::uint32_t> transparent = std::nullopt);
     // Fills an area (pixels) with the background colour.
     void clear_area(int x, int y, int width, int height);
-    // Copies an area (pixels) of this board's image onto target's image at (dx, dy).
+    // Copies an area (pixels) of this board's image onto target's image (and screen) at
+    // (dx, dy). Target may be this board.
     void copy_area_to(DrawingBoard& target, int x, int y, int width, int height, int dx,
                       int dy) const;
+    // The same from what this board shows (its screen layer, marks included).
+    void copy_screen_area_to(DrawingBoard& target, int x, int y, int width, int height, int dx,
+                             int dy) const;
     // Whole-board copy: target's image becomes this board's image at (0, 0) and its screen is
     // reset from it.
     void copy_to(DrawingBoard& target) const;
 
     // Screen-only marks (selection handles, rubber bands): drawn on what is shown, gone at the
-    // next invalidate or whole-board copy.
+    // next invalidate or whole-board copy. In pixels, whatever the draw unit.
+    // screen_rectangle is a rectangle with the current pen, brush and draw mode;
+    // screen_focus_rect inverts every other pixel of the rectangle's frame, so a second call
+    // takes it away again.
     void screen_rectangle(int left, int top, int right, int bottom);
     void screen_focus_rect(const QRect& rect);
 
@@ -139,6 +152,12 @@ protected:
 
 private:
     void resize_layers(int width, int height);
+    // Combines a figure once per pixel under the draw mode, onto the screen and, unless
+    // screen_only, the image.
+    void compose(const raster::Coverage& coverage, bool screen_only);
+    void copy_layer_area_to(const QImage& source, DrawingBoard& target, int x, int y, int width,
+                            int height, int dx, int dy) const;
+    bool opaque_back() const;
 
     int draw_unit_ = 0;
     int pen_type_ = 1;
@@ -150,7 +169,6 @@ private:
     std::uint32_t pen_colour_ = 0;
     std::uint32_t brush_colour_ = 0xFFFFFF;
     std::uint32_t text_colour_ = 0;
-    int font_size_ = 9;
     std::uint32_t background_colour_ = 0xFFFFFF;
     bool auto_redraw_ = false;
     QImage background_picture_;
