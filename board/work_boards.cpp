@@ -12,8 +12,16 @@ bool round_rect = false;
 int corner_w = 0;
 int corner_h = 0;
 
-void unload_shape_pictures() {
-    // No shape holds a picture until the shape model exists.
+void make_work_boards(const platform::DrawingBoard& main) {
+    auto copy = [&main] { return main.make_copy().release(); };
+    board_canvas = copy();
+    back_buffer = copy();
+    scratch_board = copy();
+    eraser_board = copy();
+    hit_test_board = copy();
+    hit_test_board->set_background_colour(empty_pixel_colour);
+    scratch_board->set_background_colour(empty_pixel_colour);
+    hit_test_board->set_auto_redraw(true);
 }
 
 }  // namespace board

@@ -2,6 +2,7 @@
 // The work boards: off-screen run-time copies of the main board, made when the main window is
 // created and owned by it. Shapes and previews are drawn on board_canvas and shown by one
 // whole-board copy; the others serve previews, the eraser and hit tests.
+#include "board/shape_model.h"
 #include "platform/board/drawing_board.h"
 
 #include <QPointer>
@@ -22,7 +23,11 @@ extern bool round_rect;
 extern int corner_w;
 extern int corner_h;
 
-// Drops the run-time pictures of every picture shape (the list itself stays).
-void unload_shape_pictures();
+// Makes the five work boards as copies of main (same parent, so main's window frees them), in
+// the order board_canvas, back_buffer, scratch_board, eraser_board, hit_test_board; the scratch
+// and hit-test boards get the empty-pixel grey, the hit-test board redraws by itself.
+void make_work_boards(const platform::DrawingBoard& main);
+
+// unload_shape_pictures() (shape_model.h) drops the pictures of every picture shape.
 
 }  // namespace board

@@ -1,6 +1,12 @@
 #include "frames/frame_panel.h"
 
+#include "board/main_board.h"
+#include "board/shape_model.h"
+#include "board/shape_rendering.h"
+#include "board/work_boards.h"
+#include "frames/frame_store.h"
 #include "frames/frame_table.h"
+#include "platform/board/drawing_board.h"
 #include "platform/ui/status_bar.h"
 #include "ui_frame_panel.h"
 
@@ -8,6 +14,7 @@
 #include <QCursor>
 #include <QHash>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPointer>
 #include <QResizeEvent>
@@ -37,7 +44,13 @@ const char* const design_delay_text = "300";
 
 QPointer<FramePanel> the_panel;
 
+void set_status_text(const QString& text) {
+    if (the_panel) the_panel->ui()->状态条1->set_panel_text(0, text);
+}
+
 }  // namespace
+
+int current_frame = 0;
 
 FramePanel::FramePanel(QWidget* parent)
     : QWidget(parent, Qt::Tool), ui_(std::make_unique<Ui::FramePanel>()) {
@@ -73,9 +86,15 @@ FramePanel::FramePanel(QWidget* parent)
 
     connect(list, &QWidget::customContextMenuRequested, this,
             [this] { menu_->popup(QCursor::pos()); });
+    connect(list, &QTreeWidget::currentItemChanged, this, [] { show_current_frame(); });
+    list->installEventFilter(this);
 }
 
-FramePanel::~FramePanel() = default;
+FramePanel::~FramePanel() {
+    // The list outlives this object's members while the widget tree is torn down.
+    ui_->帧列表框->removeEventFilter(this);
+    disconnect(ui_->帧列表框, nullptr, this, nullptr);
+}
 
 void FramePanel::closeEvent(QCloseEvent* event) {
     event->ignore();
@@ -91,6 +110,17 @@ void FramePanel::resizeEvent(QResizeEvent* event) {
     ui_->外形框1->move(ui_->外形框1->x(), client_height - delay_box_bottom_margin);
     ui_->状态条1->setGeometry(0, client_height - status_bar_height, width(), status_bar_height);
     if (width() != panel_width) resize(panel_width, client_height);
+}
+
+bool FramePanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == ui_->帧列表框 && event->type() == QEvent::KeyRelease) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        // A held key repeats its presses, each a row change already; its last release counts.
+        if ((key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) && !key->isAutoRepeat()) {
+            show_current_frame();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 FramePanel* frame_panel(QWidget* parent) {
@@ -144,10 +174,63 @@ QString refresh_frame_list(bool update_list) {
         }
         list->setUpdatesEnabled(true);
     }
-    if (the_panel) {
-        the_panel->ui()->状态条1->set_panel_text(0, QStringLiteral("帧数：") + QString::number(count));
-    }
+    set_status_text(QStringLiteral("帧数：") + QString::number(count));
     return groups;
+}
+
+void show_current_frame() {
+    if (!the_panel) return;
+    QTreeWidget* list = the_panel->ui()->帧列表框;
+    QTreeWidgetItem* item = list->currentItem();
+    const int row = item ? list->indexOfTopLevelItem(item) : -1;
+    // The list can still show rows of frames that a recording has just discarded.
+    if (row < 0 || row >= frame_table.count()) return;
+    the_panel->ui()->延迟框->setText(item->text(column_delay));
+    current_frame = row + 1;
+    show_frame_as_backdrop(current_frame);
+    set_status_text(QStringLiteral("当前帧：") + QString::number(current_frame));
+    board::redraw_board(0);
+}
+
+void show_frame_as_backdrop(int n) {
+    if (n < 1 || n > frame_table.count()) return;
+    board::ShapeRecord backdrop;
+    backdrop.kind = board::kind_picture;
+    backdrop.points.front() = board::Point(0, board::FRAME_BACKDROP_MARK);
+    // The fast decoder of the board's picture loader: stepping through a long recording has to
+    // keep up with the keyboard.
+    backdrop.picture = platform::load_picture(read_frame_picture(n));
+    if (backdrop.picture) {
+        backdrop.bounds = board::Rect{0, 0, backdrop.picture->width(), backdrop.picture->height()};
+    }
+
+    const bool replaces = !board::shape_list.empty() && board::shape_list.at(1).is_frame_backdrop();
+    if (replaces) {
+        board::shape_list.at(1).unload_picture();
+        board::shape_list.remove(1);
+    } else if (board::selected_shape > 0) {
+        // The shapes move up by one; the selection stays on the same shape.
+        ++board::selected_shape;
+    }
+    board::shape_list.insert(1, backdrop);
+}
+
+void frame_load_into_board(int n) {
+    if (n < 1 || n > frame_table.count()) return;
+    platform::DrawingBoard* canvas = board::board_canvas.data();
+    platform::DrawingBoard* main = board::main_board();
+    if (!canvas || !main) return;
+    canvas->set_background_picture(read_frame_picture(n));
+    // The background picture shows once the board is cleared.
+    canvas->clear();
+    canvas->copy_to(*main);
+    canvas->set_background_picture(QByteArray());
+}
+
+void install_board_hooks() {
+    board::show_current_frame_hook = [] { show_current_frame(); };
+    board::frame_load_into_board_hook = [](int n) { frame_load_into_board(n); };
+    board::current_frame_hook = [] { return current_frame; };
 }
 
 }  // namespace frames

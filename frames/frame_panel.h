@@ -4,6 +4,7 @@
 #include <QWidget>
 #include <memory>
 
+class QEvent;
 class QMenu;
 class QResizeEvent;
 
@@ -26,6 +27,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     // Keeps the list and the delay controls against the bottom edge, and the width fixed.
     void resizeEvent(QResizeEvent* event) override;
+    // Up and Down released in the list show the frame that is current then.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 signals:
     void hidden_by_close();
@@ -46,5 +49,25 @@ QString delay_box_text();
 // Numbers the duplicate groups, rebuilds the rows when update_list is true, and returns every
 // frame's group number in list order as one text.
 QString refresh_frame_list(bool update_list);
+
+// 1-based number of the frame shown on the board; 0 while none has been shown.
+extern int current_frame;
+
+// Shows the frame of the list's current row on the board as the frame backdrop, puts its delay
+// into the delay box and redraws the board. Nothing when there is no current row or the row
+// lies beyond the last frame.
+void show_current_frame();
+
+// Makes frame n (1 to frame count) the frame backdrop: a picture shape at position 1 of the
+// shape list, replacing the backdrop that was there, so that there is never more than one. The
+// caller redraws the board. A frame number out of range changes nothing.
+void show_frame_as_backdrop(int n);
+
+// Copies frame n's picture onto the main board (through the canvas's background picture);
+// nothing when n is not a frame number.
+void frame_load_into_board(int n);
+
+// Installs the board's hooks to the three routines above (program start).
+void install_board_hooks();
 
 }  // namespace frames

@@ -1,10 +1,17 @@
 // The frame list panel: duplicate-group numbering, the rows it keeps, its window rules.
+#include "board/board_test_support.h"
+#include "board/shape_model.h"
 #include "frames/frame_panel.h"
+#include "frames/frame_store.h"
 #include "frames/frame_table.h"
+#include "platform/sys/paths.h"
 #include "platform/ui/status_bar.h"
 
 #include <QAction>
+#include <QBuffer>
 #include <QCoreApplication>
+#include <QKeyEvent>
+#include <QTemporaryDir>
 #include <QFrame>
 #include <QLineEdit>
 #include <QMenu>
@@ -164,6 +171,166 @@ TEST_F(FramePanelTest, PopupMenuListsTheFrameCommandsInOrder) {
     }
     EXPECT_EQ(texts, expected);
     EXPECT_EQ(frames::frame_panel()->frame_menu()->objectName(), "帧操作");
+}
+
+// Showing frames on the board: the backdrop, the current row, the frame loaded onto the board.
+QByteArray bmp_bytes(const QImage& image) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "BMP");
+    return bytes;
+}
+
+class FrameBoardTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(folder.isValid());
+        platform::set_program_folder_for_tests(folder.path());
+        ASSERT_TRUE(frames::open_working_frame_file());
+        frames::destroy_frame_panel();
+        frames::current_frame = 0;
+        // Frames 1 to 3: red 20 x 10, green 30 x 15, blue 40 x 20, delays 110, 120, 130.
+        const std::uint32_t colours[] = {board_test::red, board_test::green, board_test::blue};
+        for (int n = 1; n <= 3; ++n) {
+            const QImage picture = board_test::solid_picture(10 + 10 * n, 5 + 5 * n, colours[n - 1]);
+            ASSERT_TRUE(frames::add_frame_picture(bmp_bytes(picture), 0, false, 100 + 10 * n));
+        }
+        frames::frame_panel();
+        frames::refresh_frame_list(true);
+    }
+    void TearDown() override {
+        frames::destroy_frame_panel();
+        frames::close_and_delete_working_frame_file();
+        frame_table.clear();
+        frames::frame_file_path.clear();
+        frames::current_frame = 0;
+        platform::set_program_folder_for_tests(QString());
+    }
+
+    static int backdrop_count() {
+        int count = 0;
+        for (const board::ShapeRecord& shape : board::shape_list) count += shape.is_frame_backdrop();
+        return count;
+    }
+
+    static void expect_backdrop(int width, int height) {
+        ASSERT_FALSE(board::shape_list.empty());
+        EXPECT_EQ(backdrop_count(), 1);
+        const board::ShapeRecord& backdrop = board::shape_list.at(1);
+        EXPECT_TRUE(backdrop.is_frame_backdrop());
+        EXPECT_EQ(backdrop.kind, board::kind_picture);
+        EXPECT_EQ(backdrop.point(1), board::Point(0, board::FRAME_BACKDROP_MARK));
+        EXPECT_EQ(backdrop.bounds, (board::Rect{0, 0, width, height}));
+        EXPECT_EQ(backdrop.bounds2, board::Rect{});
+        EXPECT_TRUE(backdrop.text.isEmpty());
+        EXPECT_EQ(backdrop.style, board::ShapeStyle{});
+        ASSERT_TRUE(backdrop.picture);
+        EXPECT_EQ(backdrop.picture->size(), QSize(width, height));
+    }
+
+    board_test::Boards boards;
+    QTemporaryDir folder;
+};
+
+TEST_F(FrameBoardTest, ChoosingARowShowsItsFrameAsTheOnlyBackdrop) {
+    board::shape_list.append(board_test::shape(board::kind_rectangle, {100, 100, 120, 120},
+                                               board_test::red));
+    QTreeWidget* list = frame_list();
+    list->setCurrentItem(list->topLevelItem(1));
+    EXPECT_EQ(frames::current_frame, 2);
+    EXPECT_EQ(frames::delay_box_text(), "120");
+    EXPECT_EQ(status_text(), "当前帧：2");
+    ASSERT_EQ(board::shape_list.count(), 2);
+    expect_backdrop(30, 15);
+    EXPECT_EQ(board::shape_list.at(2).kind, board::kind_rectangle) << "drawn shapes stay";
+    EXPECT_EQ(board_test::pixel(boards.main->screen(), 5, 5), board_test::green);
+    EXPECT_EQ(board_test::pixel(boards.main->screen(), 110, 110), board_test::red);
+
+    list->setCurrentItem(list->topLevelItem(2));
+    EXPECT_EQ(frames::current_frame, 3);
+    ASSERT_EQ(board::shape_list.count(), 2);
+    expect_backdrop(40, 20);
+    EXPECT_EQ(board_test::pixel(boards.main->screen(), 35, 5), board_test::blue);
+
+    list->setCurrentItem(list->topLevelItem(0));
+    ASSERT_EQ(board::shape_list.count(), 2);
+    expect_backdrop(20, 10);
+    EXPECT_EQ(board_test::pixel(boards.main->screen(), 25, 5), board_test::white);
+}
+
+TEST_F(FrameBoardTest, UpAndDownReleasedShowTheCurrentRow) {
+    QTreeWidget* list = frame_list();
+    {
+        const QSignalBlocker quiet(list);
+        list->setCurrentItem(list->topLevelItem(2));
+    }
+    EXPECT_EQ(frames::current_frame, 0);
+    QKeyEvent other(QEvent::KeyRelease, Qt::Key_Left, Qt::NoModifier);
+    QCoreApplication::sendEvent(list, &other);
+    EXPECT_EQ(frames::current_frame, 0);
+    QKeyEvent up(QEvent::KeyRelease, Qt::Key_Up, Qt::NoModifier);
+    QCoreApplication::sendEvent(list, &up);
+    EXPECT_EQ(frames::current_frame, 3);
+    expect_backdrop(40, 20);
+}
+
+TEST_F(FrameBoardTest, RowsOfDiscardedFramesShowNothing) {
+    frame_table.remove(3);
+    QTreeWidget* list = frame_list();
+    list->setCurrentItem(list->topLevelItem(2));
+    EXPECT_EQ(frames::current_frame, 0);
+    EXPECT_TRUE(board::shape_list.empty());
+    EXPECT_EQ(frames::delay_box_text(), "300");
+}
+
+TEST_F(FrameBoardTest, BackdropGoesUnderTheSelection) {
+    board::shape_list.append(board_test::shape(board::kind_ellipse, {0, 0, 5, 5}));
+    board::selected_shape = 1;
+    frames::show_frame_as_backdrop(1);
+    expect_backdrop(20, 10);
+    EXPECT_EQ(board::selected_shape, 2);
+    EXPECT_EQ(board::shape_list.at(board::selected_shape).kind, board::kind_ellipse);
+    frames::show_frame_as_backdrop(2);
+    EXPECT_EQ(board::selected_shape, 2);
+    expect_backdrop(30, 15);
+
+    // Frame numbers out of range change nothing.
+    frames::show_frame_as_backdrop(0);
+    frames::show_frame_as_backdrop(4);
+    EXPECT_EQ(board::shape_list.count(), 2);
+    expect_backdrop(30, 15);
+}
+
+TEST_F(FrameBoardTest, FrameLoadedOntoTheBoardLeavesNoCanvasBackground) {
+    frames::frame_load_into_board(3);
+    EXPECT_EQ(board_test::pixel(boards.main->screen(), 39, 19), board_test::blue);
+    EXPECT_EQ(board_test::pixel(boards.main->image(), 40, 20), board_test::white);
+    board::board_canvas->clear();
+    EXPECT_EQ(board_test::pixel(board::board_canvas->image(), 5, 5), board_test::white);
+    EXPECT_TRUE(board::shape_list.empty()) << "the frame is not a shape";
+
+    const QImage before = boards.main->image().copy();
+    frames::frame_load_into_board(0);
+    frames::frame_load_into_board(4);
+    EXPECT_EQ(boards.main->image(), before);
+}
+
+TEST_F(FrameBoardTest, BoardHooksReachTheFrameRoutines) {
+    frames::install_board_hooks();
+    QTreeWidget* list = frame_list();
+    {
+        const QSignalBlocker quiet(list);
+        list->setCurrentItem(list->topLevelItem(1));
+    }
+    board::call_show_current_frame();
+    EXPECT_EQ(board::call_current_frame(), 2);
+    board::call_frame_load_into_board(1);
+    EXPECT_EQ(board_test::pixel(boards.main->screen(), 15, 5), board_test::red);
+    board::show_current_frame_hook = nullptr;
+    board::frame_load_into_board_hook = nullptr;
+    board::current_frame_hook = nullptr;
+    EXPECT_EQ(board::call_current_frame(), 0);
 }
 
 }  // namespace

@@ -1,0 +1,39 @@
+#pragma once
+// The main window's pieces that the board routines work on, registered by the main window at
+// start-up (board/ does not know the window itself), and the frame routines that the board
+// needs, installed by the program (board/ does not link frames/).
+// Thread: the user-interface thread only.
+#include "platform/board/drawing_board.h"
+
+#include <QWidget>
+
+#include <functional>
+
+namespace board {
+
+// The visible board "主画板"; null until registered (or after the window is gone).
+void set_main_board(platform::DrawingBoard* board);
+platform::DrawingBoard* main_board();
+
+// The three resize grips "控柄右", "控柄右下1", "控柄下" (siblings of the main board).
+void set_board_grips(QWidget* right, QWidget* bottom_right, QWidget* bottom);
+QWidget* grip_right();
+QWidget* grip_bottom_right();
+QWidget* grip_bottom();
+
+// The text tool's edit box "文字框".
+void set_text_box(QWidget* box);
+QWidget* text_box();
+
+// Frame routines, installed at start-up; empty hooks do nothing (and current_frame_hook then
+// reads 0).
+extern std::function<void()> show_current_frame_hook;        // shows the current frame
+extern std::function<void(int)> frame_load_into_board_hook;  // copies frame n onto the board
+extern std::function<int()> current_frame_hook;              // the frame shown, 0 none
+
+// Calls through the hooks.
+void call_show_current_frame();
+void call_frame_load_into_board(int n);
+int call_current_frame();
+
+}  // namespace board

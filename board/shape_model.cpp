@@ -1,0 +1,133 @@
+#include "board/shape_model.h"
+
+#include "board/main_board.h"
+#include "board/work_boards.h"
+#include "platform/sys/fault.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace board {
+
+ShapeList shape_list;
+int selected_shape = 0;
+ShapeRecord shape_clipboard;
+
+Rect Rect::normalised() const {
+    return Rect{std::min(left, right), std::min(top, bottom), std::max(left, right),
+                std::max(top, bottom)};
+}
+
+namespace {
+
+bool check_index(int n, int first, int last, const char* what) {
+    if (n >= first && n <= last) return true;
+    platform::runtime_fault(platform::fault_index_out_of_range,
+                            QStringLiteral("%1下标超出范围：%2（有效范围 %3 到 %4）")
+                                .arg(QString::fromUtf8(what))
+                                .arg(n)
+                                .arg(first)
+                                .arg(last));
+    return false;
+}
+
+// Handed out after a fault the handler survived; blanked each time so that nothing written
+// into it earlier leaks into a later read.
+ShapeRecord& scratch_shape() {
+    static ShapeRecord scratch;
+    scratch = ShapeRecord{};
+    return scratch;
+}
+
+Point& scratch_point() {
+    static Point scratch;
+    scratch = Point(0, 0);
+    return scratch;
+}
+
+}  // namespace
+
+Point& ShapeRecord::point(int n) {
+    if (!check_index(n, 1, point_count(), "点数组")) return scratch_point();
+    return points[static_cast<std::size_t>(n - 1)];
+}
+
+const Point& ShapeRecord::point(int n) const {
+    if (!check_index(n, 1, point_count(), "点数组")) return scratch_point();
+    return points[static_cast<std::size_t>(n - 1)];
+}
+
+ShapeRecord& ShapeList::at(int n) {
+    if (!check_index(n, 1, count(), "图形表")) return scratch_shape();
+    return shapes_[static_cast<std::size_t>(n - 1)];
+}
+
+const ShapeRecord& ShapeList::at(int n) const {
+    if (!check_index(n, 1, count(), "图形表")) return scratch_shape();
+    return shapes_[static_cast<std::size_t>(n - 1)];
+}
+
+void ShapeList::append(const ShapeRecord& shape) { shapes_.push_back(shape); }
+
+void ShapeList::insert(int position, const ShapeRecord& shape) {
+    if (!check_index(position, 1, count() + 1, "图形表")) return;
+    shapes_.insert(shapes_.begin() + (position - 1), shape);
+}
+
+void ShapeList::remove(int n) {
+    if (!check_index(n, 1, count(), "图形表")) return;
+    shapes_.erase(shapes_.begin() + (n - 1));
+}
+
+void ShapeList::clear() { shapes_.clear(); }
+
+void ShapeList::move(int from, int to) {
+    if (!check_index(from, 1, count(), "图形表") || !check_index(to, 1, count(), "图形表")) return;
+    ShapeRecord shape = std::move(shapes_[static_cast<std::size_t>(from - 1)]);
+    shapes_.erase(shapes_.begin() + (from - 1));
+    shapes_.insert(shapes_.begin() + (to - 1), std::move(shape));
+}
+
+void ShapeList::assign(std::vector<ShapeRecord> shapes) { shapes_ = std::move(shapes); }
+
+ShapeStyle style_from_board() {
+    ShapeStyle style;
+    const platform::DrawingBoard* board = main_board();
+    if (!board) return style;
+    style.draw_unit = board->draw_unit();
+    style.pen_type = board->pen_type();
+    style.draw_mode = board->draw_mode();
+    style.pen_width = board->pen_width();
+    style.pen_colour = board->pen_colour();
+    style.brush_type = board->brush_type();
+    style.brush_colour = board->brush_colour();
+    style.text_colour = board->text_colour();
+    style.text_back_colour = board->text_back_colour();
+    style.font = board->font();
+    return style;
+}
+
+void apply_shape_style_to(platform::DrawingBoard& target, const ShapeStyle& style) {
+    target.set_font(style.font);
+    target.set_draw_unit(style.draw_unit);
+    target.set_pen_type(style.pen_type);
+    target.set_draw_mode(style.draw_mode);
+    target.set_pen_width(style.pen_width);
+    target.set_pen_colour(style.pen_colour);
+    target.set_brush_type(style.brush_type);
+    target.set_brush_colour(style.brush_colour);
+    target.set_text_colour(style.text_colour);
+    target.set_text_back_colour(style.text_back_colour);
+}
+
+void apply_shape_style(const ShapeStyle& style) {
+    if (board_canvas) apply_shape_style_to(*board_canvas, style);
+}
+
+void unload_shape_pictures() {
+    for (ShapeRecord& shape : shape_list) {
+        if (shape.picture) shape.unload_picture();
+    }
+}
+
+}  // namespace board

@@ -1,0 +1,135 @@
+#pragma once
+// The shapes on the main board. Everything the user draws is kept as a list of records and the
+// board's image is rebuilt from that list whenever it changes (shape_rendering.h). The frame
+// shown on the board is a shape too: the frame backdrop, a picture shape kept at position 1.
+// Thread: the user-interface thread only.
+#include "platform/board/drawing_board.h"
+
+#include <QPoint>
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+namespace board {
+
+// A board position in pixels.
+using Point = QPoint;
+
+// A rectangle as the shapes store it: right and bottom are coordinates, not widths (QRect's
+// right() is one less than left + width, which is not what the shapes mean).
+struct Rect {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+
+    int width() const { return right - left; }
+    int height() const { return bottom - top; }
+    // The same rectangle with left <= right and top <= bottom.
+    Rect normalised() const;
+    bool operator==(const Rect&) const = default;
+};
+
+// The board's font description: angle, bold, italic, underline, strike-out, size and face.
+using FontSpec = platform::BoardFont;
+
+// A shape's own drawing attributes, in the order the board takes them.
+struct ShapeStyle {
+    int draw_unit = 0;
+    int pen_type = 0;
+    int draw_mode = 0;
+    int pen_width = 0;
+    std::uint32_t pen_colour = 0;        // 0x00BBGGRR
+    int brush_type = 0;
+    std::uint32_t brush_colour = 0;      // 0x00BBGGRR
+    std::uint32_t text_colour = 0;       // 0x00BBGGRR
+    std::uint32_t text_back_colour = 0;  // 0x00BBGGRR, 0xFF000000 transparent
+    FontSpec font;
+    bool operator==(const ShapeStyle&) const = default;
+};
+
+// The y of the frame backdrop's first point; no other shape carries it.
+inline constexpr int FRAME_BACKDROP_MARK = 5534368;
+
+// The shape kinds, compared as exact texts; any other kind draws as nothing.
+inline const QString kind_line = QStringLiteral("直线");
+inline const QString kind_arrow = QStringLiteral("箭头");
+inline const QString kind_rectangle = QStringLiteral("矩形");
+inline const QString kind_ellipse = QStringLiteral("椭圆");
+inline const QString kind_freehand = QStringLiteral("画线");
+inline const QString kind_polygon = QStringLiteral("多边");
+inline const QString kind_text = QStringLiteral("文字");
+inline const QString kind_picture = QStringLiteral("图片");
+
+// One shape. A value: copying it copies every field; the picture itself is shared by the
+// copies and freed with the last one that holds it.
+struct ShapeRecord {
+    QString kind;
+    // Never empty. The first point's meaning depends on the kind (direction flags of a line,
+    // corner size of a rectangle, transparent colour and backdrop mark of a picture).
+    std::vector<Point> points{Point(0, 0)};
+    Rect bounds;
+    Rect bounds2;  // reference size of a proportional resize; all 0 until the first one
+    platform::Picture picture;  // "图片" shapes only; null draws nothing
+    QString text;
+    ShapeStyle style;
+
+    int point_count() const { return static_cast<int>(points.size()); }
+    // Point n, 1 <= n <= point_count(); a bad n is a run-time fault.
+    Point& point(int n);
+    const Point& point(int n) const;
+    // Point 1, or (0, 0) for a record whose points were emptied by mistake.
+    Point first_point() const { return points.empty() ? Point(0, 0) : points.front(); }
+    bool is_frame_backdrop() const { return first_point().y() == FRAME_BACKDROP_MARK; }
+    // Drops this shape's hold on its picture (other copies keep theirs).
+    void unload_picture() { picture.reset(); }
+};
+
+// The drawing order, 1-based: shape 1 lies at the bottom. A bad index is a run-time fault; if
+// the fault handler returns, the call does nothing (at() then gives a blank scratch record).
+class ShapeList {
+public:
+    int count() const { return static_cast<int>(shapes_.size()); }
+    bool empty() const { return shapes_.empty(); }
+
+    ShapeRecord& at(int n);
+    const ShapeRecord& at(int n) const;
+
+    void append(const ShapeRecord& shape);
+    // Inserts so that the shape becomes number position, 1 <= position <= count() + 1.
+    void insert(int position, const ShapeRecord& shape);
+    void remove(int n);
+    void clear();
+    // Moves shape from to position to (both 1..count()), the others closing up.
+    void move(int from, int to);
+    // Replaces the whole list (opening a draft).
+    void assign(std::vector<ShapeRecord> shapes);
+
+    std::vector<ShapeRecord>::iterator begin() { return shapes_.begin(); }
+    std::vector<ShapeRecord>::iterator end() { return shapes_.end(); }
+    std::vector<ShapeRecord>::const_iterator begin() const { return shapes_.begin(); }
+    std::vector<ShapeRecord>::const_iterator end() const { return shapes_.end(); }
+
+private:
+    std::vector<ShapeRecord> shapes_;
+};
+
+extern ShapeList shape_list;
+// 1-based index of the selected shape, 0 for none.
+extern int selected_shape;
+// The shape held by cut and copy for paste.
+extern ShapeRecord shape_clipboard;
+
+// The current attributes of the visible board (never the canvas), for a shape being made. The
+// default style when no main board is registered.
+ShapeStyle style_from_board();
+// Puts a shape's attributes onto board_canvas: the font first, then the other nine in order.
+void apply_shape_style(const ShapeStyle& style);
+// The same on any board.
+void apply_shape_style_to(platform::DrawingBoard& target, const ShapeStyle& style);
+
+// Drops every picture shape's hold on its picture; the list itself stays.
+void unload_shape_pictures();
+
+}  // namespace board

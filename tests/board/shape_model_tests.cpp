@@ -1,0 +1,184 @@
+// The shape record as a value, the checked shape list, shared pictures, and the styles that
+// travel between the visible board, the shapes and the canvas.
+#include "board/shape_model.h"
+#include "board/work_boards.h"
+#include "board_test_support.h"
+#include "platform/sys/fault.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+using board::ShapeRecord;
+using board::shape_list;
+using namespace board_test;
+
+class FaultCounter {
+public:
+    FaultCounter() {
+        platform::set_fault_handler([this](int code, const QString&) {
+            ++faults;
+            last_code = code;
+        });
+    }
+    ~FaultCounter() { platform::set_fault_handler(nullptr); }
+    int faults = 0;
+    int last_code = 0;
+};
+
+TEST(ShapeModel, DefaultRecordAndStyle) {
+    const ShapeRecord record;
+    EXPECT_TRUE(record.kind.isEmpty());
+    ASSERT_EQ(record.point_count(), 1);
+    EXPECT_EQ(record.point(1), board::Point(0, 0));
+    EXPECT_EQ(record.bounds, board::Rect{});
+    EXPECT_EQ(record.bounds2, board::Rect{});
+    EXPECT_FALSE(record.picture);
+    EXPECT_TRUE(record.text.isEmpty());
+    const board::ShapeStyle style = record.style;
+    EXPECT_EQ(style.draw_unit + style.pen_type + style.draw_mode + style.pen_width +
+                  style.brush_type,
+              0);
+    EXPECT_EQ(style.pen_colour | style.brush_colour | style.text_colour | style.text_back_colour,
+              0u);
+    EXPECT_EQ(style.font.size, 9);
+    EXPECT_EQ(style.font.face, QStringLiteral("宋体"));
+    EXPECT_EQ(style.font.angle, 0);
+    EXPECT_FALSE(style.font.bold || style.font.italic || style.font.underline ||
+                 style.font.strike_out);
+    EXPECT_EQ(board::FRAME_BACKDROP_MARK, 0x5472A0);
+    EXPECT_EQ(board::shape_clipboard.point_count(), 1);
+}
+
+TEST(ShapeModel, RectNormalises) {
+    EXPECT_EQ((board::Rect{10, 40, 2, 5}.normalised()), (board::Rect{2, 5, 10, 40}));
+    EXPECT_EQ((board::Rect{1, 2, 3, 4}.normalised()), (board::Rect{1, 2, 3, 4}));
+    EXPECT_EQ((board::Rect{3, 9, 10, 40}.width()), 7);
+    EXPECT_EQ((board::Rect{3, 9, 10, 40}.height()), 31);
+}
+
+TEST(ShapeModel, ListIsOneBasedAndChecked) {
+    shape_list.clear();
+    for (const char* kind : {"直线", "矩形", "椭圆"}) {
+        ShapeRecord record;
+        record.kind = QString::fromUtf8(kind);
+        shape_list.append(record);
+    }
+    EXPECT_EQ(shape_list.at(1).kind, "直线");
+    EXPECT_EQ(shape_list.at(3).kind, "椭圆");
+    shape_list.move(1, 3);
+    EXPECT_EQ(shape_list.at(1).kind, "矩形");
+    EXPECT_EQ(shape_list.at(3).kind, "直线");
+    ShapeRecord text;
+    text.kind = board::kind_text;
+    shape_list.insert(1, text);
+    EXPECT_EQ(shape_list.at(1).kind, "文字");
+    shape_list.remove(2);
+    EXPECT_EQ(shape_list.count(), 3);
+    EXPECT_EQ(shape_list.at(2).kind, "椭圆");
+
+    FaultCounter counter;
+    shape_list.at(0).kind = "scribbled";
+    EXPECT_TRUE(shape_list.at(4).kind.isEmpty()) << "the scratch record is blank again";
+    shape_list.remove(4);
+    shape_list.insert(5, text);
+    shape_list.move(0, 1);
+    EXPECT_EQ(shape_list.at(1).point(2), board::Point(0, 0));
+    EXPECT_EQ(counter.faults, 6);
+    EXPECT_EQ(counter.last_code, platform::fault_index_out_of_range);
+    EXPECT_EQ(shape_list.count(), 3);
+    shape_list.clear();
+}
+
+TEST(ShapeModel, CopiesAreIndependentButSharePictures) {
+    shape_list.clear();
+    ShapeRecord original = picture_shape(solid_picture(4, 4, red), {0, 0, 4, 4});
+    original.points.push_back(board::Point(5, 6));
+    const std::weak_ptr<const QImage> picture = original.picture;
+
+    board::shape_clipboard = original;
+    shape_list.append(board::shape_clipboard);
+    shape_list.append(board::shape_clipboard);
+    original.unload_picture();
+    board::shape_clipboard.unload_picture();
+    shape_list.at(1).point(2) = board::Point(50, 60);
+    shape_list.at(1).bounds.right = 40;
+    EXPECT_EQ(shape_list.at(2).point(2), board::Point(5, 6));
+    EXPECT_EQ(shape_list.at(2).bounds.right, 4);
+    EXPECT_EQ(shape_list.at(1).picture, shape_list.at(2).picture);
+
+    // Deleting one copy keeps the other's picture.
+    shape_list.remove(1);
+    ASSERT_TRUE(shape_list.at(1).picture);
+    EXPECT_EQ(shape_list.at(1).picture->width(), 4);
+    EXPECT_FALSE(picture.expired());
+
+    // Unloading drops the list's holds; the picture goes with the last one.
+    ShapeRecord kept = shape_list.at(1);
+    board::unload_shape_pictures();
+    EXPECT_FALSE(shape_list.at(1).picture);
+    EXPECT_EQ(shape_list.count(), 1);
+    EXPECT_FALSE(picture.expired());
+    kept.unload_picture();
+    EXPECT_TRUE(picture.expired());
+    shape_list.clear();
+}
+
+TEST(ShapeModel, BackdropIsToldByItsFirstPoint) {
+    ShapeRecord record;
+    EXPECT_FALSE(record.is_frame_backdrop());
+    record.points.front() = board::Point(0, board::FRAME_BACKDROP_MARK);
+    EXPECT_TRUE(record.is_frame_backdrop());
+}
+
+board::ShapeStyle sample_style() {
+    board::ShapeStyle style;
+    style.draw_unit = 3;
+    style.pen_type = 4;
+    style.draw_mode = 6;
+    style.pen_width = 7;
+    style.pen_colour = 0x010203;
+    style.brush_type = 20;
+    style.brush_colour = 0x040506;
+    style.text_colour = 0x070809;
+    style.text_back_colour = 0x0A0B0C;
+    style.font.angle = 900;
+    style.font.bold = true;
+    style.font.underline = true;
+    style.font.size = 21;
+    style.font.face = QStringLiteral("黑体");
+    return style;
+}
+
+TEST(ShapeModel, StylesTravelBetweenBoardShapeAndCanvas) {
+    Boards boards;
+    const board::ShapeStyle style = sample_style();
+    board::apply_shape_style_to(*boards.main, style);
+    // The canvas holds another shape's attributes: a new shape still takes the board's.
+    board::apply_shape_style(board::ShapeStyle{});
+    EXPECT_EQ(board::style_from_board(), style);
+
+    board::apply_shape_style(style);
+    const platform::DrawingBoard& canvas = *board::board_canvas;
+    EXPECT_EQ(canvas.draw_unit(), 3);
+    EXPECT_EQ(canvas.pen_type(), 4);
+    EXPECT_EQ(canvas.draw_mode(), 6);
+    EXPECT_EQ(canvas.pen_width(), 7);
+    EXPECT_EQ(canvas.pen_colour(), 0x010203u);
+    EXPECT_EQ(canvas.brush_type(), 20);
+    EXPECT_EQ(canvas.brush_colour(), 0x040506u);
+    EXPECT_EQ(canvas.text_colour(), 0x070809u);
+    EXPECT_EQ(canvas.text_back_colour(), 0x0A0B0Cu);
+    EXPECT_EQ(canvas.font(), style.font);
+    EXPECT_EQ(canvas.font_size(), 21);
+}
+
+TEST(ShapeModel, StyleWithoutABoardIsTheDefault) {
+    board::set_main_board(nullptr);
+    EXPECT_EQ(board::style_from_board(), board::ShapeStyle{});
+}
+
+}  // namespace

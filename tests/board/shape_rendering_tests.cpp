@@ -1,0 +1,334 @@
+// Shapes into pixels: the arrow head, the whole-board redraw, the hit test, the erase
+// rectangle and the drawing of one shape on the visible board.
+#include "board/shape_rendering.h"
+#include "board/bmp_pixel.h"
+#include "board_test_support.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <string>
+#include <vector>
+
+namespace {
+
+using board::Point;
+using board::Rect;
+using board::ShapeRecord;
+using board::shape_list;
+using namespace board_test;
+
+constexpr std::uint32_t grey = board::empty_pixel_colour;
+
+struct ArrowCase {
+    Point start;
+    Point end;
+    std::array<Point, 3> head;
+};
+
+TEST(ArrowHead, TipAndTwoCornersTenPixelsBack) {
+    const std::vector<ArrowCase> cases = {
+        {{0, 0}, {100, 0}, {{{100, 0}, {91, 5}, {91, -5}}}},
+        {{0, 0}, {100, 100}, {{{100, 100}, {90, 97}, {97, 90}}}},
+        {{0, 0}, {0, 100}, {{{0, 100}, {-5, 91}, {5, 91}}}},
+        // A line of length 0: a flat head across the tip.
+        {{0, 0}, {0, 0}, {{{0, 0}, {5, -5}, {-5, 5}}}},
+        {{30, 40}, {30, 40}, {{{30, 40}, {35, 35}, {25, 45}}}},
+        // Leftwards and upwards: the mirror images.
+        {{100, 0}, {0, 0}, {{{0, 0}, {9, -5}, {9, 5}}}},
+        {{0, 100}, {0, 0}, {{{0, 0}, {5, 9}, {-5, 9}}}},
+    };
+    for (const ArrowCase& c : cases) {
+        const auto head = board::arrow_head(c.start.x(), c.start.y(), c.end.x() - c.start.x(),
+                                            c.end.y() - c.start.y());
+        for (std::size_t k = 0; k < 3; ++k) {
+            EXPECT_EQ(head[k], c.head[k]) << "arrow to " << c.end.x() << "," << c.end.y()
+                                          << " vertex " << k << ": " << head[k].x() << ","
+                                          << head[k].y();
+        }
+    }
+}
+
+TEST(ArrowHead, AnglesAreExactAtTheEnds) {
+    constexpr double pi = std::numbers::pi;
+    EXPECT_DOUBLE_EQ(board::arrow_angle_a(-1), -pi / 2);
+    EXPECT_DOUBLE_EQ(board::arrow_angle_a(1), pi / 2);
+    EXPECT_DOUBLE_EQ(board::arrow_angle_a(1 - 5e-8), pi / 2);
+    EXPECT_NEAR(board::arrow_angle_a(0.5), pi / 6, 1e-12);
+    EXPECT_DOUBLE_EQ(board::arrow_angle_b(-1), pi);
+    EXPECT_DOUBLE_EQ(board::arrow_angle_b(1), 0);
+    EXPECT_NEAR(board::arrow_angle_b(0.5), pi / 3, 1e-12);
+    EXPECT_NEAR(board::arrow_angle_b(0), pi / 2, 1e-12);
+}
+
+class ShapeBoardTest : public ::testing::Test {
+protected:
+    Boards boards;
+    platform::DrawingBoard& main = *boards.main;
+    platform::DrawingBoard& canvas = *board::board_canvas;
+};
+
+TEST_F(ShapeBoardTest, RedrawShowsEveryShapeInItsOwnStyle) {
+    shape_list.append(shape(board::kind_rectangle, {10, 10, 50, 50}, red));
+    shape_list.append(shape(board::kind_ellipse, {100, 10, 140, 50}, blue));
+    // A shape of no known kind draws nothing.
+    ShapeRecord unknown = shape(QStringLiteral("圆弧"), {200, 10, 240, 50}, green);
+    shape_list.append(unknown);
+    board::redraw_board(0);
+    EXPECT_EQ(board::polygon_open, 1);
+    EXPECT_EQ(pixel(main.screen(), 30, 30), red);
+    EXPECT_EQ(pixel(main.screen(), 120, 30), blue);
+    EXPECT_EQ(pixel(main.screen(), 10, 30), black) << "outline";
+    EXPECT_EQ(pixel(main.screen(), 220, 30), white);
+}
+
+TEST_F(ShapeBoardTest, RectangleCornersFollowTheFirstPoint) {
+    ShapeRecord square = shape(board::kind_rectangle, {10, 10, 50, 50}, red);
+    square.points.front() = Point(0, 10);  // x = 0: square, whatever y says
+    ShapeRecord rounded = shape(board::kind_rectangle, {100, 10, 140, 50}, red);
+    rounded.points.front() = Point(20, 20);
+    shape_list.append(square);
+    shape_list.append(rounded);
+    board::redraw_board(0);
+    EXPECT_EQ(pixel(main.screen(), 10, 10), black);
+    EXPECT_EQ(pixel(main.screen(), 100, 10), white);
+    EXPECT_EQ(pixel(main.screen(), 120, 10), black);
+}
+
+TEST_F(ShapeBoardTest, PicturesStretchAndLeaveOutTheirTransparentColour) {
+    QImage image = solid_picture(4, 4, red);
+    image.setPixelColor(0, 0, platform::colour_from_bgr(blue));
+    shape_list.append(picture_shape(image, {0, 0, 40, 40}, int(blue)));
+    // Black cannot be transparent: a first point x of 0 is opaque.
+    QImage with_black = solid_picture(4, 4, black);
+    shape_list.append(picture_shape(with_black, {100, 0, 104, 4}, 0));
+    board::redraw_board(0);
+    EXPECT_EQ(pixel(main.screen(), 5, 5), white) << "transparent: the board shows";
+    EXPECT_EQ(pixel(main.screen(), 15, 5), red);
+    EXPECT_EQ(pixel(main.screen(), 39, 39), red);
+    EXPECT_EQ(pixel(main.screen(), 40, 40), white);
+    EXPECT_EQ(pixel(main.screen(), 101, 1), black);
+}
+
+TEST_F(ShapeBoardTest, ModeOneKeepsTheVisibleBoardAndLeavesOutTheSelectedShape) {
+    shape_list.append(shape(board::kind_rectangle, {10, 10, 50, 50}, red));
+    shape_list.append(shape(board::kind_rectangle, {100, 10, 140, 50}, blue));
+    main.draw_picture(solid_picture(568, 387, green), 0, 0, 568, 387);
+    main.invalidate();
+    const QImage shown = main.screen().copy();
+
+    board::selected_shape = 0;
+    board::redraw_board(1);
+    EXPECT_EQ(main.screen(), shown);
+    EXPECT_EQ(main.image(), shown);
+    EXPECT_EQ(board::polygon_open, 0);
+    EXPECT_EQ(pixel(board::back_buffer->image(), 30, 30), red);
+    EXPECT_EQ(pixel(board::back_buffer->image(), 120, 30), blue);
+
+    board::selected_shape = 2;
+    board::redraw_board(1);
+    EXPECT_EQ(main.screen(), shown);
+    EXPECT_EQ(pixel(board::back_buffer->image(), 30, 30), red);
+    EXPECT_EQ(pixel(board::back_buffer->image(), 120, 30), white);
+}
+
+TEST_F(ShapeBoardTest, PointListsAreOpenChains) {
+    canvas.set_pen_width(1);
+    canvas.set_pen_colour(black);
+    board::draw_point_list({Point(10, 10)});
+    board::draw_point_list({});
+    EXPECT_EQ(pixel(canvas.image(), 10, 10), white) << "one point draws nothing";
+    board::draw_point_list({Point(10, 10), Point(40, 10), Point(40, 40)});
+    EXPECT_EQ(pixel(canvas.image(), 20, 10), black);
+    EXPECT_EQ(pixel(canvas.image(), 40, 20), black);
+    EXPECT_EQ(pixel(canvas.image(), 25, 25), white) << "never closed by itself";
+}
+
+struct HitCase {
+    std::string name;
+    int x;
+    int y;
+    int expected;
+};
+
+void expect_hits(const std::vector<HitCase>& cases) {
+    for (const HitCase& c : cases) {
+        EXPECT_EQ(board::shape_at_point(c.x, c.y), c.expected) << c.name;
+    }
+}
+
+TEST_F(ShapeBoardTest, HitTestFindsTheShapeUnderThePoint) {
+    // 1: a hollow rectangle, 2: a hollow ellipse, 3: a thin diagonal line, 4: the same line
+    // drawn leftwards, 5: a horizontal line.
+    shape_list.append(shape(board::kind_rectangle, {10, 10, 50, 50}, white, 0));
+    shape_list.append(shape(board::kind_ellipse, {100, 10, 160, 50}, white, 0));
+    shape_list.append(shape(board::kind_line, {200, 10, 240, 50}));
+    ShapeRecord leftwards = shape(board::kind_line, {300, 10, 340, 50});
+    leftwards.points.front() = Point(1, 0);
+    shape_list.append(leftwards);
+    shape_list.append(shape(board::kind_line, {10, 100, 100, 100}));
+    expect_hits({
+        {"hollow rectangle middle", 30, 30, 1},
+        {"rectangle edge included", 50, 50, 1},
+        {"outside every box", 70, 30, 0},
+        {"hollow ellipse middle", 130, 30, 2},
+        {"ellipse box corner, outside the ellipse", 101, 11, 0},
+        {"on the line", 220, 30, 3},
+        {"a pixel right of the line", 221, 30, 0},
+        {"a pixel below the line", 220, 31, 0},
+        {"leftwards line runs from the top-right", 330, 20, 4},
+        {"leftwards line misses the other diagonal", 310, 20, 0},
+        {"zero-height line anywhere in its box", 55, 100, 5},
+        {"zero-height line, right end", 100, 100, 5},
+        {"zero-height line, a row below", 55, 101, 0},
+    });
+    EXPECT_EQ(board::shape_at_point(55, 100), 5);
+    EXPECT_EQ(board::hit_rect, (Rect{10, 100, 100, 100}));
+}
+
+TEST_F(ShapeBoardTest, HitTestSeesThroughTransparentPixelsButNeverTheBackdrop) {
+    ShapeRecord backdrop = picture_shape(solid_picture(568, 387, green), {0, 0, 568, 387});
+    backdrop.points.front() = Point(0, board::FRAME_BACKDROP_MARK);
+    shape_list.append(backdrop);
+    shape_list.append(shape(board::kind_text, {0, 0, 10, 10}));
+    QImage image = solid_picture(20, 20, red);
+    for (int y = 5; y < 15; ++y) {
+        for (int x = 5; x < 15; ++x) image.setPixelColor(x, y, platform::colour_from_bgr(blue));
+    }
+    shape_list.append(picture_shape(image, {0, 0, 20, 20}, int(blue)));
+    expect_hits({
+        {"opaque picture pixel", 2, 2, 3},
+        {"transparent pixel: the text box below", 8, 8, 2},
+        {"transparent pixel, nothing below but the backdrop", 12, 12, 0},
+        {"right edge of the picture box reads outside the picture", 20, 5, 3},
+        {"backdrop only", 300, 300, 0},
+    });
+}
+
+TEST_F(ShapeBoardTest, HitTestUsesAFreehandLinesPenWidth) {
+    ShapeRecord freehand = shape(board::kind_freehand, {0, 0, 40, 20});
+    freehand.points = {Point(0, 0), Point(20, 20), Point(40, 0)};
+    freehand.style.pen_width = 5;
+    shape_list.append(freehand);
+    expect_hits({{"beside the vertex, inside the wide pen", 20, 18, 1},
+                 {"in the V", 20, 8, 0}});
+    EXPECT_EQ(board::hit_test_board->pen_width(), 5);
+}
+
+TEST_F(ShapeBoardTest, CutRemovesShapesWhollyInsideAndLeavesThoseWithoutPixels) {
+    shape_list.append(shape(board::kind_rectangle, {20, 20, 30, 30}, red));
+    ShapeRecord unknown = shape(QString(), {0, 0, 200, 200});
+    shape_list.append(unknown);
+    shape_list.append(shape(board::kind_rectangle, {25, 25, 28, 28}, red));
+    // all = 0 leaves the last shape alone.
+    board::cut_area_from_shapes({10, 10, 40, 40}, 0);
+    ASSERT_EQ(shape_list.count(), 2);
+    EXPECT_EQ(shape_list.at(1).kind, QString()) << "an unknown kind is left as it is";
+    EXPECT_EQ(shape_list.at(1).bounds, (Rect{0, 0, 200, 200}));
+    EXPECT_EQ(shape_list.at(2).bounds, (Rect{25, 25, 28, 28}));
+
+    // The line's box overlaps the area, its pixels do not.
+    shape_list.clear();
+    shape_list.append(shape(board::kind_line, {0, 0, 100, 100}));
+    board::cut_area_from_shapes({70, 0, 100, 20}, 1);
+    ASSERT_EQ(shape_list.count(), 1);
+    EXPECT_EQ(shape_list.at(1).kind, board::kind_line);
+    EXPECT_EQ(shape_list.at(1).bounds, (Rect{0, 0, 100, 100}));
+    EXPECT_FALSE(shape_list.at(1).picture);
+}
+
+TEST_F(ShapeBoardTest, CutLeavesATransparentHoleAndTheCanvasBackground) {
+    canvas.set_background_colour(0x123456);
+    shape_list.append(shape(board::kind_ellipse, {0, 0, 100, 60}, red));
+    board::cut_area_from_shapes({40, 20, 60, 40}, 1);
+    EXPECT_EQ(canvas.background_colour(), 0x123456u);
+
+    ASSERT_EQ(shape_list.count(), 1);
+    const ShapeRecord& cut = shape_list.at(1);
+    EXPECT_EQ(cut.kind, board::kind_picture);
+    EXPECT_EQ(cut.bounds, (Rect{0, 0, 100, 60}));
+    EXPECT_EQ(cut.first_point().x(), int(grey));
+    EXPECT_EQ(cut.style.brush_colour, red) << "the style stays";
+    ASSERT_TRUE(cut.picture);
+    EXPECT_EQ(cut.picture->size(), QSize(100, 60));
+    EXPECT_EQ(pixel(*cut.picture, 50, 30), grey);
+    EXPECT_EQ(pixel(*cut.picture, 20, 30), red);
+    EXPECT_EQ(pixel(*cut.picture, 1, 1), grey) << "unpainted corner";
+
+    canvas.set_background_colour(white);
+    board::redraw_board(0);
+    EXPECT_EQ(pixel(main.screen(), 50, 30), white);
+    EXPECT_EQ(pixel(main.screen(), 20, 30), red);
+    EXPECT_EQ(board::shape_at_point(50, 30), 0);
+    EXPECT_EQ(board::shape_at_point(20, 30), 1);
+
+    // Cut again: the picture's own picture is replaced.
+    const std::weak_ptr<const QImage> first = cut.picture;
+    board::cut_area_from_shapes({10, 20, 20, 40}, 1);
+    EXPECT_TRUE(first.expired());
+    EXPECT_EQ(pixel(*shape_list.at(1).picture, 15, 30), grey);
+}
+
+TEST_F(ShapeBoardTest, CutTrimsTheBoxOfAShapeCutAcrossOneWay) {
+    shape_list.append(shape(board::kind_ellipse, {0, 40, 100, 60}, red));
+    board::cut_area_from_shapes({-10, 30, 30, 70}, 1);
+    ASSERT_EQ(shape_list.count(), 1);
+    EXPECT_EQ(shape_list.at(1).bounds, (Rect{31, 40, 100, 60}));
+    ASSERT_TRUE(shape_list.at(1).picture);
+    EXPECT_EQ(shape_list.at(1).picture->size(), QSize(69, 20));
+
+    // A flat line cut in its middle becomes a picture of no height: it shows nothing.
+    shape_list.clear();
+    shape_list.append(shape(board::kind_line, {0, 50, 100, 50}));
+    board::cut_area_from_shapes({40, 40, 60, 60}, 1);
+    EXPECT_EQ(shape_list.at(1).kind, board::kind_picture);
+    EXPECT_FALSE(shape_list.at(1).picture);
+    board::redraw_board(0);
+    EXPECT_EQ(pixel(main.screen(), 10, 50), white);
+}
+
+TEST_F(ShapeBoardTest, ShapeOnTheBoardTakesTheBoardsAttributes) {
+    main.set_pen_colour(blue);
+    main.set_brush_colour(green);
+    ShapeRecord rounded = shape(board::kind_rectangle, {10, 10, 50, 50}, red);
+    rounded.points.front() = Point(20, 20);
+    shape_list.append(rounded);
+    board::draw_shape_on_board(1);
+    EXPECT_EQ(pixel(main.screen(), 10, 10), blue) << "square corners on the board";
+    EXPECT_EQ(pixel(main.screen(), 30, 30), green);
+
+    // A picture leaves out the board's background colour.
+    main.set_background_colour(0x00FFFF);
+    QImage image = solid_picture(10, 10, red);
+    image.setPixelColor(0, 0, platform::colour_from_bgr(0x00FFFF));
+    image.setPixelColor(1, 0, platform::colour_from_bgr(blue));
+    main.draw_picture(solid_picture(20, 20, green), 100, 100, 20, 20);
+    shape_list.append(picture_shape(image, {100, 100, 110, 110}, int(blue)));
+    board::draw_shape_on_board(2);
+    EXPECT_EQ(pixel(main.screen(), 100, 100), green);
+    EXPECT_EQ(pixel(main.screen(), 101, 100), blue);
+}
+
+TEST_F(ShapeBoardTest, ShapeAreaToTheClipboardIsWhatTheBoardShows) {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->setImage(solid_picture(2, 2, green));
+    if (clipboard->image().isNull()) GTEST_SKIP() << "no clipboard on this platform";
+
+    shape_list.append(shape(board::kind_rectangle, {20, 20, 60, 50}, red));
+    board::redraw_board(0);
+    // Handles of a smaller selection lie inside the shape's box and go along.
+    board::selected_rect = {30, 30, 40, 40};
+    board::draw_selection_handles();
+    board::copy_shape_area_to_clipboard(1);
+    const QImage copied = clipboard->image();
+    ASSERT_EQ(copied.size(), QSize(40, 30));
+    EXPECT_EQ(pixel(copied, 10, 25), red);
+    EXPECT_EQ(pixel(copied, 0, 0), black) << "the rectangle's outline";
+    EXPECT_EQ(pixel(copied, 20, 20), black) << "the bottom-right handle's outline";
+    EXPECT_EQ(pixel(copied, 22, 22), white) << "inside that handle";
+}
+
+}  // namespace
