@@ -2,16 +2,24 @@
 
 #include "app/about_window.h"
 #include "app/help_window.h"
+#include "app/program_texts.h"
 #include "app/settings.h"
 #include "app/shared_helpers.h"
 #include "app/unscramble.h"
 #include "board/settings_file.h"
+#include "board/main_board.h"
 #include "board/work_boards.h"
 #include "frames/frame_panel.h"
+#include "frames/dialog_hooks.h"
 #include "frames/frame_store.h"
+#include "frames/gif_import.h"
+#include "frames/main_window_parts.h"
+#include "frames/picture_export.h"
 #include "frames/recording_panel.h"
+#include "frames/save_window.h"
 #include "platform/board/colour.h"
 #include "platform/text/gbk.h"
+#include "platform/ui/message_box.h"
 #include "platform/ui/status_bar.h"
 #include "ui_main_window.h"
 
@@ -76,25 +84,51 @@ void MainWindow::connect_menu() {
     connect_check_item(ui_->菜单_录制时预览, &MainWindow::toggle_preview_on_record);
     connect(ui_->菜单_使用帮助, &QAction::triggered, this, &MainWindow::open_help_window);
     connect(ui_->菜单_关于, &QAction::triggered, this, &MainWindow::open_about_window);
+
+    connect(ui_->菜单_保存动画, &QAction::triggered, this, [this] { frames::open_save_window(this); });
+    connect(ui_->菜单_保存图片, &QAction::triggered, this, &frames::save_board_picture);
+    connect(ui_->菜单_保存当前帧, &QAction::triggered, this, &frames::save_current_frame);
+    connect(ui_->菜单_保存所有帧, &QAction::triggered, this, &frames::save_all_frames);
+    connect(ui_->菜单_打开GIF动画, &QAction::triggered, this, &frames::open_gif);
+    connect(ui_->菜单_分解GIF动画, &QAction::triggered, this,
+            [this] { frames::open_gif_split_window(this); });
 }
 
-void MainWindow::make_work_boards() {
-    platform::DrawingBoard& main_board = *ui_->主画板;
-    // Each copy is parented like the board, so the window owns and frees it.
-    auto copy = [&main_board] { return main_board.make_copy().release(); };
-    board::board_canvas = copy();
-    board::back_buffer = copy();
-    board::scratch_board = copy();
-    board::eraser_board = copy();
-    board::hit_test_board = copy();
-    board::hit_test_board->set_background_colour(board::empty_pixel_colour);
-    board::scratch_board->set_background_colour(board::empty_pixel_colour);
-    board::hit_test_board->set_auto_redraw(true);
+void MainWindow::connect_popup_twins(QWidget* panel, const QString& prefix) {
+    // A popup item runs its main-menu twin: "帧操作_删除帧" runs "菜单_删除帧".
+    for (QAction* item : panel->findChildren<QAction*>()) {
+        if (!item->objectName().startsWith(prefix)) continue;
+        const QString twin_name = QStringLiteral("菜单_") + item->objectName().mid(prefix.size());
+        if (QAction* twin = findChild<QAction*>(twin_name)) {
+            connect(item, &QAction::triggered, twin, &QAction::trigger);
+        }
+    }
+}
+
+void MainWindow::install_frame_hooks() {
+    frames::set_progress_bar(ui_->进度条1);
+    frames::file_dialog_hook = [](int kind, QString& path, const QString& filter,
+                                  const QString& extension, const QString& title) {
+        return file_dialog(kind, path, filter, extension, title);
+    };
+    frames::frame_write_failure_hook = [this] {
+        platform::message_box(QString::fromUtf8(texts::frame_file_write_failed),
+                              platform::mb_icon_error, QString::fromUtf8(texts::hint_title), this);
+    };
+}
+
+void MainWindow::register_board_parts() {
+    board::set_main_board(ui_->主画板);
+    board::set_board_grips(ui_->控柄右, ui_->控柄右下1, ui_->控柄下);
+    board::set_text_box(ui_->文字框);
+    frames::install_board_hooks();
 }
 
 void MainWindow::main_window_created() {
     settings_path = settings::settings_file_path();
-    make_work_boards();
+    register_board_parts();
+    install_frame_hooks();
+    board::make_work_boards(*ui_->主画板);
     frames::frame_separator = QByteArray(frames::FRAME_SEPARATOR.data(),
                                          qsizetype(frames::FRAME_SEPARATOR.size()));
     // The panels are placed beside the window from its frame, which exists once it is shown:
@@ -158,6 +192,7 @@ void MainWindow::toggle_frame_panel() {
         frames::FramePanel* panel = frames::frame_panel(this);
         if (connected_frame_panel_ != panel) {
             connected_frame_panel_ = panel;
+            connect_popup_twins(panel, QStringLiteral("帧操作_"));
             connect(panel, &frames::FramePanel::hidden_by_close, item,
                     [item] { item->setChecked(false); });
         }

@@ -55,7 +55,11 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void make_work_boards();
+    // Makes the board's pieces known to board/ and frames/, which cannot see this window.
+    void register_board_parts();
+    // The main window's services that frames/ reaches through hooks.
+    void install_frame_hooks();
+    void connect_popup_twins(QWidget* panel, const QString& prefix);
     void connect_menu();
     // Runs handler on the item's state as it was before Qt toggled it.
     void connect_check_item(QAction* action, void (MainWindow::*handler)());

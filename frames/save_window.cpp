@@ -1,0 +1,247 @@
+#include "frames/save_window.h"
+
+#include "board/main_board.h"
+#include "board/settings_file.h"
+#include "board/work_boards.h"
+#include "frames/busy_guard.h"
+#include "frames/dialog_hooks.h"
+#include "frames/frame_store.h"
+#include "frames/main_window_parts.h"
+#include "frames/recording_panel.h"
+#include "platform/codecs/bmp.h"
+#include "platform/codecs/colour_depth.h"
+#include "platform/codecs/gif_encoder.h"
+#include "platform/sys/paths.h"
+#include "platform/text/number.h"
+#include "platform/ui/message_box.h"
+
+#include "ui_recording_panel.h"
+#include "ui_save_window.h"
+
+#include <QCoreApplication>
+#include <QSaveFile>
+
+namespace frames {
+
+namespace {
+
+const QString save_caption = QStringLiteral("保存($S)");
+const QString saving_caption = QStringLiteral("保存中……");
+const QString recording_running_caption = QStringLiteral("停止(&L)");
+
+void report_saved() {
+    platform::message_box(QStringLiteral("保存成功"), platform::mb_icon_information,
+                          QStringLiteral("提示："));
+}
+
+void report_not_saved() {
+    platform::message_box(QStringLiteral("保存失败"), platform::mb_ok, QStringLiteral("提示信息"));
+}
+
+}  // namespace
+
+LoopSetting loop_setting_from_text(const QString& text) {
+    const int count = platform::text_to_int(text);
+    if (count > 0) return {true, count};
+    if (text == QStringLiteral("无限次")) return {true, 0};
+    return {false, 0};
+}
+
+int colour_depth_for_row(int row) {
+    switch (row) {
+    case 1: return 1;
+    case 2: return 4;
+    case 3: return 8;
+    case 4: return 16;
+    case 6: return 32;
+    default: return 0;  // no row, "默认", 24 bits: frames stay as they are
+    }
+}
+
+QImage compose_export_image(const QByteArray& picture) {
+    platform::DrawingBoard* board = board::main_board();
+    platform::DrawingBoard* canvas = board::board_canvas;
+    if (!board) return {};
+    const QImage image = platform::decode_picture(picture);
+    if (!image.isNull() && image.width() == board->width() && image.height() == board->height()) {
+        return image;
+    }
+    if (!canvas) return {};
+    canvas->clear();
+    // A picture that did not load counts as 0×0: the frame is the cleared canvas.
+    if (!image.isNull()) canvas->draw_picture(image, 0, 0, image.width(), image.height());
+    return canvas->image().copy();
+}
+
+void compose_export_frame(QByteArray& picture) {
+    platform::DrawingBoard* board = board::main_board();
+    platform::DrawingBoard* canvas = board::board_canvas;
+    if (!board || !canvas) return;
+    const QImage image = platform::decode_picture(picture);
+    if (!image.isNull() && image.width() == board->width() && image.height() == board->height()) {
+        return;
+    }
+    canvas->clear();
+    if (!image.isNull()) canvas->draw_picture(image, 0, 0, image.width(), image.height());
+    picture = canvas->image_bmp();
+}
+
+QString export_folder_path() { return platform::program_folder() + QStringLiteral("/lsml"); }
+
+bool export_frame_loop(int count, const std::function<bool(int i, const QByteArray& picture)>& each) {
+    for (int i = 1; i <= count; ++i) {
+        QCoreApplication::processEvents();
+        // The busy guard keeps the list still; should a frame be gone all the same, the export
+        // stops rather than read a record that no longer exists.
+        if (i > frame_table.count()) return false;
+        if (!each(i, read_frame_picture(i))) return false;
+    }
+    return true;
+}
+
+SaveWindow::SaveWindow(QWidget* parent) : QDialog(parent), ui_(std::make_unique<Ui::SaveWindow>()) {
+    ui_->setupUi(this);
+    setFixedSize(330, 246);
+
+    // The loop box, frame rate, title and sound choice are not stored: they start afresh.
+    ui_->帧频框->setText(recording_panel()->ui()->组合框_秒帧->currentText());
+    // A stored text that is none of the items (the default "无") selects no row.
+    ui_->保存格式框->setCurrentIndex(ui_->保存格式框->findText(settings::read(settings::frame_format)));
+    ui_->选择框_算法->setChecked(settings::read_flag(settings::dithering));
+    ui_->选择框_交错->setChecked(settings::read_flag(settings::interlace));
+
+    connect(ui_->选择框_算法, &QCheckBox::toggled, this, [this](bool on) {
+        if (ready_) settings::write_flag(settings::dithering, on);
+    });
+    connect(ui_->选择框_交错, &QCheckBox::toggled, this, [this](bool on) {
+        if (ready_) settings::write_flag(settings::interlace, on);
+    });
+    connect(ui_->保存格式框, &QComboBox::currentIndexChanged, this, [this] {
+        if (ready_) settings::write(settings::frame_format, ui_->保存格式框->currentText());
+    });
+    for (QRadioButton* radio : {ui_->单选框_GIF, ui_->单选框_SWF, ui_->单选框_avi, ui_->单选框_exe}) {
+        connect(radio, &QRadioButton::toggled, this, [this](bool on) {
+            if (on) apply_format_radios();
+        });
+    }
+    connect(ui_->保存钮, &QPushButton::clicked, this, &SaveWindow::save);
+    connect(ui_->按钮1, &QPushButton::clicked, this, &SaveWindow::reject);
+
+    apply_format_radios();
+    ready_ = true;
+}
+
+SaveWindow::~SaveWindow() = default;
+
+void SaveWindow::reject() {
+    if (frame_store_busy()) return;
+    QDialog::reject();
+}
+
+void SaveWindow::apply_format_radios() {
+    const bool gif = ui_->单选框_GIF->isChecked();
+    const bool swf = ui_->单选框_SWF->isChecked();
+    const bool avi = ui_->单选框_avi->isChecked();
+    const bool exe = ui_->单选框_exe->isChecked();
+    if (!gif && !swf && !avi && !exe) return;
+    ui_->次数框->setEnabled(gif);
+    ui_->选择框_算法->setEnabled(gif);
+    ui_->选择框_交错->setEnabled(gif);
+    ui_->保存格式框->setEnabled(gif);
+    ui_->帧频框->setEnabled(swf);
+    ui_->新配音_选框->setEnabled(swf || avi || exe);
+    ui_->编辑框1->setEnabled(exe);
+}
+
+void SaveWindow::save() {
+    if (!frame_command_allowed()) return;
+    if (recording_panel()->ui()->录制钮->text() == recording_running_caption && stop_recording_hook) {
+        stop_recording_hook();
+    }
+    ui_->保存钮->setText(saving_caption);
+    {
+        // The window and every frame command stay blocked until the export has finished.
+        BusyScope busy(this);
+        if (frame_table.empty()) {
+            platform::message_box(QStringLiteral("没有可保存的动画"), platform::mb_icon_error,
+                                  QStringLiteral("错误："));
+        } else {
+            const QString export_folder = export_folder_path();
+            if (ui_->单选框_GIF->isChecked()) {
+                gif_branch();
+            } else if (ui_->单选框_avi->isChecked()) {
+                avi_branch(export_folder);
+            } else if (ui_->单选框_SWF->isChecked()) {
+                swf_branch(export_folder);
+            } else {
+                exe_branch();
+            }
+        }
+    }
+    set_progress_value(0);
+    ui_->保存钮->setText(save_caption);
+}
+
+void SaveWindow::gif_branch() {
+    QString path;
+    if (!choose_file(1, path, QStringLiteral("gif动画格式(*.gif)|*.gif"), QStringLiteral("gif"),
+                     QStringLiteral("保存动画"))) {
+        return;
+    }
+    platform::DrawingBoard* board = board::main_board();
+    const LoopSetting loop = loop_setting_from_text(ui_->次数框->currentText());
+    platform::GifSettings settings;
+    settings.width = board ? board->width() : 0;
+    settings.height = board ? board->height() : 0;
+    settings.loop = loop.loop;
+    settings.loop_count = loop.count;
+    settings.interlaced = ui_->选择框_交错->isChecked();
+
+    // Written beside the target and renamed into place only once every byte is out, so a
+    // failed save leaves neither a partial file nor the temporary one. The file outlives the
+    // encoder, whose writer refers to it.
+    QSaveFile file(path);
+    platform::GifEncoder encoder;
+    bool ok = file.open(QIODevice::WriteOnly) && encoder.begin(settings, &file);
+    if (ok) {
+        const int count = frame_table.count();
+        set_progress_maximum(count);
+        const int depth = colour_depth_for_row(ui_->保存格式框->currentIndex());
+        const bool dither = ui_->选择框_算法->isChecked();
+        ok = export_frame_loop(count, [&](int i, const QByteArray& picture) {
+            platform::GifFrame frame;
+            frame.image = compose_export_image(picture);
+            if (frame.image.isNull()) return false;
+            if (depth != 0) frame.image = platform::convert_colour_depth(frame.image, depth, dither);
+            frame.delay_hundredths = frame_table.at(i).delay_ms / 10;
+            frame.dither = dither;
+            if (!encoder.add_frame(frame)) return false;
+            set_progress_value(i);
+            return true;
+        });
+        // An encoder left unfinished writes nothing more.
+        ok = ok && encoder.finish();
+    }
+    // A buffered write that failed shows only at the flush, so check it before committing.
+    ok = ok && file.flush() && file.error() == QFileDevice::NoError && file.commit();
+    if (!ok) file.cancelWriting();
+    if (ok) {
+        report_saved();
+    } else {
+        report_not_saved();
+    }
+}
+
+// Written by the AVI, SWF and self-playing EXE exports.
+void SaveWindow::avi_branch(const QString& export_folder) { (void)export_folder; }
+void SaveWindow::swf_branch(const QString& export_folder) { (void)export_folder; }
+void SaveWindow::exe_branch() {}
+
+void open_save_window(QWidget* parent) {
+    if (!frame_command_allowed()) return;
+    SaveWindow window(parent);
+    window.setModal(true);
+    window.exec();
+}
+
+}  // namespace frames

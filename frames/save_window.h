@@ -1,0 +1,78 @@
+#pragma once
+// The save window "保存动画": the user picks an animation format (GIF, SWF, AVI, EXE), sets its
+// options and saves. The export runs inside the save button's handler; while it runs the frame
+// store is busy (busy_guard.h), so the window, the frame commands and the hot keys are blocked.
+// Thread: the user-interface thread only.
+#include <QByteArray>
+#include <QDialog>
+#include <QImage>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace Ui { class SaveWindow; }
+
+namespace frames {
+
+// How the loop box's text sets the GIF's loop extension: a whole number above 0 loops that
+// many times, "无限次" endlessly (count 0), anything else writes no loop extension.
+struct LoopSetting {
+    bool loop = false;
+    int count = 0;
+};
+LoopSetting loop_setting_from_text(const QString& text);
+
+// Bits per pixel a frame is reduced to for the selected row of the colour-depth list; 0 means
+// no conversion (no row, "默认", 24 bits).
+int colour_depth_for_row(int row);
+
+// Gives picture bytes the main board's size: a picture of another size (an empty frame
+// included) is drawn at (0, 0) on the cleared board canvas and replaced by the canvas's image,
+// so a smaller picture is padded at the right and bottom and a larger one cut there. A picture
+// of the board's size stays as it is.
+void compose_export_frame(QByteArray& picture);
+// The same, giving the composed picture as an image (null when there is no board).
+QImage compose_export_image(const QByteArray& picture);
+
+// The folder the AVI and SWF exports write their pictures into: program folder + "/lsml".
+QString export_folder_path();
+
+// The frame loop of the exports: for i from 1 to count, lets pending events run, reads frame
+// i's picture and hands it to each, which composes it (compose_export_frame or
+// compose_export_image) and writes it. Stops and gives false when each does, or when frame i
+// no longer exists.
+bool export_frame_loop(int count, const std::function<bool(int i, const QByteArray& picture)>& each);
+
+class SaveWindow : public QDialog {
+    Q_OBJECT
+public:
+    explicit SaveWindow(QWidget* parent = nullptr);
+    ~SaveWindow() override;
+
+    Ui::SaveWindow* ui() const { return ui_.get(); }
+
+    // The save button: stops a running recording, then exports with the checked format.
+    void save();
+
+public slots:
+    // Closing is refused while an export runs.
+    void reject() override;
+
+private:
+    void apply_format_radios();
+    void gif_branch();
+    // The other formats' branches; each returns when it has written its file or given up.
+    void avi_branch(const QString& export_folder);
+    void swf_branch(const QString& export_folder);
+    void exe_branch();
+
+    std::unique_ptr<Ui::SaveWindow> ui_;
+    // False while the constructor fills the controls, so that filling writes no setting back.
+    bool ready_ = false;
+};
+
+// "保存动画(&A)": the save window, modal, over parent.
+void open_save_window(QWidget* parent);
+
+}  // namespace frames

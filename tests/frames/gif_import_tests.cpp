@@ -1,0 +1,296 @@
+// GIFs into the frame store: the open command and the split window.
+#include "board/main_board.h"
+#include "board/work_boards.h"
+#include "frames/busy_guard.h"
+#include "frames/dialog_hooks.h"
+#include "frames/frame_panel.h"
+#include "frames/frame_store.h"
+#include "frames/gif_import.h"
+#include "frames/main_window_parts.h"
+#include "platform/codecs/bmp.h"
+#include "platform/codecs/gif_encoder.h"
+#include "platform/sys/paths.h"
+#include "platform/ui/message_box.h"
+
+#include "ui_gif_import.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QImage>
+#include <QPointer>
+#include <QProgressBar>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+using frames::frame_table;
+
+QImage solid(int width, int height, QRgb colour) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(colour);
+    return image;
+}
+
+struct GifFrameSpec {
+    QImage image;
+    int delay_hundredths;
+};
+
+QByteArray encode_gif(int width, int height, const std::vector<GifFrameSpec>& frames) {
+    QByteArray bytes;
+    platform::GifEncoder encoder;
+    platform::GifSettings settings;
+    settings.width = width;
+    settings.height = height;
+    EXPECT_TRUE(encoder.begin(settings, [&bytes](const char* data, qsizetype size) {
+        bytes.append(data, size);
+        return true;
+    }));
+    for (const GifFrameSpec& spec : frames) {
+        platform::GifFrame frame;
+        frame.image = spec.image;
+        frame.delay_hundredths = spec.delay_hundredths;
+        EXPECT_TRUE(encoder.add_frame(frame));
+    }
+    EXPECT_TRUE(encoder.finish());
+    return bytes;
+}
+
+// Three whole-screen frames of different colours, delays 7, 0 and 12 hundredths.
+const std::vector<GifFrameSpec>& three_frames() {
+    static const std::vector<GifFrameSpec> frames = {
+        {solid(10, 7, 0xFFFF0000), 7}, {solid(10, 7, 0xFF00FF00), 0}, {solid(10, 7, 0xFF0000FF), 12}};
+    return frames;
+}
+
+class GifImportTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(folder.isValid());
+        platform::set_program_folder_for_tests(folder.path());
+        frame_table.clear();
+        ASSERT_TRUE(frames::open_working_frame_file());
+        main_board = std::make_unique<platform::DrawingBoard>();
+        main_board->set_board_size(4, 3);
+        board::set_main_board(main_board.get());
+        canvas = main_board->make_copy();
+        board::board_canvas = canvas.get();
+        frames::file_dialog_hook = [this](int kind, QString& path, const QString& filter,
+                                          const QString&, const QString&) {
+            ++dialogs;
+            last_kind = kind;
+            last_filter = filter;
+            if (answer_path.isEmpty()) return false;
+            path = answer_path;
+            return true;
+        };
+        platform::set_message_box_answerer([this](const QString& text, int flags, const QString&) {
+            messages.push_back(text);
+            message_flags.push_back(flags);
+            return int{platform::answer_ok};
+        });
+        frames::set_progress_bar(&progress);
+        // Frames that an import must replace, or keep when it fails.
+        for (QRgb colour : {0xFF123456u, 0xFF654321u}) {
+            ASSERT_TRUE(frames::add_frame_picture(platform::encode_bmp24(solid(4, 3, colour)), 0, false, 55));
+        }
+    }
+
+    void TearDown() override {
+        frames::set_progress_bar(nullptr);
+        frames::file_dialog_hook = nullptr;
+        platform::set_message_box_answerer(nullptr);
+        frames::destroy_frame_panel();
+        board::board_canvas = nullptr;
+        board::set_main_board(nullptr);
+        frames::close_and_delete_working_frame_file();
+        frame_table.clear();
+        platform::set_program_folder_for_tests(QString());
+    }
+
+    QString write_file(const QString& name, const QByteArray& bytes) {
+        const QString path = folder.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path;
+    }
+
+    void expect_frames_untouched() {
+        ASSERT_EQ(frame_table.count(), 2);
+        EXPECT_EQ(frame_table.at(1).delay_ms, 55);
+        EXPECT_EQ(platform::decode_picture(frames::read_frame_picture(2)).pixel(0, 0), 0xFF654321u);
+        EXPECT_EQ(main_board->width(), 4);
+        EXPECT_EQ(main_board->height(), 3);
+    }
+
+    void expect_three_frames() {
+        ASSERT_EQ(frame_table.count(), 3);
+        const std::vector<int> delays = {70, 0, 120};
+        for (int n = 1; n <= 3; ++n) {
+            EXPECT_EQ(frame_table.at(n).delay_ms, delays[static_cast<std::size_t>(n - 1)]) << n;
+            const QImage picture = platform::decode_picture(frames::read_frame_picture(n));
+            EXPECT_EQ(picture.size(), QSize(10, 7)) << n;
+            EXPECT_EQ(picture.pixel(9, 6), three_frames()[static_cast<std::size_t>(n - 1)].image.pixel(0, 0)) << n;
+        }
+        EXPECT_EQ(main_board->width(), 10);
+        EXPECT_EQ(main_board->height(), 7);
+        EXPECT_EQ(canvas->width(), 10);
+        EXPECT_EQ(canvas->height(), 7);
+    }
+
+    QTemporaryDir folder;
+    std::unique_ptr<platform::DrawingBoard> main_board;
+    std::unique_ptr<platform::DrawingBoard> canvas;
+    QProgressBar progress;
+    QString answer_path;
+    int dialogs = 0;
+    int last_kind = -1;
+    QString last_filter;
+    std::vector<QString> messages;
+    std::vector<int> message_flags;
+};
+
+TEST_F(GifImportTest, OpenReplacesFramesAndSizesTheBoard) {
+    answer_path = write_file(QStringLiteral("three.gif"), encode_gif(10, 7, three_frames()));
+    frames::open_gif();
+    EXPECT_EQ(last_kind, 0);
+    EXPECT_EQ(last_filter, QStringLiteral("*.GIF|*.gif"));
+    EXPECT_TRUE(messages.empty());
+    expect_three_frames();
+}
+
+TEST_F(GifImportTest, OpenKeepsTheFramesOfAFileWithoutItsTrailer) {
+    QByteArray bytes = encode_gif(10, 7, three_frames());
+    ASSERT_EQ(bytes.back(), '\x3B');
+    bytes.chop(1);
+    answer_path = write_file(QStringLiteral("no_trailer.gif"), bytes);
+    frames::open_gif();
+    EXPECT_TRUE(messages.empty());
+    expect_three_frames();
+}
+
+TEST_F(GifImportTest, DamagedOrMissingFilesLeaveTheFramesAlone) {
+    const QByteArray good = encode_gif(10, 7, three_frames());
+    const std::vector<QByteArray> damaged = {
+        good.left(good.size() - 6),  // cut inside the last frame
+        QByteArray("GIF89a\x0A\x00\x07\x00\x00\x00\x00", 13) + QByteArray("\x2C\x00", 2),
+        QByteArray("not a gif at all"),
+        QByteArray(),
+        QByteArray("GIF89a\x0A\x00\x07\x00\x00\x00\x00\x3B", 14),  // no frames
+    };
+    int index = 0;
+    for (const QByteArray& bytes : damaged) {
+        answer_path = write_file(QStringLiteral("bad%1.gif").arg(index++), bytes);
+        messages.clear();
+        frames::open_gif();
+        EXPECT_EQ(messages, std::vector<QString>{QStringLiteral("打开失败！")}) << index;
+        expect_frames_untouched();
+    }
+    answer_path = folder.filePath(QStringLiteral("nowhere.gif"));
+    messages.clear();
+    frames::open_gif();
+    EXPECT_EQ(messages, std::vector<QString>{QStringLiteral("打开失败！")});
+    expect_frames_untouched();
+
+    answer_path.clear();  // cancelled
+    messages.clear();
+    frames::open_gif();
+    EXPECT_TRUE(messages.empty());
+    expect_frames_untouched();
+}
+
+TEST_F(GifImportTest, PartialFramesOpenInTheirOwnRectangleAndSplitWhole) {
+    // The second frame changes only a 2×2 corner, so the file stores just that rectangle.
+    QImage second = solid(10, 7, 0xFFFF0000);
+    for (int y = 5; y < 7; ++y) {
+        for (int x = 8; x < 10; ++x) second.setPixel(x, y, 0xFF00FF00);
+    }
+    answer_path = write_file(QStringLiteral("partial.gif"),
+                             encode_gif(10, 7, {{solid(10, 7, 0xFFFF0000), 3}, {second, 4}}));
+    frames::open_gif();
+    ASSERT_EQ(frame_table.count(), 2);
+    const QImage opened = platform::decode_picture(frames::read_frame_picture(2));
+    EXPECT_LT(opened.width() * opened.height(), 70);
+    EXPECT_EQ(opened.pixel(opened.width() - 1, opened.height() - 1), 0xFF00FF00u);
+
+    QPointer<frames::GifSplitWindow> window = frames::open_gif_split_window(nullptr);
+    window->open_for_split();
+    window->split();
+    ASSERT_EQ(frame_table.count(), 2);
+    const QImage whole = platform::decode_picture(frames::read_frame_picture(2));
+    ASSERT_EQ(whole.size(), QSize(10, 7));
+    EXPECT_EQ(whole.pixel(0, 0), 0xFFFF0000u);
+    EXPECT_EQ(whole.pixel(9, 6), 0xFF00FF00u);
+    EXPECT_EQ(frame_table.at(2).delay_ms, 40);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST_F(GifImportTest, SplitWindowSplitsThePlayingGif) {
+    QPointer<frames::GifSplitWindow> window = frames::open_gif_split_window(nullptr);
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("GIF动画分解"));
+    EXPECT_EQ(window->size(), QSize(563, 426));
+    EXPECT_EQ(frames::open_gif_split_window(nullptr), window.data());  // one at a time
+    EXPECT_TRUE(frames::gif_path.isEmpty());
+
+    // Splitting before a GIF is open changes nothing.
+    window->ui()->按钮_分解->click();
+    EXPECT_EQ(messages, std::vector<QString>{QStringLiteral("请先打开要分解的GIF动画")});
+    expect_frames_untouched();
+
+    answer_path = write_file(QStringLiteral("three.gif"), encode_gif(10, 7, three_frames()));
+    window->ui()->按钮2->click();
+    EXPECT_EQ(frames::gif_path, answer_path);
+    EXPECT_EQ(window->shown_frame(), 0);  // it plays
+    EXPECT_FALSE(window->ui()->动画框1->pixmap().isNull());
+
+    std::vector<int> values;
+    std::vector<bool> blocked;
+    QObject::connect(&progress, &QProgressBar::valueChanged, [&](int value) {
+        values.push_back(value);
+        blocked.push_back(!frames::frame_command_allowed() && !window->isEnabled());
+        if (value == 1) {
+            // Mid-split: neither the open command nor a second split runs.
+            frames::open_gif();
+            window->split();
+        }
+    });
+    const int dialogs_before = dialogs;
+    messages.clear();
+    message_flags.clear();
+    window->ui()->按钮_分解->click();
+    EXPECT_EQ(dialogs, dialogs_before);
+    EXPECT_EQ(values, (std::vector<int>{1, 2, 3, 0}));
+    EXPECT_EQ(blocked, (std::vector<bool>{true, true, true, true}));
+    EXPECT_EQ(progress.maximum(), 3);
+    ASSERT_EQ(messages, std::vector<QString>{QStringLiteral("分解完毕！")});
+    EXPECT_EQ(message_flags[0], int{platform::mb_icon_information});
+    expect_three_frames();
+    EXPECT_TRUE(frames::frame_command_allowed());
+    // A finished split closes the window.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(window);
+}
+
+TEST_F(GifImportTest, SplitOfADamagedFileLeavesTheFramesAlone) {
+    QPointer<frames::GifSplitWindow> window = frames::open_gif_split_window(nullptr);
+    const QByteArray good = encode_gif(10, 7, three_frames());
+    answer_path = write_file(QStringLiteral("bad.gif"), good.left(good.size() - 6));
+    window->open_for_split();
+    window->split();
+    EXPECT_EQ(messages, std::vector<QString>{QStringLiteral("分解GIF动画失败！请确定你提供的图片是否正确。")});
+    expect_frames_untouched();
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->ui()->按钮_分解->text(), QStringLiteral("开始分解"));
+    EXPECT_TRUE(window->isVisible());
+    window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(window);
+}
+
+}  // namespace
