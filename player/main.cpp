@@ -1,10 +1,19 @@
-// The player of self-playing files. It reads the animation from the end of its own file; until
-// the container reader lands it only says that it has nothing to play.
+// The player of self-playing files: it reads the animation from behind its own image.
+#include "player/player_run.h"
+#include "platform/media/media_backend.h"
+
 #include <QApplication>
-#include <QMessageBox>
+#include <QFile>
 
 int main(int argc, char** argv) {
+    platform::prefer_gstreamer_media_backend();
     QApplication app(argc, argv);
-    QMessageBox::information(nullptr, QStringLiteral("提示信息"), QStringLiteral("没有可播放的动画"));
-    return 0;
+    QApplication::setApplicationName(QStringLiteral("播放器"));
+    QApplication::setApplicationVersion(QStringLiteral("1.0.0.0"));
+
+    // The running file itself, wherever it was started from and whatever it is called.
+    QFile own(QStringLiteral("/proc/self/exe"));
+    QByteArray bytes;
+    if (own.open(QIODevice::ReadOnly)) bytes = own.readAll();
+    return player::run_player(bytes);
 }

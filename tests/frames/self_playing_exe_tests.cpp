@@ -1,0 +1,189 @@
+#include "frames/frame_store.h"
+#include "frames/player_image.h"
+#include "frames/self_playing_exe.h"
+#include "platform/codecs/self_playing_container.h"
+#include "platform/sys/paths.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+
+using frames::frame_table;
+
+QByteArray file_bytes(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return file.readAll();
+}
+
+bool write_file(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+int marker_count(const QByteArray& bytes) { return static_cast<int>(bytes.count(platform::exe_marker())); }
+
+class SelfPlayingExeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(folder.isValid());
+        platform::set_program_folder_for_tests(folder.path());
+        frame_table.clear();
+        ASSERT_TRUE(frames::open_working_frame_file());
+        // List order differs from file order: the third picture stored is listed first.
+        for (int i = 0; i < 3; ++i) ASSERT_TRUE(frames::add_frame_picture(pictures[i], 0, false, 100));
+        frame_table.at(1).delay_ms = 120;
+        frame_table.at(2).delay_ms = 0;
+        frame_table.at(3).delay_ms = 1234;
+        const frames::FrameRecord moved = frame_table.at(3);
+        frame_table.remove(3);
+        frame_table.insert(1, moved);
+    }
+    void TearDown() override {
+        frames::close_and_delete_working_frame_file();
+        frame_table.clear();
+        frames::frame_file_path.clear();
+        platform::set_program_folder_for_tests(QString());
+    }
+    QString path_of(const char* name) const { return folder.filePath(QString::fromUtf8(name)); }
+    // Files in the folder other than the working frame file.
+    QStringList other_files() const {
+        QStringList names = QDir(folder.path()).entryList(QDir::Files | QDir::Hidden);
+        names.removeAll(QFileInfo(frames::frame_file_path).fileName());
+        return names;
+    }
+
+    const std::vector<QByteArray> pictures = {"BM first picture", "BM second", "BM third, longer"};
+    const frames::ExeBoard board{480, 360, 0xFFFFFF};
+    QTemporaryDir folder;
+};
+
+TEST_F(SelfPlayingExeTest, FrameDataIsPicturesInListOrderThenDelays) {
+    QByteArray data;
+    std::vector<std::pair<int, int>> progress;
+    ASSERT_TRUE(frames::pack_frames_for_exe(
+        [&data](QByteArrayView bytes) {
+            data += bytes;
+            return true;
+        },
+        [&progress](int done, int total) { progress.emplace_back(done, total); }));
+    const QByteArray separator("#!%^&$!*");
+    EXPECT_EQ(data, pictures[2] + separator + pictures[0] + separator + pictures[1] + separator +
+                        "1234|120|0|");
+    EXPECT_EQ(static_cast<qsizetype>(frames::exe_frame_data_length()), data.size());
+    EXPECT_EQ(progress, (std::vector<std::pair<int, int>>{{1, 3}, {2, 3}, {3, 3}, {0, 3}}));
+}
+
+TEST_F(SelfPlayingExeTest, WrittenFileReadsBackWithTheExecuteBit) {
+    const QString wav = path_of("recorded.wav");
+    ASSERT_TRUE(write_file(wav, "RIFF....WAVE recorded sound"));
+    struct Case {
+        frames::ExeSound sound;
+        QByteArray kind;
+        QByteArray bytes;
+        int markers;
+    };
+    const Case cases[] = {
+        {{frames::ExeSoundKind::none, {}}, {}, {}, 3},
+        {{frames::ExeSoundKind::wav, wav}, "WAV", "RIFF....WAVE recorded sound", 4},
+        {{frames::ExeSoundKind::mp3, wav}, "MP3", "RIFF....WAVE recorded sound", 4},
+        // A recorded sound that is not there means a file without sound.
+        {{frames::ExeSoundKind::wav, path_of("missing.wav")}, {}, {}, 3},
+    };
+    const QString target = path_of("movie.exe");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind.toStdString());
+        ASSERT_TRUE(frames::write_self_playing_exe(target, QStringLiteral("播放器"), board, c.sound));
+        const QByteArray file = file_bytes(target);
+        EXPECT_TRUE(file.startsWith(frames::player_image()));
+        EXPECT_EQ(marker_count(file), c.markers);
+        EXPECT_TRUE(QFileInfo(target).isExecutable());
+        struct stat info {};
+        ASSERT_EQ(stat(QFile::encodeName(target).constData(), &info), 0);
+        EXPECT_TRUE(info.st_mode & S_IXUSR);
+
+        const auto parsed = platform::parse_container(file);
+        ASSERT_TRUE(parsed);
+        ASSERT_EQ(parsed->frames.size(), 3u);
+        // Each moved frame keeps its own delay.
+        const int delays[] = {1234, 120, 0};
+        const int order[] = {2, 0, 1};
+        for (std::size_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(parsed->picture(i), pictures[static_cast<std::size_t>(order[i])]);
+            EXPECT_EQ(parsed->frames[i].delay_ms, delays[i]);
+        }
+        EXPECT_EQ(parsed->contents.settings_text, QByteArray("480,360;16777215;\xb2\xa5\xb7\xc5\xc6\xf7"));
+        EXPECT_EQ(parsed->contents.sound_kind, c.kind);
+        EXPECT_EQ(parsed->contents.sound, c.bytes);
+    }
+    EXPECT_EQ(other_files(), (QStringList{"movie.exe", "recorded.wav"}));
+}
+
+TEST_F(SelfPlayingExeTest, FailuresLeaveNoFileAndKeepTheOldOne) {
+    const QString target = path_of("movie.exe");
+    ASSERT_TRUE(write_file(target, "an earlier file"));
+    const auto expect_untouched = [&] {
+        EXPECT_EQ(file_bytes(target), QByteArray("an earlier file"));
+        EXPECT_EQ(other_files(), QStringList{"movie.exe"});
+    };
+    const frames::ExeSound none;
+
+    // A picture that cannot be read in full.
+    frame_table.at(2).picture_length += 1000;
+    EXPECT_FALSE(frames::write_self_playing_exe(target, QStringLiteral("t"), board, none));
+    expect_untouched();
+    frame_table.at(2).picture_length -= 1000;
+
+    // Frame data that the 32-bit length cannot describe is refused before anything is read.
+    frame_table.at(1).picture_length = std::int64_t{5} << 30;
+    EXPECT_GT(frames::exe_frame_data_length(), platform::EXE_MAX_FRAME_DATA);
+    EXPECT_FALSE(frames::write_self_playing_exe(target, QStringLiteral("t"), board, none));
+    expect_untouched();
+    frame_table.at(1).picture_length = static_cast<std::int64_t>(pictures[2].size());
+
+    // A disk that fills up halfway.
+    {
+        rlimit old_limit{};
+        getrlimit(RLIMIT_FSIZE, &old_limit);
+        const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = old_limit;
+        limit.rlim_cur = static_cast<rlim_t>(frames::player_image().size() / 2);
+        setrlimit(RLIMIT_FSIZE, &limit);
+        const bool written = frames::write_self_playing_exe(target, QStringLiteral("t"), board, none);
+        setrlimit(RLIMIT_FSIZE, &old_limit);
+        std::signal(SIGXFSZ, old_handler);
+        EXPECT_FALSE(written);
+    }
+    expect_untouched();
+
+    // A folder that does not exist.
+    EXPECT_FALSE(frames::write_self_playing_exe(path_of("no/such/folder.exe"), QStringLiteral("t"),
+                                                board, none));
+    // No working frame file.
+    frames::close_and_delete_working_frame_file();
+    EXPECT_FALSE(frames::pack_frames_for_exe([](QByteArrayView) { return true; }));
+    EXPECT_FALSE(frames::write_self_playing_exe(target, QStringLiteral("t"), board, none));
+    EXPECT_EQ(file_bytes(target), QByteArray("an earlier file"));
+}
+
+TEST(PlayerImageTest, IsAnElfProgramWithoutTheMarker) {
+    const QByteArrayView image = frames::player_image();
+    ASSERT_GT(image.size(), 4);
+    EXPECT_TRUE(image.startsWith(QByteArrayView("\x7f" "ELF", 4)));
+    EXPECT_LT(image.indexOf(platform::exe_marker()), 0);
+    // Nor does it end in a way that would make an earlier marker with the one behind it.
+    EXPECT_EQ((image.toByteArray() + platform::exe_marker()).indexOf(platform::exe_marker()),
+              image.size());
+}
+
+}  // namespace
