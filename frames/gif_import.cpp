@@ -81,13 +81,8 @@ void open_gif() {
         platform::message_box(QStringLiteral("打开失败！"));
         return;
     }
-    // Each frame as the file stores it: its own rectangle (what lies beneath it shows through
-    // its transparent pixels).
-    const QRect screen(0, 0, gif.width, gif.height);
-    for (std::size_t i = 0; i < gif.frames.size(); ++i) {
-        const QRect own = i < gif.rects.size() ? gif.rects[i].intersected(screen) : QRect();
-        if (!own.isEmpty() && own != screen) gif.frames[i] = gif.frames[i].copy(own);
-    }
+    // Whole screens, composited by each frame's disposal: an optimised GIF (ours included) stores
+    // only the changed rectangle of a frame, which on its own would be a fragment.
     replace_frames_with_gif(gif.width, gif.height, gif.frames, gif.delays_hundredths);
 }
 

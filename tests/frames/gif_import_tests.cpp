@@ -204,7 +204,7 @@ TEST_F(GifImportTest, DamagedOrMissingFilesLeaveTheFramesAlone) {
     expect_frames_untouched();
 }
 
-TEST_F(GifImportTest, PartialFramesOpenInTheirOwnRectangleAndSplitWhole) {
+TEST_F(GifImportTest, PartialFramesOpenAndSplitAsWholeScreens) {
     // The second frame changes only a 2×2 corner, so the file stores just that rectangle.
     QImage second = solid(10, 7, 0xFFFF0000);
     for (int y = 5; y < 7; ++y) {
@@ -214,9 +214,11 @@ TEST_F(GifImportTest, PartialFramesOpenInTheirOwnRectangleAndSplitWhole) {
                              encode_gif(10, 7, {{solid(10, 7, 0xFFFF0000), 3}, {second, 4}}));
     frames::open_gif();
     ASSERT_EQ(frame_table.count(), 2);
+    // Composited, not the stored fragment: what the frame looks like when it plays.
     const QImage opened = platform::decode_picture(frames::read_frame_picture(2));
-    EXPECT_LT(opened.width() * opened.height(), 70);
-    EXPECT_EQ(opened.pixel(opened.width() - 1, opened.height() - 1), 0xFF00FF00u);
+    ASSERT_EQ(opened.size(), QSize(10, 7));
+    EXPECT_EQ(opened.pixel(0, 0), 0xFFFF0000u);
+    EXPECT_EQ(opened.pixel(9, 6), 0xFF00FF00u);
 
     QPointer<frames::GifSplitWindow> window = frames::open_gif_split_window(nullptr);
     window->open_for_split();
