@@ -14,7 +14,11 @@ while [ -e "/tmp/.X11-unix/X$display_no" ] || [ -e "/tmp/.X$display_no-lock" ]; 
 done
 Xvfb ":$display_no" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb_pid=$!
-cleanup() { kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; }
+cleanup() {
+  kill "$xvfb_pid" 2>/dev/null || true
+  wait "$xvfb_pid" 2>/dev/null || true
+  [ -n "${TMPDIR:-}" ] && [ -d "$TMPDIR" ] && rm -rf "$TMPDIR"
+}
 trap cleanup EXIT
 for _ in $(seq 1 100); do
   [ -e "/tmp/.X11-unix/X$display_no" ] && break
@@ -26,6 +30,25 @@ export DISPLAY=":$display_no"
 export TMPDIR=$(mktemp -d)
 export XDG_RUNTIME_DIR="$TMPDIR/runtime"
 mkdir -p -m 0700 "$XDG_RUNTIME_DIR"
+
+# The file readers' fuzz targets, a short while each, with AddressSanitizer (clang only).
+if command -v clang++ >/dev/null 2>&1 && [ -z "${WELKMOOR_SKIP_FUZZ:-}" ]; then
+  fuzz_build=${FUZZ_BUILD_DIR:-$root/build-fuzz}
+  if [ ! -f "$fuzz_build/CMakeCache.txt" ]; then
+    CC=clang CXX=clang++ cmake -S "$root" -B "$fuzz_build" -G Ninja -DWELKMOOR_FUZZ=ON \
+      -DWELKMOOR_BENCH=OFF >/dev/null
+  fi
+  cmake --build "$fuzz_build" -j"$(nproc)" --target fuzz_targets
+  for target in "$fuzz_build"/fuzz/*_fuzz; do
+    [ -x "$target" ] || continue
+    corpus="$TMPDIR/corpus-$(basename "$target")"
+    mkdir -p "$corpus"
+    echo "fuzzing $(basename "$target") for ${FUZZ_SECONDS:-20} s"
+    "$target" "$corpus" -max_total_time="${FUZZ_SECONDS:-20}" -rss_limit_mb=2048 \
+      -print_final_stats=0 >"$TMPDIR/$(basename "$target").log" 2>&1 \
+      || { tail -n 40 "$TMPDIR/$(basename "$target").log"; exit 1; }
+  done
+fi
 
 cd "$build"
 ctest --output-on-failure -j"$(nproc)" "$@"
