@@ -6,12 +6,17 @@
 #include "frames/busy_guard.h"
 #include "frames/dialog_hooks.h"
 #include "frames/frame_store.h"
+#include "frames/frames_texts.h"
 #include "frames/main_window_parts.h"
 #include "frames/recording_panel.h"
+#include "frames/self_playing_exe.h"
+#include "platform/codecs/avi_writer.h"
 #include "platform/codecs/bmp.h"
 #include "platform/codecs/colour_depth.h"
 #include "platform/codecs/gif_encoder.h"
-#include "platform/sys/paths.h"
+#include "platform/codecs/swf_writer.h"
+#include "platform/codecs/wav.h"
+#include "platform/media/private_folder.h"
 #include "platform/text/number.h"
 #include "platform/ui/message_box.h"
 
@@ -19,7 +24,17 @@
 #include "ui_save_window.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSaveFile>
+
+#include <cerrno>
+#include <cmath>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
 
 namespace frames {
 
@@ -36,6 +51,109 @@ void report_saved() {
 
 void report_not_saved() {
     platform::message_box(QStringLiteral("保存失败"), platform::mb_ok, QStringLiteral("提示信息"));
+}
+
+void report_invalid_frame_rate() {
+    platform::message_box(QString::fromUtf8(texts::invalid_frame_rate), platform::mb_icon_warning,
+                          QString::fromUtf8(texts::hint_title));
+}
+
+void report_unsupported_sound() {
+    platform::message_box(QString::fromUtf8(texts::unsupported_sound), platform::mb_icon_warning,
+                          QString::fromUtf8(texts::hint_title));
+}
+
+// The sound an export carries.
+struct ExportSound {
+    QString path;         // empty: none
+    bool picked = false;  // chosen in the dialog, not the recorded sound
+};
+
+// "添加新配音" asks for a file; otherwise the recorded sound goes with the movie when the
+// recording panel records sound and the file is there.
+ExportSound export_sound(const Ui::SaveWindow& ui, const QString& filter) {
+    if (ui.新配音_选框->isChecked()) {
+        QString path;
+        // A cancelled dialog means no sound, even when a recorded sound exists.
+        if (!choose_file(0, path, filter, QString(), QStringLiteral("选择声音文件"))) return {};
+        return {path, true};
+    }
+    if (!recording_panel()->ui()->选择框_录音->isChecked()) return {};
+    const QString recorded = platform::recorded_sound_path();
+    if (recorded.isEmpty() || !QFileInfo(recorded).isFile()) return {};
+    return {recorded, false};
+}
+
+// Every movie frame in one layout whatever the stored picture is (a BMP of any depth, JPEG,
+// PNG): RGB pixels of the board's size, one 32-bit word each.
+QImage export_image(const QByteArray& picture) {
+    QImage image = compose_export_image(picture);
+    if (!image.isNull() && image.format() != QImage::Format_RGB32) {
+        image = image.convertToFormat(QImage::Format_RGB32);
+    }
+    return image;
+}
+
+// The movie writers write to a path of their own (they go back to patch their headers), so a
+// movie is written under a temporary name beside its target and renamed over it only once the
+// writer has finished: a failed export leaves neither a partial movie nor the temporary file,
+// and an earlier file at the target stays as it was.
+class FileBeside {
+public:
+    explicit FileBeside(QString target) : target_(std::move(target)) {}
+    ~FileBeside() {
+        if (!temp_.isEmpty()) QFile::remove(temp_);
+    }
+    FileBeside(const FileBeside&) = delete;
+    FileBeside& operator=(const FileBeside&) = delete;
+
+    // Creates the empty temporary file; false when the target's folder cannot take it.
+    bool create();
+    const QString& path() const { return temp_; }
+    // Puts the finished file in place of the target.
+    bool commit();
+
+private:
+    QString target_;
+    QString temp_;
+};
+
+bool FileBeside::create() {
+    const QFileInfo target(target_);
+    struct stat replaced {};
+    const bool replaces = ::stat(QFile::encodeName(target_).constData(), &replaced) == 0 &&
+                          S_ISREG(replaced.st_mode);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString candidate = target.absolutePath() + QStringLiteral("/.") + target.fileName() +
+                                  QLatin1Char('.') +
+                                  QString::number(QRandomGenerator::global()->generate(), 36) +
+                                  QStringLiteral(".tmp");
+        const QByteArray name = QFile::encodeName(candidate);
+        // O_EXCL: a name that is taken, a link included, is never opened.
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            return false;
+        }
+        // A file saved over keeps its permissions.
+        if (replaces) (void)::fchmod(fd, replaced.st_mode & 07777);
+        ::close(fd);
+        temp_ = candidate;
+        return true;
+    }
+    return false;
+}
+
+bool FileBeside::commit() {
+    if (temp_.isEmpty()) return false;
+    const QByteArray name = QFile::encodeName(temp_);
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    if (!synced || ::rename(name.constData(), QFile::encodeName(target_).constData()) != 0) return false;
+    temp_.clear();
+    return true;
 }
 
 }  // namespace
@@ -86,7 +204,33 @@ void compose_export_frame(QByteArray& picture) {
     picture = canvas->image_bmp();
 }
 
-QString export_folder_path() { return platform::program_folder() + QStringLiteral("/lsml"); }
+std::optional<AviFrameRate> avi_frame_rate_from_text(const QString& text) {
+    const QString seconds_mark = QStringLiteral("秒");
+    const QString trimmed = text.trimmed();
+    if (trimmed.endsWith(seconds_mark)) {
+        // Whole milliseconds, as the recording took its frames.
+        const double ms =
+            std::trunc(platform::text_to_real(QStringView(trimmed).chopped(seconds_mark.size())) * 1000.0);
+        if (!(ms >= 1.0 && ms <= 4294967295.0)) return std::nullopt;
+        return AviFrameRate{1000, static_cast<std::uint32_t>(ms)};
+    }
+    const int per_second = platform::text_to_int(trimmed);
+    if (per_second <= 0) return std::nullopt;
+    return AviFrameRate{static_cast<std::uint32_t>(per_second), 1};
+}
+
+std::optional<double> swf_frame_rate_from_text(const QString& text) {
+    const double rate = platform::text_to_real(text);
+    if (!(rate > 0.0 && rate < 256.0)) return std::nullopt;
+    const double fixed = std::round(rate * 256.0);
+    if (fixed < 1.0 || fixed > 65535.0) return std::nullopt;
+    return rate;
+}
+
+void avi_progress_callback(int total, int current) {
+    if (total <= 0) return;
+    set_progress_value(static_cast<int>(qint64{current} * 100 / total));
+}
 
 bool export_frame_loop(int count, const std::function<bool(int i, const QByteArray& picture)>& each) {
     for (int i = 1; i <= count; ++i) {
@@ -166,13 +310,12 @@ void SaveWindow::save() {
             platform::message_box(QStringLiteral("没有可保存的动画"), platform::mb_icon_error,
                                   QStringLiteral("错误："));
         } else {
-            const QString export_folder = export_folder_path();
             if (ui_->单选框_GIF->isChecked()) {
                 gif_branch();
             } else if (ui_->单选框_avi->isChecked()) {
-                avi_branch(export_folder);
+                avi_branch();
             } else if (ui_->单选框_SWF->isChecked()) {
-                swf_branch(export_folder);
+                swf_branch();
             } else {
                 exe_branch();
             }
@@ -232,10 +375,127 @@ void SaveWindow::gif_branch() {
     }
 }
 
-// Written by the AVI, SWF and self-playing EXE exports.
-void SaveWindow::avi_branch(const QString& export_folder) { (void)export_folder; }
-void SaveWindow::swf_branch(const QString& export_folder) { (void)export_folder; }
-void SaveWindow::exe_branch() {}
+void SaveWindow::avi_branch() {
+    // The frames' own delays play no part: every frame lasts as the recording rate says.
+    const std::optional<AviFrameRate> rate =
+        avi_frame_rate_from_text(recording_panel()->ui()->组合框_秒帧->currentText());
+    if (!rate) {
+        report_invalid_frame_rate();
+        return;
+    }
+    QString path;
+    if (!choose_file(1, path, QStringLiteral("avi视频格式(*.avi)|*.avi"), QStringLiteral("avi"),
+                     QStringLiteral("保存动画"))) {
+        return;
+    }
+    const ExportSound sound = export_sound(*ui_, QStringLiteral("声音文件(*.wav)|*.wav"));
+    std::optional<platform::WavInfo> wav;
+    if (!sound.path.isEmpty()) {
+        wav = platform::parse_wav_file(sound.path);
+        // Not a WAV the movie can carry: saved without sound.
+        if (!wav) report_unsupported_sound();
+    }
+
+    platform::DrawingBoard* board = board::main_board();
+    // The file outlives the writer, which must close it before an unfinished one is removed.
+    FileBeside file(path);
+    platform::AviWriter writer;
+    bool ok = board && file.create() &&
+              writer.begin(file.path(), board->width(), board->height(), rate->rate, rate->scale,
+                           wav ? &*wav : nullptr);
+    if (ok) {
+        const int count = frame_table.count();
+        set_progress_maximum(100);
+        ok = export_frame_loop(count, [&](int i, const QByteArray& picture) {
+            const QImage image = export_image(picture);
+            if (image.isNull() || !writer.add_frame(image)) return false;
+            avi_progress_callback(count, i);
+            return true;
+        });
+        ok = ok && writer.finish();
+    }
+    ok = ok && file.commit();
+    if (ok) {
+        report_saved();
+    } else {
+        report_not_saved();
+    }
+}
+
+void SaveWindow::swf_branch() {
+    const std::optional<double> rate = swf_frame_rate_from_text(ui_->帧频框->text());
+    if (!rate) {
+        report_invalid_frame_rate();
+        return;
+    }
+    QString path;
+    if (!choose_file(1, path, QStringLiteral("SWF视频格式(*.swf)|*.swf"), QStringLiteral("swf"),
+                     QStringLiteral("保存动画"))) {
+        return;
+    }
+    const ExportSound sound = export_sound(*ui_, QStringLiteral("声音文件(*.mp3;*.flv)|*.flv;*.mp3"));
+
+    platform::DrawingBoard* board = board::main_board();
+    FileBeside file(path);
+    platform::SwfWriter writer;
+    bool ok = board && file.create() &&
+              writer.begin(file.path(), board->width(), board->height(), *rate, board->background_colour());
+    if (ok && !sound.path.isEmpty()) {
+        bool carried = false;
+        if (sound.picked) {
+            // A chosen sound file is read whole.
+            QFile in(sound.path);
+            carried = in.open(QIODevice::ReadOnly) && writer.set_mp3_sound(in.readAll());
+        } else if (const std::optional<platform::WavInfo> wav = platform::parse_wav_file(sound.path)) {
+            carried = writer.set_pcm_sound(*wav);
+        }
+        // A refused sound leaves the movie as it was: it is saved silent.
+        if (!carried) report_unsupported_sound();
+    }
+    if (ok) {
+        const int count = frame_table.count();
+        set_progress_maximum(count);
+        ok = export_frame_loop(count, [&](int i, const QByteArray& picture) {
+            const QImage image = export_image(picture);
+            if (image.isNull() || !writer.add_picture(image, frame_table.at(i).delay_ms)) return false;
+            set_progress_value(i);
+            return true;
+        });
+        ok = ok && writer.finish();
+    }
+    ok = ok && file.commit();
+    if (ok) {
+        report_saved();
+    } else {
+        report_not_saved();
+    }
+}
+
+void SaveWindow::exe_branch() {
+    QString path;
+    if (!choose_file(1, path, QStringLiteral("录像文件(*.exe)|*.exe"), QString(), QStringLiteral("保存动画"))) {
+        return;
+    }
+    const ExportSound chosen = export_sound(*ui_, QStringLiteral("声音文件(*.mp3)|*.mp3"));
+    ExeSound sound;
+    if (!chosen.path.isEmpty()) sound = {chosen.picked ? ExeSoundKind::mp3 : ExeSoundKind::wav, chosen.path};
+    ExeBoard exe_board;
+    if (platform::DrawingBoard* board = board::main_board()) {
+        exe_board = {board->width(), board->height(), board->background_colour()};
+    }
+    // The pictures go in as the store holds them, each with its own delay; the writer writes
+    // beside the target and renames.
+    const bool ok = write_self_playing_exe(path, ui_->编辑框1->text(), exe_board, sound, [](int done, int total) {
+        set_progress_maximum(total);
+        set_progress_value(done);
+        QCoreApplication::processEvents();
+    });
+    if (ok) {
+        report_saved();
+    } else {
+        platform::message_box(QStringLiteral("保存失败"), platform::mb_icon_warning);
+    }
+}
 
 void open_save_window(QWidget* parent) {
     if (!frame_command_allowed()) return;

@@ -8,8 +8,10 @@
 #include <QImage>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace Ui { class SaveWindow; }
 
@@ -35,8 +37,25 @@ void compose_export_frame(QByteArray& picture);
 // The same, giving the composed picture as an image (null when there is no board).
 QImage compose_export_image(const QByteArray& picture);
 
-// The folder the AVI and SWF exports write their pictures into: program folder + "/lsml".
-QString export_folder_path();
+// An AVI movie's frame duration as its headers hold it: every frame lasts scale / rate seconds.
+struct AviFrameRate {
+    std::uint32_t rate = 0;
+    std::uint32_t scale = 0;
+};
+// The recording panel's frames-per-second text as an AVI rate: a whole number n above 0 is n
+// frames per second (rate n, scale 1); a number of seconds ending in "秒" is one frame every
+// that many seconds, in milliseconds ("2秒" is rate 1000, scale 2000; "0.5秒" rate 1000, scale
+// 500). Nothing for a text that gives no positive rate ("0", "自定", "-5", "0秒").
+std::optional<AviFrameRate> avi_frame_rate_from_text(const QString& text);
+
+// The save window's frame-rate box as the SWF movie's frames per second: a real number above 0
+// and below 256 that the movie's 8.8 fixed-point rate can hold (at least 1/512). Nothing
+// otherwise ("0", "256", "abc").
+std::optional<double> swf_frame_rate_from_text(const QString& text);
+
+// The AVI export's progress after frame current of total: the main window's progress bar,
+// whose maximum the export sets to 100, shows current * 100 / total.
+void avi_progress_callback(int total, int current);
 
 // The frame loop of the exports: for i from 1 to count, lets pending events run, reads frame
 // i's picture and hands it to each, which composes it (compose_export_frame or
@@ -63,8 +82,10 @@ private:
     void apply_format_radios();
     void gif_branch();
     // The other formats' branches; each returns when it has written its file or given up.
-    void avi_branch(const QString& export_folder);
-    void swf_branch(const QString& export_folder);
+    // The movies are written frame by frame straight from the frame store into their writers,
+    // so no folder of picture files is needed (nor made, nor deleted).
+    void avi_branch();
+    void swf_branch();
     void exe_branch();
 
     std::unique_ptr<Ui::SaveWindow> ui_;
