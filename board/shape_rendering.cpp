@@ -253,19 +253,21 @@ void cut_area_from_shapes(const Rect& area, int all) {
         if (scratch_board->image() == blank) continue;
 
         // Where the shape lies across the area in one direction only, the part that is cut
-        // away leaves the box too.
+        // away leaves the box too. The area clears columns area.left..area.right - 1 (rows
+        // likewise), so the first column left is area.right and the box's right edge, which
+        // is exclusive, becomes area.left.
         Rect trimmed = b;
         if (area.top <= b.top && b.bottom <= area.bottom) {
             if (area.left <= b.left && b.left <= area.right) {
-                trimmed.left = area.right + 1;
+                trimmed.left = area.right;
             } else if (area.left <= b.right && b.right <= area.right) {
-                trimmed.right = area.left - 1;
+                trimmed.right = area.left;
             }
         } else if (area.left <= b.left && b.right <= area.right) {
             if (area.top <= b.top && b.top <= area.bottom) {
-                trimmed.top = area.bottom + 1;
+                trimmed.top = area.bottom;
             } else if (area.top <= b.bottom && b.bottom <= area.bottom) {
-                trimmed.bottom = area.top - 1;
+                trimmed.bottom = area.top;
             }
         }
 

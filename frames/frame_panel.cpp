@@ -137,8 +137,12 @@ QString delay_box_text() {
     return the_panel->ui()->延迟框->text();
 }
 
-QString refresh_frame_list(bool update_list) {
+QString refresh_frame_list(bool update_list, std::vector<int>* group_numbers) {
     const int count = frame_table.count();
+    if (group_numbers) {
+        group_numbers->clear();
+        group_numbers->reserve(static_cast<std::size_t>(count));
+    }
     // Groups are numbered in the order each distinct picture first occurs.
     QHash<QString, int> group_of_key;
     group_of_key.reserve(count);
@@ -166,6 +170,7 @@ QString refresh_frame_list(bool update_list) {
             row->setText(column_group, QString::number(record.duplicate_group));
         }
         groups += QString::number(record.duplicate_group);
+        if (group_numbers) group_numbers->push_back(record.duplicate_group);
     }
 
     if (list) {
@@ -176,6 +181,15 @@ QString refresh_frame_list(bool update_list) {
     }
     set_status_text(QStringLiteral("帧数：") + QString::number(count));
     return groups;
+}
+
+std::vector<int> frame_group_numbers() {
+    std::vector<int> numbers;
+    numbers.reserve(static_cast<std::size_t>(frame_table.count()));
+    for (int i = 1; i <= frame_table.count(); ++i) {
+        numbers.push_back(frame_table.at(i).duplicate_group);
+    }
+    return numbers;
 }
 
 void show_current_frame() {

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QWidget>
 #include <memory>
+#include <vector>
 
 class QEvent;
 class QMenu;
@@ -47,8 +48,14 @@ void destroy_frame_panel();
 QString delay_box_text();
 
 // Numbers the duplicate groups, rebuilds the rows when update_list is true, and returns every
-// frame's group number in list order as one text.
-QString refresh_frame_list(bool update_list);
+// frame's group number in list order as one text. From 10 groups on that text cannot be split
+// back into numbers ("1" "11" and "11" "1" both read "111"), so group_numbers, when given,
+// receives the same numbers as integers, one per frame in list order.
+QString refresh_frame_list(bool update_list, std::vector<int>* group_numbers = nullptr);
+
+// Every frame's duplicate group in list order as the last refresh_frame_list numbered it (0 for
+// a frame added since).
+std::vector<int> frame_group_numbers();
 
 // 1-based number of the frame shown on the board; 0 while none has been shown.
 extern int current_frame;

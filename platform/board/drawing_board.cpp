@@ -128,11 +128,22 @@ void paint_picture(QImage& layer, const QImage& source, int x, int y, int width,
         columns[std::size_t(i)] = int(((2 * d + 1) * sw) / (2LL * width));
     }
     const std::uint32_t key_rgb = key ? (pixel_of(*key) & 0xFFFFFFu) : 0;
+    // Drawn at its own size (a frame backdrop), a row is the source row itself.
+    const bool unstretched = width == sw && !key;
     for (long long j = 0; j < ch; ++j) {
         const long long d = cy + j - y;
         const int sy = int(((2 * d + 1) * sh) / (2LL * height));
         const auto* src = reinterpret_cast<const std::uint32_t*>(source.constScanLine(sy));
         auto* dst = reinterpret_cast<std::uint32_t*>(layer.scanLine(int(cy + j))) + cx;
+        if (unstretched) {
+            const std::uint32_t* from = src + (cx - x);
+            std::uint32_t alpha = 0xFF000000u;
+            for (long long i = 0; i < cw; ++i) alpha &= from[i];
+            if (alpha == 0xFF000000u) {
+                std::memcpy(dst, from, std::size_t(cw) * 4);
+                continue;
+            }
+        }
         for (long long i = 0; i < cw; ++i) {
             const std::uint32_t p = src[columns[std::size_t(i)]];
             if (key && (p & 0xFFFFFFu) == key_rgb) continue;
@@ -224,6 +235,24 @@ struct Mapping {
     double length(int v) const { return std::abs(double(v)) * scale; }
 };
 
+// The first index from i on (below end) whose cell is set, or end; eight cells at a time, since
+// a thin figure leaves most of its box empty.
+int next_set_cell(const std::uint8_t* cells, int i, int end) {
+    while (i + 8 <= end) {
+        std::uint64_t eight = 0;
+        std::memcpy(&eight, cells + i, sizeof eight);
+        if (eight != 0) break;
+        i += 8;
+    }
+    while (i < end && cells[i] == raster::cell_none) ++i;
+    return i;
+}
+
+int next_empty_cell(const std::uint8_t* cells, int i, int end) {
+    while (i < end && cells[i] != raster::cell_none) ++i;
+    return i;
+}
+
 }  // namespace
 
 void DrawingBoard::compose(const raster::Coverage& coverage, bool screen_only) {
@@ -231,15 +260,27 @@ void DrawingBoard::compose(const raster::Coverage& coverage, bool screen_only) {
     const std::uint32_t palette[4] = {0, pixel_of(brush_colour_), pixel_of(pen_colour_),
                                       pixel_of(text_back_colour_)};
     const QRect area = coverage.area();
-    std::vector<std::uint32_t> source(std::size_t(area.width()));
+    const int width = area.width();
+    std::vector<std::uint32_t> source(static_cast<std::size_t>(width));
+    QImage* layers[2] = {&screen_, screen_only ? nullptr : &image_};
+    std::uint32_t* rows[2] = {};
     for (int y = area.top(); y <= area.bottom(); ++y) {
         const std::uint8_t* cells = coverage.row(y);
-        for (int i = 0; i < area.width(); ++i) source[std::size_t(i)] = palette[cells[i]];
-        QImage* layers[2] = {&screen_, screen_only ? nullptr : &image_};
-        for (QImage* layer : layers) {
-            if (layer == nullptr || layer->isNull()) continue;
-            auto* row = reinterpret_cast<std::uint32_t*>(layer->scanLine(y)) + area.left();
-            compose_rop2(draw_mode_, row, source.data(), area.width());
+        for (int k = 0; k < 2; ++k) {
+            QImage* layer = layers[k];
+            rows[k] = layer == nullptr || layer->isNull()
+                          ? nullptr
+                          : reinterpret_cast<std::uint32_t*>(layer->scanLine(y)) + area.left();
+        }
+        // Empty cells leave the pixel alone whatever the mode: only the runs of set cells are
+        // combined.
+        for (int i = next_set_cell(cells, 0, width); i < width;) {
+            const int end = next_empty_cell(cells, i, width);
+            for (int j = i; j < end; ++j) source[std::size_t(j)] = palette[cells[j]];
+            for (std::uint32_t* row : rows) {
+                if (row != nullptr) compose_rop2(draw_mode_, row + i, source.data() + i, end - i);
+            }
+            i = next_set_cell(cells, end, width);
         }
     }
     update();
@@ -474,7 +515,16 @@ bool DrawingBoard::set_background_picture(const QByteArray& picture_bytes) {
 }
 
 void DrawingBoard::invalidate() {
-    screen_ = image_.copy();
+    // Into the screen's own buffer when it fits: a fresh whole-board allocation on every clear
+    // and whole-board copy costs more than the copy.
+    const bool fits = !image_.isNull() && screen_.size() == image_.size() &&
+                      screen_.format() == image_.format() &&
+                      screen_.bytesPerLine() == image_.bytesPerLine();
+    if (fits && screen_.isDetached()) {
+        std::memcpy(screen_.bits(), image_.constBits(), std::size_t(image_.sizeInBytes()));
+    } else {
+        screen_ = image_.copy();
+    }
     update();
 }
 

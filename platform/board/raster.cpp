@@ -205,9 +205,24 @@ void wide_line(Coverage& c, Point a, Point b, const DevicePen& pen) {
     const long long x1 = std::min<long long>(ceil_ll(std::max(ax, bx) + radius), area.right());
     const long long y0 = std::max<long long>(floor_ll(std::min(ay, by) - radius), area.top());
     const long long y1 = std::min<long long>(ceil_ll(std::max(ay, by) + radius), area.bottom());
+    // Only the part of the segment within reach of a row can put pixels on it: per row, the
+    // pixels tested are those within reach of that part (a pixel of margin on either side),
+    // not the whole box of a long slanted line.
+    const double reach = radius + 1.0;
     for (long long y = y0; y <= y1; ++y) {
         const double py = double(y) + 0.5;
-        for (long long x = x0; x <= x1; ++x) {
+        long long rx0 = x0, rx1 = x1;
+        if (vy != 0) {
+            double t0 = (py - reach - ay) / vy, t1 = (py + reach - ay) / vy;
+            if (t0 > t1) std::swap(t0, t1);
+            t0 = std::max(t0, 0.0);
+            t1 = std::min(t1, 1.0);
+            if (t0 > t1) continue;
+            const double xa = ax + t0 * vx, xb = ax + t1 * vx;
+            rx0 = std::max<long long>(rx0, floor_ll(std::min(xa, xb) - reach));
+            rx1 = std::min<long long>(rx1, ceil_ll(std::max(xa, xb) + reach));
+        }
+        for (long long x = rx0; x <= rx1; ++x) {
             const double px = double(x) + 0.5;
             double t = length2 > 0 ? ((px - ax) * vx + (py - ay) * vy) / length2 : 0;
             t = std::clamp(t, 0.0, 1.0);

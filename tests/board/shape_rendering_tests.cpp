@@ -272,13 +272,65 @@ TEST_F(ShapeBoardTest, CutLeavesATransparentHoleAndTheCanvasBackground) {
     EXPECT_EQ(pixel(*shape_list.at(1).picture, 15, 30), grey);
 }
 
+struct TrimCase {
+    const char* name;
+    Rect shape_box;
+    Rect area;
+    Rect trimmed;
+    Point first_kept;  // the pixel just beside the area on the ellipse's middle line
+};
+
 TEST_F(ShapeBoardTest, CutTrimsTheBoxOfAShapeCutAcrossOneWay) {
-    shape_list.append(shape(board::kind_ellipse, {0, 40, 100, 60}, red));
-    board::cut_area_from_shapes({-10, 30, 30, 70}, 1);
-    ASSERT_EQ(shape_list.count(), 1);
-    EXPECT_EQ(shape_list.at(1).bounds, (Rect{31, 40, 100, 60}));
-    ASSERT_TRUE(shape_list.at(1).picture);
-    EXPECT_EQ(shape_list.at(1).picture->size(), QSize(69, 20));
+    // The area clears area.left..area.right - 1: the box starts at the first column (row) left
+    // and ends, exclusively, at the first one cleared.
+    const TrimCase cases[] = {
+        {"left end of a flat ellipse", {0, 40, 100, 60}, {-10, 30, 30, 70}, {30, 40, 100, 60},
+         {30, 50}},
+        {"right end of a flat ellipse", {0, 40, 100, 60}, {70, 30, 110, 70}, {0, 40, 70, 60},
+         {69, 50}},
+        {"top end of a tall ellipse", {40, 0, 60, 100}, {30, -10, 70, 30}, {40, 30, 60, 100},
+         {50, 30}},
+        {"bottom end of a tall ellipse", {40, 0, 60, 100}, {30, 70, 70, 110}, {40, 0, 60, 70},
+         {50, 69}},
+    };
+    canvas.set_background_colour(white);
+    for (const TrimCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        shape_list.clear();
+        shape_list.append(shape(board::kind_ellipse, c.shape_box, red));
+        board::redraw_board(0);
+        const QImage whole = main.screen().copy();
+
+        board::cut_area_from_shapes(c.area, 1);
+        ASSERT_EQ(shape_list.count(), 1);
+        const ShapeRecord& cut = shape_list.at(1);
+        EXPECT_EQ(cut.kind, board::kind_picture);
+        EXPECT_EQ(cut.bounds, c.trimmed);
+        ASSERT_TRUE(cut.picture);
+        EXPECT_EQ(cut.picture->size(), QSize(c.trimmed.width(), c.trimmed.height()));
+
+        // Redrawn, the board shows the ellipse less exactly the cleared area: no cleared
+        // column or row is left in the picture, no surviving one is lost.
+        board::redraw_board(0);
+        const QImage& shown = main.screen();
+        int wrong = 0;
+        int cleared_painted = 0;
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x) {
+                const bool cleared = c.area.left <= x && x < c.area.right && c.area.top <= y &&
+                                     y < c.area.bottom;
+                if (cleared && pixel(whole, x, y) != white) ++cleared_painted;
+                const std::uint32_t expected = cleared ? white : pixel(whole, x, y);
+                if (pixel(shown, x, y) != expected && ++wrong <= 3) {
+                    ADD_FAILURE() << "pixel (" << x << ", " << y << ")";
+                }
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+        EXPECT_GT(cleared_painted, 0) << "the area cut something away";
+        EXPECT_NE(pixel(shown, c.first_kept.x(), c.first_kept.y()), white)
+            << "the surviving edge is painted, so losing it would show";
+    }
 
     // A flat line cut in its middle becomes a picture of no height: it shows nothing.
     shape_list.clear();

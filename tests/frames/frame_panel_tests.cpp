@@ -58,22 +58,32 @@ protected:
 struct GroupCase {
     std::vector<QString> keys;
     QString groups;
+    std::vector<int> numbers;
 };
 
 TEST_F(FramePanelTest, NumbersGroupsInOrderOfFirstOccurrence) {
     const std::vector<GroupCase> cases = {
-        {{"A", "B", "A", "C", "B"}, "12132"},
-        {{"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l"}, "123456789101112"},
-        {{"x", "x", "x"}, "111"},
+        {{"A", "B", "A", "C", "B"}, "12132", {1, 2, 1, 3, 2}},
+        {{"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l"},
+         "123456789101112",
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
+        // The text alone cannot tell the last two frames' groups 11, 1 from 1, 11.
+        {{"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "a"},
+         "12345678910111",
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 1}},
+        {{"x", "x", "x"}, "111", {1, 1, 1}},
         // Keys compare exactly: case matters.
-        {{"k", "K", "k"}, "121"},
-        {{}, ""},
+        {{"k", "K", "k"}, "121", {1, 2, 1}},
+        {{}, "", {}},
     };
     frames::frame_panel();
     for (const GroupCase& c : cases) {
         fill_frames(c.keys);
-        const QString groups = frames::refresh_frame_list(true);
+        std::vector<int> numbers = {99};
+        const QString groups = frames::refresh_frame_list(true, &numbers);
         EXPECT_EQ(groups, c.groups) << groups.toStdString();
+        EXPECT_EQ(numbers, c.numbers);
+        EXPECT_EQ(frames::frame_group_numbers(), c.numbers);
         QTreeWidget* list = frame_list();
         ASSERT_EQ(list->topLevelItemCount(), static_cast<int>(c.keys.size()));
         for (int i = 1; i <= frame_table.count(); ++i) {
@@ -118,7 +128,9 @@ TEST_F(FramePanelTest, CountingOnlyLeavesTheRowsButNumbersTheFrames) {
     frames::refresh_frame_list(true);
 
     fill_frames({"A", "A", "B"});
-    EXPECT_EQ(frames::refresh_frame_list(false), "112");
+    std::vector<int> numbers;
+    EXPECT_EQ(frames::refresh_frame_list(false, &numbers), "112");
+    EXPECT_EQ(numbers, (std::vector<int>{1, 1, 2}));
     EXPECT_EQ(frame_table.at(3).duplicate_group, 2);
     EXPECT_EQ(frame_list()->topLevelItemCount(), 2);
     EXPECT_EQ(status_text(), "帧数：3");
