@@ -2,6 +2,7 @@
 
 #include "app/about_window.h"
 #include "app/help_window.h"
+#include "app/hotkey_dispatch.h"
 #include "app/program_texts.h"
 #include "app/settings.h"
 #include "app/shared_helpers.h"
@@ -128,12 +129,17 @@ void MainWindow::main_window_created() {
     settings_path = settings::settings_file_path();
     register_board_parts();
     install_frame_hooks();
+    connect_recording(*this);
+    // Before load_settings, which registers the hot keys.
+    install_hotkey_facility(this);
     board::make_work_boards(*ui_->主画板);
     frames::frame_separator = QByteArray(frames::FRAME_SEPARATOR.data(),
                                          qsizetype(frames::FRAME_SEPARATOR.size()));
     // The panels are placed beside the window from its frame, which exists once it is shown:
     // showEvent toggles them on.
     load_settings(*this);
+    // Once the window shows, so that the box stands over it.
+    QTimer::singleShot(0, this, [this] { report_hotkey_failures(this); });
     // The update check starts nothing until the online update exists.
     setWindowTitle(main_window_caption());
     install_error_report();

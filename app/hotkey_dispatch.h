@@ -1,0 +1,37 @@
+#pragma once
+// Global hot keys on X11 and what their presses do, and the wiring of recording and playback to
+// the main window's menu, timers, status bar, tray icon and toolbar.
+// Thread: the user-interface thread only.
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+namespace app {
+
+class MainWindow;
+
+// Plugs the X11 hot keys (Qt's display connection) into the registry `hotkeys`. The keys live
+// as long as owner (the main window); presses go to hotkey_pressed. Call before load_settings.
+void install_hotkey_facility(QWidget* owner);
+// True when the installed facility can grab keys (Qt runs on X11).
+bool hotkey_facility_available();
+
+// The registered hot keys that are not working: "name：text" for each entry whose key exists
+// but could not be grabbed (another program holds it).
+QStringList failed_hotkeys();
+// Tells the user, in one message, which hot keys failed (or that there is no X display). Nothing
+// when every key works.
+void report_hotkey_failures(QWidget* parent);
+
+// A hot key went down: starts the action of its name ("录制", "暂停", "截图", "圈选",
+// "选择窗口"). An id no entry holds does nothing; so does every key while the region selector
+// is open or a long operation runs.
+void hotkey_pressed(int id, int unused = 0);
+
+// Registers the main window's parts with recording and playback, connects the record menu's
+// items and "设置(&F)", installs the client-area capture and the missing-service messages, and
+// builds the toolbar's buttons. Call once the window's form is set up.
+void connect_recording(MainWindow& window);
+
+}  // namespace app

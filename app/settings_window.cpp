@@ -1,0 +1,62 @@
+#include "app/settings_window.h"
+
+#include "app/hotkey_dispatch.h"
+#include "app/hotkeys.h"
+#include "app/program_texts.h"
+#include "board/settings_file.h"
+#include "platform/ui/message_box.h"
+#include "ui_settings_window.h"
+
+namespace app {
+
+SettingsWindow::SettingsWindow(QWidget* parent) : QDialog(parent), ui_(std::make_unique<Ui::SettingsWindow>()) {
+    ui_->setupUi(this);
+    struct Row {
+        QComboBox* box;
+        QPushButton* button;
+        const settings::Key& key;
+    };
+    const Row rows[] = {
+        {ui_->组合框_截图, ui_->按钮12, settings::hotkey_screenshot},
+        {ui_->组合框_录制, ui_->按钮13, settings::hotkey_record},
+        {ui_->组合框_暂停, ui_->按钮2, settings::hotkey_pause},
+        {ui_->组合框_圈选, ui_->按钮1, settings::hotkey_region},
+    };
+    for (const Row& row : rows) {
+        // No item is selected: the box shows the key as the settings hold it.
+        row.box->setCurrentIndex(-1);
+        row.box->setEditText(settings::read(row.key));
+        QComboBox* box = row.box;
+        const settings::Key* key = &row.key;
+        connect(row.button, &QPushButton::clicked, this, [this, box, key] { change_hotkey(box, *key); });
+    }
+}
+
+SettingsWindow::~SettingsWindow() = default;
+
+void SettingsWindow::change_hotkey(QComboBox* box, const settings::Key& key) {
+    const QString name = QString::fromUtf8(key.key);
+    const QString text = box->currentText();
+    hotkeys.hotkey_release_by_name(name);
+    parse_hotkey_text(text, name);
+    settings::write(key, text);
+
+    // A key that exists but could not be grabbed is worth a word; a key name that the table
+    // does not know registers nothing, as it always did.
+    int modifiers = 0;
+    int key_code = 0;
+    hotkey_text_parts(text, modifiers, key_code);
+    const std::vector<HotkeyEntry>& entries = hotkeys.entries();
+    if (key_code != 0 && hotkey_facility_available() && !entries.empty() && entries.back().id == 0) {
+        platform::message_box(QString::fromUtf8(texts::hotkey_taken) + QLatin1Char('\n') + name +
+                                  QStringLiteral("：") + text,
+                              platform::mb_icon_warning, QString::fromUtf8(texts::hint_title), this);
+    }
+}
+
+void open_settings_window(QWidget* parent) {
+    SettingsWindow window(parent);
+    window.exec();
+}
+
+}  // namespace app

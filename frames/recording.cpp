@@ -1,0 +1,524 @@
+#include "frames/recording.h"
+
+#include "board/board_canvases.h"
+#include "board/main_board.h"
+#include "board/toolbar.h"
+#include "frames/busy_guard.h"
+#include "frames/dialog_hooks.h"
+#include "frames/frame_panel.h"
+#include "frames/frame_store.h"
+#include "frames/frame_table.h"
+#include "frames/recording_panel.h"
+#include "frames/recording_targets.h"
+#include "platform/codecs/bmp.h"
+#include "platform/media/private_folder.h"
+#include "platform/media/sound_recorder.h"
+#include "platform/text/number.h"
+#include "platform/ui/message_box.h"
+#include "ui_frame_panel.h"
+#include "ui_recording_panel.h"
+
+#include <QCoreApplication>
+#include <QPainter>
+#include <QPointer>
+#include <QTreeWidget>
+
+#include <chrono>
+#include <cmath>
+
+namespace frames {
+
+std::int16_t mode = mode_idle;
+int playing = 0;
+int frame_counter = 0;
+std::int64_t record_start = 0;
+QByteArray last_capture;
+int pending_delay = 0;
+int frame_limit = 0;
+int size_limit_mb = 0;
+double recorded_bytes = 0;
+int capture_interval = 1;
+int capture_width = 0;
+int capture_height = 0;
+QImage cursor_canvas;
+bool fit_flag = false;
+std::function<void(MissingService)> missing_service_hook;
+
+namespace {
+
+constexpr double bytes_per_megabyte = 1048576.0;
+// A size this close below the limit counts as reaching it.
+constexpr double size_limit_tolerance = 0.0000001;
+constexpr const char* tray_tip = "Welkmoor";
+
+std::function<std::int64_t()> test_clock;
+QPointer<platform::SoundRecorder> recorder;
+QMetaObject::Connection recording_tick_connection;
+QMetaObject::Connection pick_tick_connection;
+
+std::int64_t now_ms() {
+    if (test_clock) return test_clock();
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+RecordingPanel& panel() { return *recording_panel(recording_parts().main_window); }
+
+platform::RuntimeTimer* recording_timer() { return recording_parts().recording_timer; }
+
+void set_recording_timer(int ms) {
+    if (platform::RuntimeTimer* timer = recording_timer()) timer->set_interval(ms);
+}
+
+bool item_checked(const QPointer<QAction>& item) { return item && item->isChecked(); }
+
+void report_missing(MissingService service) {
+    if (missing_service_hook) missing_service_hook(service);
+}
+
+// The size rounded half away from zero to two decimals, as shown and as the limit compares it.
+double rounded_megabytes(double bytes) { return std::round(bytes / bytes_per_megabyte * 100.0) / 100.0; }
+
+QString decimal_text(double value) {
+    QString text = QString::number(value, 'f', 2);
+    while (text.endsWith(QLatin1Char('0'))) text.chop(1);
+    if (text.endsWith(QLatin1Char('.'))) text.chop(1);
+    return text;
+}
+
+// Makes picture the main board's background picture and shows it.
+void show_board_background(const QByteArray& picture) {
+    platform::DrawingBoard* board = board::main_board();
+    if (!board) return;
+    if (board->set_background_picture(picture)) board->clear();
+}
+
+QTreeWidget* frame_list() { return frame_panel(recording_parts().main_window)->ui()->帧列表框; }
+
+void set_row_selected(int row, bool selected) {
+    QTreeWidget* list = frame_list();
+    if (QTreeWidgetItem* item = list->topLevelItem(row)) {
+        item->setSelected(selected);
+        if (selected) list->scrollToItem(item);
+    }
+}
+
+void set_playback_buttons(bool play, bool stop, bool pause) {
+    board::set_toolbar_button_enabled(board::toolbar_play, play);
+    board::set_toolbar_button_enabled(board::toolbar_stop, stop);
+    board::set_toolbar_button_enabled(board::toolbar_pause, pause);
+}
+
+// Sizes the cursor canvas for the target the recording starts with.
+void prepare_cursor_canvas() {
+    platform::ScreenCapturer& capturer = screen_capturer();
+    QSize size;
+    switch (current_record_target()) {
+    case RecordTarget::full_screen:
+        size = capturer.screen_size();
+        break;
+    case RecordTarget::window:
+        size = capturer.window_rect(record_window).size();
+        break;
+    case RecordTarget::window_client_area:
+        size = capturer.client_rect(record_window).size();
+        break;
+    case RecordTarget::region:
+        size = QSize(record_region.right - record_region.left, record_region.bottom - record_region.top);
+        break;
+    case RecordTarget::board:
+    case RecordTarget::none:
+        break;
+    }
+    capture_width = std::max(0, size.width());
+    capture_height = std::max(0, size.height());
+    // A fresh canvas each time, as a new compatible bitmap would be; black as one starts.
+    if (capture_width > 0 && capture_height > 0 && capture_width <= platform::kMaxPictureSide &&
+        capture_height <= platform::kMaxPictureSide) {
+        cursor_canvas = QImage(capture_width, capture_height, QImage::Format_RGB32);
+        cursor_canvas.fill(Qt::black);
+    } else {
+        cursor_canvas = QImage();
+    }
+}
+
+// The picture composed with the cursor on the canvas, whose pixel (0, 0) shows origin.
+QByteArray with_cursor(const QByteArray& picture, QPoint origin) {
+    // A target that gave no picture stays empty, so that recording drops it.
+    if (picture.isEmpty()) return picture;
+    if (cursor_canvas.isNull()) prepare_cursor_canvas();
+    if (cursor_canvas.isNull()) return picture;
+    const QImage image = platform::decode_picture(picture);
+    if (image.isNull()) return picture;
+    {
+        QPainter painter(&cursor_canvas);
+        painter.drawImage(0, 0, image);
+    }
+    screen_capturer().draw_cursor_into(cursor_canvas, origin);
+    return platform::encode_bmp24(cursor_canvas);
+}
+
+void restore_main_window() {
+    const RecordingParts& parts = recording_parts();
+    if (!parts.main_window || !parts.main_window->isMinimized()) return;
+    if (parts.tray_icon) parts.tray_icon->hide();
+    QWidget* window = parts.main_window;
+    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    window->show();
+    window->showNormal();
+    window->activateWindow();
+}
+
+void minimise_main_window() {
+    const RecordingParts& parts = recording_parts();
+    if (!parts.main_window) return;
+    QWidget* window = parts.main_window;
+    // Hidden only where the tray icon can bring it back.
+    const bool tray = parts.tray_icon && platform::TrayIcon::available();
+    if (tray) parts.tray_icon->show(window->windowIcon(), QString::fromLatin1(tray_tip));
+    window->setWindowState(window->windowState() | Qt::WindowMinimized);
+    if (tray) window->hide();
+}
+
+void start_recording() {
+    Ui::RecordingPanel& ui = *panel().ui();
+    if (!record_board && !screen_capturer().available()) {
+        report_missing(MissingService::x_display);
+        return;
+    }
+    if (playing) stop_playback();
+    if (frame_file_no() == 0) reopen_working_frame_file();
+    reset_frame_store();
+
+    record_start = now_ms();
+    mode = mode_recording;
+    last_capture.clear();
+    pending_delay = 0;
+
+    frame_limit = platform::text_to_int(ui.组合框_帧数->currentText());
+    size_limit_mb = platform::text_to_int(ui.限大小->currentText());
+    recorded_bytes = 0;
+    frame_counter = 1;
+    capture_interval = std::max(1, capture_interval_from_panel());
+
+    if (ui.选择框_记光标->isChecked() && !record_board) prepare_cursor_canvas();
+    if (item_checked(recording_parts().minimise_item) && !ui.选择框_录画板->isChecked()) {
+        minimise_main_window();
+    }
+    fit_flag = true;
+
+    // The sound starts before the pictures: a box about a missing sound server then shows
+    // before the first tick.
+    if (ui.选择框_录音->isChecked()) {
+        const QString path = platform::recorded_sound_path();
+        if (path.isEmpty() || !platform::SoundRecorder::available() || !sound_recorder().start(path)) {
+            report_missing(MissingService::sound_server);
+        }
+    }
+    set_recording_timer(capture_interval);
+
+    ui.录制钮->setText(QString::fromUtf8(stop_caption));
+    ui.暂停钮->setEnabled(true);
+    if (QWidget* grip = board::grip_right(); grip && grip->isVisible()) board::hide_board_grips();
+}
+
+void stop_recording() {
+    Ui::RecordingPanel& ui = *panel().ui();
+    mode = mode_idle;
+    refresh_frame_list(true);
+    set_recording_timer(0);
+
+    // Also when the box was unchecked meanwhile: the sound that runs is kept.
+    if (recorder && recorder->is_recording()) recorder->stop();
+
+    ui.录制钮->setText(QString::fromUtf8(record_caption));
+    ui.暂停钮->setText(QString::fromUtf8(pause_caption));
+    ui.暂停钮->setEnabled(false);
+
+    restore_main_window();
+
+    if (!frame_table.empty()) {
+        QTreeWidget* list = frame_list();
+        if (QTreeWidgetItem* first = list->topLevelItem(0)) {
+            list->clearSelection();
+            list->setCurrentItem(first);
+            first->setSelected(true);
+        }
+        show_current_frame();
+    }
+}
+
+// Stores a new capture of the running recording and stops it at a limit.
+void store_recorded_capture(const QByteArray& capture) {
+    FrameRecord record;
+    record.delay_ms = pending_delay;
+    if (!append_frame_block(capture, record)) {
+        // The disk is full: keep what was recorded and say so once.
+        stop_recording();
+        report_frame_write_failure();
+        return;
+    }
+    // One record more, whatever was added or deleted in the list meanwhile.
+    frame_table.append(record);
+
+    recorded_bytes += static_cast<double>(capture.size());
+    const double size = rounded_megabytes(recorded_bytes);
+    set_main_status_text(1, QStringLiteral("帧数：") + QString::number(frame_counter));
+    set_main_status_text(2, recorded_size_text(recorded_bytes));
+
+    pending_delay = 0;
+    last_capture = capture;
+
+    const bool frames_reached = frame_limit != 0 && frame_counter >= frame_limit;
+    const bool size_reached = size_limit_mb != 0 && size - size_limit_mb >= -size_limit_tolerance;
+    if (frames_reached || size_reached) stop_recording();
+    ++frame_counter;
+}
+
+void store_single_capture(const QByteArray& picture) {
+    // A target that gave no picture adds no frame.
+    if (picture.isEmpty()) return;
+    frame_counter = frame_table.count() + 1;
+    FrameRecord record;
+    record.delay_ms = platform::text_to_int(delay_box_text());
+    if (!append_frame_block(picture, record)) {
+        report_frame_write_failure();
+        return;
+    }
+    frame_table.append(record);
+    refresh_frame_list(true);
+    show_frame_as_backdrop(frame_counter);
+}
+
+void playback_tick() {
+    const int n = frame_counter;
+    if (n >= 1 && n <= frame_table.count()) {
+        show_board_background(read_frame_picture(n));
+        set_main_status_text(1, QStringLiteral("第") + QString::number(n) + QStringLiteral("帧"));
+        if (n > 1) set_row_selected(n - 2, false);
+        set_row_selected(n - 1, true);
+        const int delay = frame_table.at(n).delay_ms;
+        set_recording_timer(delay == 0 ? 1 : delay);
+        frame_counter = n + 1;
+        return;
+    }
+    if (panel().ui()->选择框_循环->isChecked()) {
+        set_row_selected(n - 2, false);
+        frame_counter = 1;
+        set_recording_timer(1);
+    } else {
+        stop_playback();
+    }
+}
+
+}  // namespace
+
+int capture_interval_from_text(const QString& text) {
+    double interval = 0;
+    const QString seconds_mark = QStringLiteral("秒");
+    if (text.endsWith(seconds_mark)) {
+        interval = std::trunc(platform::text_to_real(QStringView(text).chopped(seconds_mark.size())) * 1000.0);
+    } else {
+        const int per_second = platform::text_to_int(text);
+        // Not a positive number: as fast as the timer goes.
+        if (per_second <= 0) return 1;
+        interval = std::trunc(1000.0 / per_second);
+    }
+    if (!(interval >= 1)) return 1;
+    return interval > 2147483647.0 ? 2147483647 : static_cast<int>(interval);
+}
+
+int capture_interval_from_panel() { return capture_interval_from_text(panel().ui()->组合框_秒帧->currentText()); }
+
+QString recorded_size_text(double bytes) {
+    return QStringLiteral("大小：") + decimal_text(rounded_megabytes(bytes)) + QStringLiteral("Mb");
+}
+
+QString elapsed_time_text(std::int64_t elapsed_ms) {
+    const std::int64_t seconds = elapsed_ms / 1000;
+    return QStringLiteral("时长：") + QString::number(seconds / 60) + QStringLiteral("分") +
+           QString::number(seconds % 60) + QStringLiteral("秒");
+}
+
+bool recording_running() {
+    const RecordingPanel* existing = existing_recording_panel();
+    return existing && existing->ui()->录制钮->text() == QString::fromUtf8(stop_caption);
+}
+
+void record_button() {
+    if (panel().ui()->录制钮->text() == QString::fromUtf8(record_caption)) {
+        start_recording();
+    } else {
+        stop_recording();
+    }
+}
+
+void pause_button_click() {
+    Ui::RecordingPanel& ui = *panel().ui();
+    if (ui.录制钮->text() != QString::fromUtf8(stop_caption)) return;
+    if (ui.暂停钮->text() == QString::fromUtf8(pause_caption)) {
+        set_recording_timer(0);
+        ui.暂停钮->setText(QString::fromUtf8(continue_caption));
+        if (recorder && recorder->is_recording()) recorder->pause();
+    } else {
+        set_recording_timer(capture_interval);
+        ui.暂停钮->setText(QString::fromUtf8(pause_caption));
+        if (recorder && recorder->is_recording()) recorder->resume();
+    }
+}
+
+void capture_one_frame() {
+    if (mode != mode_idle) return;
+    if (!record_board && !screen_capturer().available()) {
+        report_missing(MissingService::x_display);
+        return;
+    }
+    fit_flag = true;
+    capture_frame();
+}
+
+void draw_capture_on_board(const QByteArray& picture) {
+    platform::DrawingBoard* board = board::main_board();
+    if (!board) return;
+    const QImage image = platform::decode_picture(picture);
+    if (image.isNull()) return;
+    board->draw_picture(image, 0, 0, image.width(), image.height());
+}
+
+void capture_frame() {
+    QPoint origin;
+    const QByteArray picture = capture_target_picture(origin);
+    const bool board_target = record_board != 0;
+
+    if (fit_flag) {
+        fit_flag = false;
+        const QImage image = platform::decode_picture(picture);
+        platform::DrawingBoard* board = board::main_board();
+        // An empty capture leaves the board as it is.
+        if (!image.isNull() && board && board->set_board_size(image.width(), image.height())) {
+            board::resize_board_canvases();
+        }
+    }
+    if (item_checked(recording_parts().preview_item) && !board_target) show_board_background(picture);
+
+    if (mode == mode_recording) {
+        Ui::RecordingPanel& ui = *panel().ui();
+        QByteArray capture = picture;
+        if (ui.选择框_记光标->isChecked() && !board_target) capture = with_cursor(picture, origin);
+        // What the tick really waited, the timer's floor included.
+        const platform::RuntimeTimer* timer = recording_timer();
+        pending_delay += timer && timer->is_running() ? timer->effective_interval()
+                                                      : std::max(capture_interval, platform::RuntimeTimer::floor_ms);
+        if (capture == last_capture) return;
+        store_recorded_capture(capture);
+        return;
+    }
+
+    draw_capture_on_board(picture);
+    if (mode == mode_preview) {
+        mode = mode_idle;
+    } else if (mode == mode_idle) {
+        store_single_capture(picture);
+    }
+}
+
+void recording_timer_tick() {
+    // A long operation lets events run; the frames must not change under it.
+    if (frame_store_busy()) return;
+    if (mode == mode_recording) {
+        capture_frame();
+        set_main_status_text(3, elapsed_time_text(now_ms() - record_start));
+    } else if (mode == mode_playing) {
+        playback_tick();
+    }
+}
+
+void play_playback() {
+    if (playing == 0) {
+        if (frame_table.empty()) {
+            platform::message_box(QString::fromUtf8(nothing_to_play_text), platform::mb_icon_information,
+                                  QString(), recording_parts().main_window);
+            return;
+        }
+        if (recording_running()) record_button();
+        frame_counter = 1;
+        mode = mode_playing;
+        frame_list()->clearSelection();
+        set_recording_timer(1);
+        playing = 1;
+        set_playback_buttons(false, true, true);
+    } else {
+        set_recording_timer(1);
+        board::set_toolbar_button_enabled(board::toolbar_play, false);
+        board::set_toolbar_button_enabled(board::toolbar_pause, true);
+    }
+}
+
+void pause_playback() {
+    set_recording_timer(0);
+    board::set_toolbar_button_enabled(board::toolbar_pause, false);
+    board::set_toolbar_button_enabled(board::toolbar_play, true);
+}
+
+void stop_playback() {
+    frame_counter = 0;
+    mode = mode_idle;
+    set_recording_timer(0);
+    playing = 0;
+    set_playback_buttons(true, false, false);
+}
+
+void play_stop_menu() {
+    if (playing == 0) {
+        board::toolbar_click(board::toolbar_play);
+    } else {
+        stop_playback();
+    }
+}
+
+void release_cursor_canvas() {
+    cursor_canvas = QImage();
+    capture_width = 0;
+    capture_height = 0;
+}
+
+platform::SoundRecorder& sound_recorder() {
+    if (!recorder) {
+        // Owned by the main window (or the application), so it goes before the audio layer does.
+        QObject* owner = recording_parts().main_window;
+        if (!owner) owner = QCoreApplication::instance();
+        recorder = new platform::SoundRecorder(owner);
+    }
+    return *recorder;
+}
+
+void install_recording(const RecordingParts& parts) {
+    set_recording_parts(parts);
+    QObject::disconnect(recording_tick_connection);
+    QObject::disconnect(pick_tick_connection);
+    if (parts.recording_timer) {
+        recording_tick_connection = QObject::connect(parts.recording_timer, &platform::RuntimeTimer::tick,
+                                                     parts.recording_timer, [] { recording_timer_tick(); });
+    }
+    if (parts.pick_timer) {
+        pick_tick_connection = QObject::connect(parts.pick_timer, &platform::RuntimeTimer::tick, parts.pick_timer,
+                                                [] { window_pick_tick(); });
+    }
+    // The toolbar and the menu are commands on the frames: not while a long operation runs.
+    board::playback_hooks.play = [] {
+        if (frame_command_allowed()) play_playback();
+    };
+    board::playback_hooks.pause = [] {
+        if (frame_command_allowed()) pause_playback();
+    };
+    board::playback_hooks.stop = [] {
+        if (frame_command_allowed()) stop_playback();
+    };
+    stop_recording_hook = [] {
+        if (recording_running()) record_button();
+    };
+}
+
+void set_clock_for_tests(std::function<std::int64_t()> clock) { test_clock = std::move(clock); }
+
+}  // namespace frames

@@ -1,0 +1,111 @@
+#pragma once
+// Recording the screen into frames and playing the frames back on the board.
+//
+// The main window's timer "时钟_录制" drives both: while recording, each tick takes one picture
+// of the target (recording_targets.h), drops it when it equals the previous stored one, and
+// otherwise appends it to the frame store with the time gathered since the last stored frame as
+// its delay; while playing, each tick shows the next frame and waits that frame's delay. The
+// record and pause buttons are the recording panel's; the toolbar's "播放", "停止" and "暂停"
+// and the menu item "播放/停止(&E)" drive playback.
+//
+// Thread: the user-interface thread only.
+#include "frames/main_window_parts.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+
+namespace platform { class SoundRecorder; }
+
+namespace frames {
+
+// 0 idle; 1 recording; 2 playing; 3 preview (the next capture is only shown on the board).
+enum RecordMode : std::int16_t { mode_idle = 0, mode_recording = 1, mode_playing = 2, mode_preview = 3 };
+extern std::int16_t mode;
+// 1 from the start of playback until it is stopped (also while it is paused).
+extern int playing;
+// Recording: the number the next stored frame of this recording gets. Playing: the frame the
+// next tick shows.
+extern int frame_counter;
+// Milliseconds on the monotonic clock when the recording started.
+extern std::int64_t record_start;
+// The picture of the last frame stored by this recording (empty at its start).
+extern QByteArray last_capture;
+// Milliseconds gathered since the last stored frame: the real interval of every tick.
+extern int pending_delay;
+// Stop after this many frames / when the stored pictures reach this many megabytes; 0 = none.
+extern int frame_limit;
+extern int size_limit_mb;
+// Bytes of the pictures stored by this recording.
+extern double recorded_bytes;
+// The recording timer's interval while recording, at least 1 ms.
+extern int capture_interval;
+// The cursor canvas: where a capture is composed with the cursor; its size.
+extern int capture_width;
+extern int capture_height;
+extern QImage cursor_canvas;
+// When set, the next capture resizes the board to the captured picture (and clears the flag).
+extern bool fit_flag;
+
+// Captions of the panel's buttons.
+inline constexpr const char* record_caption = "录制(&L)";
+inline constexpr const char* stop_caption = "停止(&L)";
+inline constexpr const char* pause_caption = "暂停(&T)";
+inline constexpr const char* continue_caption = "继续(&T)";
+inline constexpr const char* nothing_to_play_text = "没有可播放的动画";
+
+// The capture interval a frames-per-second text asks for: "2秒" 2000, "0.5秒" 500, "3" 333,
+// "25" 40; a text that is not a positive number ("自定", "0", "-5") gives 1.
+int capture_interval_from_text(const QString& text);
+// The same for the panel's box "组合框_秒帧".
+int capture_interval_from_panel();
+
+// "大小：" + megabytes rounded to two decimals + "Mb"; "时长：" + minutes + "分" + seconds + "秒".
+QString recorded_size_text(double bytes);
+QString elapsed_time_text(std::int64_t elapsed_ms);
+
+// The panel's button "录制钮", the hot key "录制": starts a recording when the caption reads
+// "录制(&L)", otherwise stops it.
+void record_button();
+// True while a recording runs (paused or not).
+bool recording_running();
+// The panel's button "暂停钮", the hot key "暂停": pauses or continues a running recording.
+void pause_button_click();
+// The menu item "截图为帧(&D)", the hot key "截图": one picture of the target as a new frame,
+// only while idle.
+void capture_one_frame();
+// Takes and handles one capture according to mode.
+void capture_frame();
+// The recording timer's tick: records in mode 1, plays in mode 2.
+void recording_timer_tick();
+// Loads the picture and draws it onto the main board at (0, 0).
+void draw_capture_on_board(const QByteArray& picture);
+
+// Playback: play or continue (toolbar 14), pause (16), stop (15), and the menu item
+// "播放/停止(&E)" (plays while stopped, else stops).
+void play_playback();
+void pause_playback();
+void stop_playback();
+void play_stop_menu();
+
+// The cursor canvas is released (recording panel destroyed).
+void release_cursor_canvas();
+
+// The microphone recorder "录音1", made on first use.
+platform::SoundRecorder& sound_recorder();
+
+// Services that are missing: the program tells the user (installed at start-up; tests fake it).
+enum class MissingService { x_display, sound_server };
+extern std::function<void(MissingService)> missing_service_hook;
+
+// Registers the main window's parts, connects the two timers' ticks and installs the toolbar's
+// playback hooks and the stop hook of the exports. Safe to call again with other parts.
+void install_recording(const RecordingParts& parts);
+
+// For tests: the monotonic clock in milliseconds (an empty function restores the real one).
+void set_clock_for_tests(std::function<std::int64_t()> clock);
+
+}  // namespace frames

@@ -1,0 +1,225 @@
+// The program's recording on a real X server: hot keys pressed by a second X client reach the
+// record action of the main window, the settings window changes them at once, and the bitmap
+// helper captures windows for the client-area recording.
+#include "app/bitmap_helper.h"
+#include "app/hotkey_dispatch.h"
+#include "app/hotkeys.h"
+#include "app/main_window.h"
+#include "app/settings_window.h"
+#include "board/settings_file.h"
+#include "frames/busy_guard.h"
+#include "frames/frame_panel.h"
+#include "frames/frame_table.h"
+#include "frames/recording.h"
+#include "frames/recording_panel.h"
+#include "frames/recording_targets.h"
+#include "frames/region_selector.h"
+#include "platform/codecs/bmp.h"
+#include "platform/sys/paths.h"
+#include "platform/ui/message_box.h"
+#include "ui_main_window.h"
+#include "ui_recording_panel.h"
+#include "ui_settings_window.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QtEndian>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+// Last: the X11 headers define names that Qt uses.
+#include "platform/x11/x_client.h"
+
+namespace {
+
+using test_x11::XClient;
+
+class HotkeyRecordingTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(client.display, nullptr) << "no X display";
+        ASSERT_TRUE(folder.isValid());
+        platform::set_program_folder_for_tests(folder.path());
+        platform::set_message_box_answerer([this](const QString& text, int, const QString&) {
+            messages << text;
+            return int(platform::answer_ok);
+        });
+        frames::reopen_screen_capturer();
+        // Keys that no grab takes go to the window under the pointer: let that be the test's.
+        client.show(QRect(1200, 960, 40, 40), 0x777777);
+        client.warp_pointer(1220, 980);
+        window = std::make_unique<app::MainWindow>();
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        for (int i = 0; i < 50 && !frames::recording_panel()->isVisible(); ++i) QTest::qWait(20);
+        // The board is recorded: what is stored does not depend on the rest of the screen.
+        frames::recording_panel()->ui()->选择框_录画板->click();
+        // Without a window manager a minimised window stays where it is; keep it simple.
+        window->ui()->菜单_录制时最小化->setChecked(false);
+    }
+    void TearDown() override {
+        if (recording()) frames::record_button();
+        window.reset();
+        frames::destroy_frame_panel();
+        frames::destroy_recording_panel();
+        platform::set_message_box_answerer(nullptr);
+        platform::set_program_folder_for_tests(QString());
+    }
+    static bool recording() {
+        const frames::RecordingPanel* panel = frames::existing_recording_panel();
+        return panel && panel->ui()->录制钮->text() == QString::fromUtf8(frames::stop_caption);
+    }
+    // Taps a key and lets the press arrive (a press that arrives later would start a recording
+    // after the check).
+    void tap_and_settle(KeySym key) {
+        client.tap(key);
+        QTest::qWait(300);
+    }
+
+    test_x11::InputLock lock;
+    XClient client;
+    QTemporaryDir folder;
+    std::unique_ptr<app::MainWindow> window;
+    QStringList messages;
+};
+
+TEST_F(HotkeyRecordingTest, F2StartsRecordingAndStopsItAgain) {
+    EXPECT_TRUE(app::hotkey_facility_available());
+    EXPECT_TRUE(app::failed_hotkeys().isEmpty());
+    client.tap(XK_F2);
+    ASSERT_TRUE(test_x11::wait_until([] { return recording(); }));
+    EXPECT_EQ(frames::mode, frames::mode_recording);
+    // The main window's timer records the board.
+    EXPECT_TRUE(test_x11::wait_until([] { return frames::frame_table.count() >= 1; }));
+    client.tap(XK_F2);
+    ASSERT_TRUE(test_x11::wait_until([] { return !recording(); }));
+    EXPECT_EQ(frames::mode, frames::mode_idle);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+}
+
+TEST_F(HotkeyRecordingTest, KeysDoNothingWhileBusyOrWhileTheRegionSelectorIsOpen) {
+    {
+        frames::BusyScope busy;
+        tap_and_settle(XK_F2);
+        EXPECT_FALSE(recording());
+    }
+    bool tapped = false;
+    QTimer::singleShot(0, [&] {
+        frames::RegionSelector* selector = frames::active_region_selector();
+        ASSERT_NE(selector, nullptr);
+        tap_and_settle(XK_F2);
+        tapped = true;
+        QTest::keyClick(selector, Qt::Key_Escape);
+    });
+    frames::select_record_region();
+    EXPECT_TRUE(tapped);
+    QTest::qWait(100);
+    EXPECT_FALSE(recording());
+}
+
+TEST_F(HotkeyRecordingTest, SettingsWindowChangesTheKeyAtOnceAndWritesIt) {
+    app::SettingsWindow settings_window(window.get());
+    Ui::SettingsWindow& ui = *settings_window.ui();
+    EXPECT_EQ(ui.组合框_录制->currentText(), QStringLiteral("F2"));
+    ui.组合框_录制->setEditText(QStringLiteral("F5"));
+    ui.按钮13->click();
+    EXPECT_EQ(settings::read(settings::hotkey_record), QStringLiteral("F5"));
+
+    tap_and_settle(XK_F2);
+    EXPECT_FALSE(recording()) << "the old key is released";
+    client.tap(XK_F5);
+    ASSERT_TRUE(test_x11::wait_until([] { return recording(); }));
+    client.tap(XK_F5);
+    ASSERT_TRUE(test_x11::wait_until([] { return !recording(); }));
+}
+
+TEST_F(HotkeyRecordingTest, AKeyHeldByAnotherProgramIsReported) {
+    ASSERT_TRUE(client.grab_key(XK_F7, 0));
+    app::SettingsWindow settings_window(window.get());
+    settings_window.ui()->组合框_暂停->setEditText(QStringLiteral("F7"));
+    settings_window.ui()->按钮2->click();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("以下快捷键已被其他程序占用，注册失败：")));
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("暂停：F7")));
+    EXPECT_EQ(app::failed_hotkeys(), QStringList{QStringLiteral("暂停：F7")});
+    client.ungrab_key(XK_F7, 0);
+}
+
+class BitmapCaptureTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(client.display, nullptr) << "no X display";
+        frames::reopen_screen_capturer();
+    }
+    void TearDown() override { EXPECT_EQ(app::live_bitmap_count(), bitmaps_before); }
+
+    XClient client;
+    app::BitmapHelper bitmaps;
+    int bitmaps_before = app::live_bitmap_count();
+};
+
+TEST_F(BitmapCaptureTest, WindowCaptureIsItsClientAreaAndNothingWhenMinimised) {
+    const Window window = client.show(QRect(300, 200, 90, 60), 0x00FF00, 4);
+    const app::BitmapHandle picture = bitmaps.bitmap_capture(window, 24);
+    ASSERT_NE(picture, 0u);
+    EXPECT_EQ(bitmaps.bitmap_width(picture), 90);
+    EXPECT_EQ(bitmaps.bitmap_height(picture), 60);
+    EXPECT_EQ(bitmaps.bitmap_depth(picture), 24);
+    EXPECT_EQ(bitmaps.bitmap_get_pixel(picture, 0, 0), 0x00FF00u);
+    bitmaps.bitmap_delete(picture);
+
+    // Depth 0: the client area one pixel wider and higher, as the screen holds it.
+    const app::BitmapHandle wider = bitmaps.bitmap_capture(window, 0);
+    EXPECT_EQ(bitmaps.bitmap_width(wider), 91);
+    EXPECT_EQ(bitmaps.bitmap_height(wider), 61);
+    bitmaps.bitmap_delete(wider);
+
+    const app::BitmapHandle screen = bitmaps.bitmap_capture();
+    EXPECT_EQ(bitmaps.bitmap_width(screen), 1280);
+    EXPECT_EQ(bitmaps.bitmap_height(screen), 1024);
+    bitmaps.bitmap_delete(screen);
+
+    client.set_wm_state(window, 3);
+    EXPECT_EQ(bitmaps.bitmap_capture(window, 24), 0u);
+    XUnmapWindow(client.display, window);
+    XSync(client.display, False);
+    EXPECT_EQ(bitmaps.bitmap_capture(window, 24), 0u);
+}
+
+TEST_F(BitmapCaptureTest, TwentyFourBitBytesOfThreeByTwoPixels) {
+    const Window window = client.show(QRect(500, 500, 3, 2), 0x102030);
+    const app::BitmapHandle picture = bitmaps.bitmap_capture(window, 24);
+    ASSERT_NE(picture, 0u);
+    const QByteArray bytes = bitmaps.bitmap_to_file_bytes(picture);
+    bitmaps.bitmap_delete(picture);
+    ASSERT_EQ(bytes.size(), 58 + 24) << "rows of 9 bytes padded to 12";
+    EXPECT_EQ(qFromLittleEndian<quint16>(bytes.constData() + 28), 24);
+    EXPECT_EQ(bytes.mid(58, 3), QByteArray("\x30\x20\x10", 3)) << "blue, green, red";
+    EXPECT_EQ(bytes.mid(67, 3), QByteArray(3, '\0')) << "padding is zero";
+    const QImage image = platform::decode_bmp(bytes);
+    ASSERT_EQ(image.size(), QSize(3, 2));
+    EXPECT_EQ(image.pixel(2, 1), qRgb(0x10, 0x20, 0x30));
+}
+
+TEST_F(BitmapCaptureTest, ClientAreaCaptureShowsWhatCoversItAndFreesItsBitmaps) {
+    const Window window = client.show(QRect(300, 200, 90, 60), 0x0000FF, 4);
+    client.show(QRect(350, 230, 100, 100), 0xFF0000);  // covers the lower right part
+    const QByteArray bytes = app::capture_client_area_through_bitmaps(window);
+    ASSERT_GE(bytes.size(), 58);
+    EXPECT_EQ(qFromLittleEndian<quint32>(bytes.constData() + 10), 58u);
+    const QImage image = platform::decode_bmp(bytes);
+    ASSERT_EQ(image.size(), QSize(90, 60));
+    EXPECT_EQ(image.pixel(5, 5), qRgb(0, 0, 255));
+    EXPECT_EQ(image.pixel(80, 50), qRgb(255, 0, 0));
+
+    client.set_wm_state(window, 3);
+    EXPECT_TRUE(app::capture_client_area_through_bitmaps(window).isEmpty());
+    EXPECT_TRUE(app::capture_client_area_through_bitmaps(0).isEmpty());
+}
+
+}  // namespace
