@@ -22,8 +22,8 @@ namespace {
 constexpr std::uint64_t max_inflate_ratio = 1032;
 // Picture sides the boards accept.
 constexpr int max_board_side = 16384;
-// Level of the zlib stream: the default trades speed and size well for screen pictures.
-constexpr int compression_level = Z_DEFAULT_COMPRESSION;
+// Screen recordings compress nearly as well at the fastest level, at several times the speed.
+constexpr int compression_level = Z_BEST_SPEED;
 // zlib counts in 32-bit units; larger inputs go in pieces of this size.
 constexpr std::size_t zlib_piece = std::size_t{1} << 30;
 // Compressed output is written in buffers of this size.

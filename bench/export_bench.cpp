@@ -1,0 +1,406 @@
+// Export benchmark: N frames of 1280 x 720 (default 300, about 830 MB of 24-bit BMP pictures)
+// exported as an AVI movie and as a self-playing EXE through the save window, each against a
+// plain copy of the working frame file's bytes in the same run, with the peak memory of each.
+// See bench/README.md.
+//
+// Usage: bench_export_bench [--frames N] [--dir FOLDER]
+//   --frames  frames in the working file (default 300)
+//   --dir     where the files go (default a new folder under /tmp); removed afterwards
+#include "board/main_board.h"
+#include "board/work_boards.h"
+#include "frames/dialog_hooks.h"
+#include "frames/frame_store.h"
+#include "frames/frame_table.h"
+#include "frames/main_window_parts.h"
+#include "frames/recording_panel.h"
+#include "frames/save_window.h"
+#include "platform/board/drawing_board.h"
+#include "platform/codecs/bmp.h"
+#include "platform/sys/paths.h"
+#include "platform/ui/message_box.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QProgressBar>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <functional>
+#include <malloc.h>
+#include <memory>
+#include <thread>
+#include <unistd.h>
+#include <zlib.h>
+
+namespace {
+
+constexpr int frame_width = 1280;
+constexpr int frame_height = 720;
+
+using Clock = std::chrono::steady_clock;
+
+double seconds_since(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+double mb(double bytes) { return bytes / 1e6; }
+
+// A field of /proc/self/status in kB ("VmRSS", "VmHWM"); -1 when it cannot be read.
+long status_kb(const char* field) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    const QByteArray key = QByteArray(field) + ':';
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(key)) return line.mid(key.size()).trimmed().split(' ').front().toLong();
+    }
+    return -1;
+}
+
+// The peak resident memory over one run. The kernel's own high-water mark (VmHWM) is reset to
+// the current size by writing 5 to /proc/self/clear_refs, so it covers that run only and misses
+// nothing between samples. Where that reset is refused, a thread samples VmRSS every 2 ms instead
+// (a peak shorter than that can slip through).
+class PeakMeter {
+public:
+    void start() {
+        // Memory freed earlier (the pictures of the fill) goes back to the system first, so the
+        // size before the run counts only what is live and the run cannot hide in freed pages.
+        ::malloc_trim(0);
+        before_kb_ = status_kb("VmRSS");
+        const int fd = ::open("/proc/self/clear_refs", O_WRONLY | O_CLOEXEC);
+        exact_ = fd >= 0 && ::write(fd, "5", 1) == 1;
+        if (fd >= 0) ::close(fd);
+        if (exact_) return;
+        sampled_kb_ = before_kb_;
+        running_ = true;
+        sampler_ = std::thread([this] {
+            while (running_) {
+                sampled_kb_ = std::max(sampled_kb_.load(), status_kb("VmRSS"));
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        });
+    }
+    // The peak in kB since start.
+    long stop() {
+        if (exact_) return status_kb("VmHWM");
+        running_ = false;
+        sampler_.join();
+        return std::max(sampled_kb_.load(), status_kb("VmRSS"));
+    }
+    long before_kb() const { return before_kb_; }
+    const char* method() const { return exact_ ? "VmHWM reset per run" : "VmRSS sampled every 2 ms"; }
+
+private:
+    long before_kb_ = 0;
+    bool exact_ = false;
+    std::atomic<bool> running_{false};
+    std::atomic<long> sampled_kb_{0};
+    std::thread sampler_;
+};
+
+// Frame t: a diagonal gradient that moves a few pixels a frame, a bright bar sweeping across,
+// and noise in the low bits of every channel, so that every frame differs and the compressor
+// finds some, but not much, to gain.
+QImage frame_image(int t) {
+    QImage image(frame_width, frame_height, QImage::Format_RGB32);
+    std::uint32_t state = 0x9E3779B9u * static_cast<std::uint32_t>(t + 1);
+    const int bar = (t * 17) % frame_width;
+    for (int y = 0; y < frame_height; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < frame_width; ++x) {
+            state ^= state << 13;
+            state ^= state >> 17;
+            state ^= state << 5;
+            const int r = (x + 3 * t) & 0xFF;
+            const int g = (y + 2 * t) & 0xFF;
+            const int b = std::abs(x - bar) < 40 ? 0xF0 : ((x + y + 5 * t) >> 2) & 0xFF;
+            const std::uint32_t noise = state & 0x070707u;
+            row[x] = 0xFF000000u | ((std::uint32_t(r) << 16 | std::uint32_t(g) << 8 | std::uint32_t(b)) ^ noise);
+        }
+    }
+    return image;
+}
+
+bool write_all(int fd, const char* data, std::size_t length) {
+    while (length > 0) {
+        const ssize_t n = ::write(fd, data, length);
+        if (n <= 0) return false;
+        data += n;
+        length -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// The baseline: the working file's bytes read and written to another file in 4 MiB chunks, then
+// synced to disk, as the exports sync their files before renaming them into place. Seconds, or
+// -1 on a failure.
+double plain_copy(const QString& from, const QString& to) {
+    const QByteArray to_name = QFile::encodeName(to);
+    const Clock::time_point start = Clock::now();
+    const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
+    const int out = ::open(to_name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    bool ok = in >= 0 && out >= 0;
+    constexpr std::size_t chunk = std::size_t{4} << 20;
+    const std::unique_ptr<char[]> buffer(new char[chunk]);
+    while (ok) {
+        const ssize_t n = ::read(in, buffer.get(), chunk);
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        ok = write_all(out, buffer.get(), static_cast<std::size_t>(n));
+    }
+    ok = ok && ::fsync(out) == 0;
+    if (in >= 0) ::close(in);
+    if (out >= 0) ::close(out);
+    const double elapsed = seconds_since(start);
+    ::unlink(to_name.constData());
+    return ok ? elapsed : -1;
+}
+
+// Context for the EXE export: the same bytes through zlib at the level the container uses, read
+// in the same chunks, the compressed bytes thrown away. Seconds, or -1 on a failure.
+double deflate_only(const QString& from) {
+    const Clock::time_point start = Clock::now();
+    const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
+    z_stream z{};
+    bool ok = in >= 0 && deflateInit(&z, Z_DEFAULT_COMPRESSION) == Z_OK;
+    constexpr std::size_t chunk = std::size_t{4} << 20;
+    const std::unique_ptr<char[]> buffer(new char[chunk]);
+    const std::unique_ptr<unsigned char[]> out(new unsigned char[256 << 10]);
+    bool last = false;
+    while (ok && !last) {
+        const ssize_t n = ::read(in, buffer.get(), chunk);
+        if (n < 0) {
+            ok = false;
+            break;
+        }
+        last = n == 0;
+        z.next_in = reinterpret_cast<Bytef*>(buffer.get());
+        z.avail_in = static_cast<uInt>(n);
+        int result = Z_OK;
+        do {
+            z.next_out = out.get();
+            z.avail_out = 256 << 10;
+            result = deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
+        } while (result != Z_STREAM_ERROR && (z.avail_out == 0 || (last && result != Z_STREAM_END)));
+        ok = result != Z_STREAM_ERROR;
+    }
+    deflateEnd(&z);
+    if (in >= 0) ::close(in);
+    return ok ? seconds_since(start) : -1;
+}
+
+struct Run {
+    double seconds = -1;
+    long before_kb = 0;
+    long peak_kb = 0;
+    qint64 output_bytes = 0;
+};
+
+// One line of times (an export against its baseline copy; a copy alone) and one of memory.
+void print_run(const char* what, const Run& run, const Run* baseline, double frame_bytes,
+               double total_bytes) {
+    std::printf("%-12s %7.2f s", what, run.seconds);
+    if (baseline) {
+        std::printf("  against the copy's %5.2f s: ratio %5.2f", baseline->seconds,
+                    baseline->seconds > 0 ? run.seconds / baseline->seconds : 0.0);
+    }
+    if (run.output_bytes > 0) std::printf("  (output %.1f MB)", mb(double(run.output_bytes)));
+    const double growth = double(run.peak_kb - run.before_kb) * 1024.0;
+    std::printf("\n%-12s peak RSS %.1f MB, %.1f MB above the %.1f MB before it = %.1f frames,"
+                " %.2f %% of all the frames' bytes\n",
+                "", mb(double(run.peak_kb) * 1024.0), mb(growth), mb(double(run.before_kb) * 1024.0),
+                growth / frame_bytes, 100.0 * growth / total_bytes);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    int frame_count = 300;
+    QString dir;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) {
+            frame_count = std::max(1, std::atoi(argv[++i]));
+        } else if (std::strcmp(argv[i], "--dir") == 0 && i + 1 < argc) {
+            dir = QString::fromLocal8Bit(argv[++i]);
+        } else {
+            std::fprintf(stderr, "usage: %s [--frames N] [--dir FOLDER]\n", argv[0]);
+            return 2;
+        }
+    }
+    QTemporaryDir folder((dir.isEmpty() ? QStringLiteral("/tmp") : dir) +
+                         QStringLiteral("/export_bench-XXXXXX"));
+    if (!folder.isValid()) {
+        std::fprintf(stderr, "cannot make a folder for the files\n");
+        return 1;
+    }
+    platform::set_program_folder_for_tests(folder.path());
+
+    int status = 0;
+    const auto finish = [&] {
+        frames::set_progress_bar(nullptr);
+        frames::file_dialog_hook = nullptr;
+        platform::set_message_box_answerer(nullptr);
+        frames::destroy_recording_panel();
+        frames::close_and_delete_working_frame_file();
+        frames::frame_table.clear();
+        board::set_main_board(nullptr);
+        platform::set_program_folder_for_tests(QString());
+        return status;
+    };
+
+    // The main window's parts that the exports use: the board (whose size the frames have),
+    // its work boards and the progress bar.
+    QWidget window;
+    auto* main_board = new platform::DrawingBoard(&window);
+    if (!main_board->set_board_size(frame_width, frame_height)) {
+        std::fprintf(stderr, "cannot make a %d x %d board\n", frame_width, frame_height);
+        status = 1;
+        return finish();
+    }
+    main_board->clear();
+    board::set_main_board(main_board);
+    board::make_work_boards(*main_board);
+    QProgressBar progress;
+    frames::set_progress_bar(&progress);
+    // The AVI rate comes from the recording panel; no recorded sound goes with the movies.
+    // (The controls are found by name: the bench is built without the forms' generated headers.)
+    QComboBox* rate_box = frames::recording_panel()->findChild<QComboBox*>(QStringLiteral("组合框_秒帧"));
+    QCheckBox* sound_box = frames::recording_panel()->findChild<QCheckBox*>(QStringLiteral("选择框_录音"));
+    if (!rate_box || !sound_box) {
+        std::fprintf(stderr, "the recording panel lacks its rate or sound box\n");
+        status = 1;
+        return finish();
+    }
+    rate_box->setCurrentText(QStringLiteral("25"));
+    sound_box->setChecked(false);
+
+    // The save dialog answers with the path the bench asks for; the message boxes are read.
+    QString answer;
+    QString last_message;
+    frames::file_dialog_hook = [&answer](int, QString& path, const QString&, const QString&,
+                                         const QString&) {
+        if (answer.isEmpty()) return false;
+        path = answer;
+        return true;
+    };
+    platform::set_message_box_answerer([&last_message](const QString& text, int, const QString&) {
+        last_message = text;
+        return int{platform::answer_ok};
+    });
+
+    if (!frames::open_working_frame_file()) {
+        std::fprintf(stderr, "cannot open the working frame file in %s\n", qPrintable(folder.path()));
+        status = 1;
+        return finish();
+    }
+    std::printf("files in %s\n", qPrintable(folder.path()));
+
+    // The working file, one frame in memory at a time.
+    const Clock::time_point fill_start = Clock::now();
+    for (int t = 0; t < frame_count; ++t) {
+        if (!frames::add_frame_picture(platform::encode_bmp24(frame_image(t)), 0, false, 40)) {
+            std::fprintf(stderr, "cannot store frame %d (disk full?)\n", t + 1);
+            status = 1;
+            return finish();
+        }
+    }
+    const double total_bytes = double(frames::frame_file_length());
+    const double frame_bytes = double(frames::frame_table.at(1).picture_length);
+    std::printf("%d frames of %d x %d, %.2f MB each, working file %.1f MB (filled in %.1f s)\n\n",
+                frame_count, frame_width, frame_height, mb(frame_bytes), mb(total_bytes),
+                seconds_since(fill_start));
+
+    PeakMeter meter;
+    const auto measure = [&meter](const std::function<double()>& body) {
+        ::sync();
+        Run run;
+        meter.start();
+        run.before_kb = meter.before_kb();
+        run.seconds = body();
+        run.peak_kb = meter.stop();
+        return run;
+    };
+    const QString copy_path = folder.filePath(QStringLiteral("copy.bin"));
+    const auto copy_run = [&] {
+        return measure([&] { return plain_copy(frames::frame_file_path, copy_path); });
+    };
+    // One export through the save window, as the save button runs it.
+    const auto export_run = [&](bool avi, const QString& path) {
+        Run run = measure([&] {
+            answer = path;
+            last_message.clear();
+            frames::SaveWindow save_window;
+            auto* format = save_window.findChild<QRadioButton*>(avi ? QStringLiteral("单选框_avi")
+                                                                    : QStringLiteral("单选框_exe"));
+            if (!format) return -1.0;
+            format->click();
+            const Clock::time_point start = Clock::now();
+            save_window.save();
+            const double took = seconds_since(start);
+            return last_message == QStringLiteral("保存成功") ? took : -1.0;
+        });
+        run.output_bytes = QFileInfo(path).size();
+        QFile::remove(path);
+        return run;
+    };
+
+    // Each export between two copies, so that the copies see the machine as the export does;
+    // the faster copy is its baseline.
+    const Run avi_copy_before = copy_run();
+    const Run avi = export_run(true, folder.filePath(QStringLiteral("movie.avi")));
+    const Run avi_copy_after = copy_run();
+    const Run exe = export_run(false, folder.filePath(QStringLiteral("movie.exe")));
+    const Run exe_copy_after = copy_run();
+    // Not a baseline of the issue's, but where the EXE export's time goes.
+    ::sync();
+    const double zlib_seconds = deflate_only(frames::frame_file_path);
+    for (const Run* copy : {&avi_copy_before, &avi_copy_after, &exe_copy_after}) {
+        if (copy->seconds < 0) {
+            std::fprintf(stderr, "the plain copy failed (disk full?)\n");
+            status = 1;
+            break;
+        }
+    }
+    if (avi.seconds < 0) {
+        std::fprintf(stderr, "the AVI export failed\n");
+        status = 1;
+    }
+    if (exe.seconds < 0) {
+        std::fprintf(stderr, "the EXE export failed\n");
+        status = 1;
+    }
+    if (status == 0) {
+        std::printf("peak memory: %s\n", meter.method());
+        const auto faster = [](const Run& a, const Run& b) { return a.seconds <= b.seconds ? a : b; };
+        const Run avi_baseline = faster(avi_copy_before, avi_copy_after);
+        const Run exe_baseline = faster(avi_copy_after, exe_copy_after);
+        print_run("plain copy", avi_copy_before, nullptr, frame_bytes, total_bytes);
+        print_run("AVI export", avi, &avi_baseline, frame_bytes, total_bytes);
+        print_run("plain copy", avi_copy_after, nullptr, frame_bytes, total_bytes);
+        print_run("EXE export", exe, &exe_baseline, frame_bytes, total_bytes);
+        print_run("plain copy", exe_copy_after, nullptr, frame_bytes, total_bytes);
+        if (zlib_seconds > 0) {
+            std::printf("zlib alone  %7.2f s  (the frames' bytes through deflate at the container's"
+                        " level, no file written): the EXE export takes %.2f times that\n",
+                        zlib_seconds, exe.seconds / zlib_seconds);
+        }
+    }
+    return finish();
+}
