@@ -43,8 +43,11 @@ if command -v clang++ >/dev/null 2>&1 && [ -z "${WELKMOOR_SKIP_FUZZ:-}" ]; then
     [ -x "$target" ] || continue
     corpus="$TMPDIR/corpus-$(basename "$target")"
     mkdir -p "$corpus"
+    # Committed seed inputs, when the target has them, are read but never written.
+    seeds="$root/fuzz/corpus/$(basename "$target" _fuzz)"
+    [ -d "$seeds" ] || seeds=
     echo "fuzzing $(basename "$target") for ${FUZZ_SECONDS:-20} s"
-    "$target" "$corpus" -max_total_time="${FUZZ_SECONDS:-20}" -rss_limit_mb=2048 \
+    "$target" "$corpus" ${seeds:+"$seeds"} -max_total_time="${FUZZ_SECONDS:-20}" -rss_limit_mb=2048 \
       -print_final_stats=0 >"$TMPDIR/$(basename "$target").log" 2>&1 \
       || { tail -n 40 "$TMPDIR/$(basename "$target").log"; exit 1; }
   done
