@@ -1,15 +1,7 @@
 // The open and split commands on the small committed GIFs of tests/platform/data/gif (see the
 // README there) and on damaged copies of them made here.
-#include "board/main_board.h"
-#include "board/work_boards.h"
-#include "frames/dialog_hooks.h"
-#include "frames/frame_panel.h"
-#include "frames/frame_store.h"
 #include "frames/gif_import.h"
-#include "frames/main_window_parts.h"
-#include "platform/codecs/bmp.h"
-#include "platform/sys/paths.h"
-#include "platform/ui/message_box.h"
+#include "frames_test_support.h"
 
 #include "ui_gif_import.h"
 
@@ -17,18 +9,16 @@
 #include <QFile>
 #include <QImage>
 #include <QPointer>
-#include <QProgressBar>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
 using frames::frame_table;
+using frames_test::solid;
 
 const QString open_failed = QStringLiteral("打开失败！");
 const QString split_failed = QStringLiteral("分解GIF动画失败！请确定你提供的图片是否正确。");
@@ -41,12 +31,6 @@ QByteArray fixture(const char* name) {
         return {};
     }
     return file.readAll();
-}
-
-QImage solid(int width, int height, QRgb colour) {
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(colour);
-    return image;
 }
 
 // A picture as rows of letters, one per pixel ('?' for any other colour).
@@ -120,51 +104,26 @@ const FixtureCase fixture_cases[] = {
 
 enum class Way { open, split };
 
-class GifFixtureImportTest : public ::testing::Test {
+class GifFixtureImportTest : public frames_test::FramesTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(folder.isValid());
-        platform::set_program_folder_for_tests(folder.path());
-        frame_table.clear();
-        ASSERT_TRUE(frames::open_working_frame_file());
-        main_board = std::make_unique<platform::DrawingBoard>();
-        board::set_main_board(main_board.get());
-        canvas = main_board->make_copy();
-        board::board_canvas = canvas.get();
-        frames::file_dialog_hook = [this](int, QString& path, const QString&, const QString&, const QString&) {
-            if (answer_path.isEmpty()) return false;
-            path = answer_path;
-            return true;
-        };
-        platform::set_message_box_answerer([this](const QString& text, int, const QString&) {
-            messages.push_back(text);
-            return int{platform::answer_ok};
-        });
-        frames::set_progress_bar(&progress);
+        FramesTest::SetUp();
+        if (HasFatalFailure()) return;
+        make_boards();
         seed_frames();
     }
 
     void TearDown() override {
         if (window) window->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        frames::set_progress_bar(nullptr);
-        frames::file_dialog_hook = nullptr;
-        platform::set_message_box_answerer(nullptr);
-        frames::destroy_frame_panel();
-        board::board_canvas = nullptr;
-        board::set_main_board(nullptr);
-        frames::close_and_delete_working_frame_file();
-        frame_table.clear();
-        platform::set_program_folder_for_tests(QString());
+        FramesTest::TearDown();
     }
 
     // Two 4×3 frames that a failed import must leave as they are.
     void seed_frames() {
         ASSERT_TRUE(frames::reset_frame_store());
         main_board->set_board_size(4, 3);
-        for (QRgb colour : {0xFF123456u, 0xFF654321u}) {
-            ASSERT_TRUE(frames::add_frame_picture(platform::encode_bmp24(solid(4, 3, colour)), 0, false, 55));
-        }
+        for (QRgb colour : {0xFF123456u, 0xFF654321u}) add_frame(solid(4, 3, colour), 55);
     }
 
     void expect_frames_untouched(const std::string& what) {
@@ -179,11 +138,7 @@ protected:
 
     // Opens or splits the bytes as a file; the messages shown.
     std::vector<QString> import(Way way, const QByteArray& bytes) {
-        answer_path = folder.filePath(QStringLiteral("in%1.gif").arg(files++));
-        QFile file(answer_path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        file.close();
+        answer_path = write_in_folder(QStringLiteral("in%1.gif").arg(files++), bytes);
         messages.clear();
         if (way == Way::open) {
             frames::open_gif();
@@ -193,7 +148,7 @@ protected:
             window->ui()->按钮_分解->click();
             // A finished split closes its window; a failed one keeps it, ready again.
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            if (messages == std::vector<QString>{split_done}) {
+            if (message_texts() == std::vector<QString>{split_done}) {
                 EXPECT_FALSE(window);
             } else {
                 EXPECT_TRUE(window);
@@ -202,7 +157,7 @@ protected:
                 }
             }
         }
-        return messages;
+        return message_texts();
     }
 
     static QString done_message(Way way) { return way == Way::open ? QString() : split_done; }
@@ -211,14 +166,8 @@ protected:
         return message.isEmpty() ? std::vector<QString>{} : std::vector<QString>{message};
     }
 
-    QTemporaryDir folder;
-    std::unique_ptr<platform::DrawingBoard> main_board;
-    std::unique_ptr<platform::DrawingBoard> canvas;
-    QProgressBar progress;
     QPointer<frames::GifSplitWindow> window;
-    QString answer_path;
     int files = 0;
-    std::vector<QString> messages;
 };
 
 TEST_F(GifFixtureImportTest, OpenAndSplitStoreWholeScreensDelaysAndTheScreenSize) {

@@ -1,39 +1,23 @@
 // GIFs into the frame store: the open command and the split window.
-#include "board/main_board.h"
-#include "board/work_boards.h"
 #include "frames/busy_guard.h"
-#include "frames/dialog_hooks.h"
-#include "frames/frame_panel.h"
-#include "frames/frame_store.h"
 #include "frames/gif_import.h"
-#include "frames/main_window_parts.h"
-#include "platform/codecs/bmp.h"
 #include "platform/codecs/gif_encoder.h"
-#include "platform/sys/paths.h"
-#include "platform/ui/message_box.h"
+#include "frames_test_support.h"
 
 #include "ui_gif_import.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QImage>
 #include <QPointer>
 #include <QProgressBar>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <vector>
 
 namespace {
 
 using frames::frame_table;
-
-QImage solid(int width, int height, QRgb colour) {
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(colour);
-    return image;
-}
+using frames_test::solid;
 
 struct GifFrameSpec {
     QImage image;
@@ -67,57 +51,14 @@ const std::vector<GifFrameSpec>& three_frames() {
     return frames;
 }
 
-class GifImportTest : public ::testing::Test {
+class GifImportTest : public frames_test::FramesTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(folder.isValid());
-        platform::set_program_folder_for_tests(folder.path());
-        frame_table.clear();
-        ASSERT_TRUE(frames::open_working_frame_file());
-        main_board = std::make_unique<platform::DrawingBoard>();
-        main_board->set_board_size(4, 3);
-        board::set_main_board(main_board.get());
-        canvas = main_board->make_copy();
-        board::board_canvas = canvas.get();
-        frames::file_dialog_hook = [this](int kind, QString& path, const QString& filter,
-                                          const QString&, const QString&) {
-            ++dialogs;
-            last_kind = kind;
-            last_filter = filter;
-            if (answer_path.isEmpty()) return false;
-            path = answer_path;
-            return true;
-        };
-        platform::set_message_box_answerer([this](const QString& text, int flags, const QString&) {
-            messages.push_back(text);
-            message_flags.push_back(flags);
-            return int{platform::answer_ok};
-        });
-        frames::set_progress_bar(&progress);
+        FramesTest::SetUp();
+        if (HasFatalFailure()) return;
+        make_boards(QSize(4, 3));
         // Frames that an import must replace, or keep when it fails.
-        for (QRgb colour : {0xFF123456u, 0xFF654321u}) {
-            ASSERT_TRUE(frames::add_frame_picture(platform::encode_bmp24(solid(4, 3, colour)), 0, false, 55));
-        }
-    }
-
-    void TearDown() override {
-        frames::set_progress_bar(nullptr);
-        frames::file_dialog_hook = nullptr;
-        platform::set_message_box_answerer(nullptr);
-        frames::destroy_frame_panel();
-        board::board_canvas = nullptr;
-        board::set_main_board(nullptr);
-        frames::close_and_delete_working_frame_file();
-        frame_table.clear();
-        platform::set_program_folder_for_tests(QString());
-    }
-
-    QString write_file(const QString& name, const QByteArray& bytes) {
-        const QString path = folder.filePath(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        return path;
+        for (QRgb colour : {0xFF123456u, 0xFF654321u}) add_frame(solid(4, 3, colour), 55);
     }
 
     void expect_frames_untouched() {
@@ -142,24 +83,14 @@ protected:
         EXPECT_EQ(canvas->width(), 10);
         EXPECT_EQ(canvas->height(), 7);
     }
-
-    QTemporaryDir folder;
-    std::unique_ptr<platform::DrawingBoard> main_board;
-    std::unique_ptr<platform::DrawingBoard> canvas;
-    QProgressBar progress;
-    QString answer_path;
-    int dialogs = 0;
-    int last_kind = -1;
-    QString last_filter;
-    std::vector<QString> messages;
-    std::vector<int> message_flags;
 };
 
 TEST_F(GifImportTest, OpenReplacesFramesAndSizesTheBoard) {
-    answer_path = write_file(QStringLiteral("three.gif"), encode_gif(10, 7, three_frames()));
+    answer_path = write_in_folder(QStringLiteral("three.gif"), encode_gif(10, 7, three_frames()));
     frames::open_gif();
-    EXPECT_EQ(last_kind, 0);
-    EXPECT_EQ(last_filter, QStringLiteral("*.GIF|*.gif"));
+    ASSERT_FALSE(dialogs.empty());
+    EXPECT_EQ(dialogs.back().kind, 0);
+    EXPECT_EQ(dialogs.back().filter, QStringLiteral("*.GIF|*.gif"));
     EXPECT_TRUE(messages.empty());
     expect_three_frames();
 }
@@ -168,7 +99,7 @@ TEST_F(GifImportTest, OpenKeepsTheFramesOfAFileWithoutItsTrailer) {
     QByteArray bytes = encode_gif(10, 7, three_frames());
     ASSERT_EQ(bytes.back(), '\x3B');
     bytes.chop(1);
-    answer_path = write_file(QStringLiteral("no_trailer.gif"), bytes);
+    answer_path = write_in_folder(QStringLiteral("no_trailer.gif"), bytes);
     frames::open_gif();
     EXPECT_TRUE(messages.empty());
     expect_three_frames();
@@ -185,16 +116,16 @@ TEST_F(GifImportTest, DamagedOrMissingFilesLeaveTheFramesAlone) {
     };
     int index = 0;
     for (const QByteArray& bytes : damaged) {
-        answer_path = write_file(QStringLiteral("bad%1.gif").arg(index++), bytes);
+        answer_path = write_in_folder(QStringLiteral("bad%1.gif").arg(index++), bytes);
         messages.clear();
         frames::open_gif();
-        EXPECT_EQ(messages, std::vector<QString>{QStringLiteral("打开失败！")}) << index;
+        EXPECT_EQ(message_texts(), std::vector<QString>{QStringLiteral("打开失败！")}) << index;
         expect_frames_untouched();
     }
     answer_path = folder.filePath(QStringLiteral("nowhere.gif"));
     messages.clear();
     frames::open_gif();
-    EXPECT_EQ(messages, std::vector<QString>{QStringLiteral("打开失败！")});
+    EXPECT_EQ(message_texts(), std::vector<QString>{QStringLiteral("打开失败！")});
     expect_frames_untouched();
 
     answer_path.clear();  // cancelled
@@ -210,7 +141,7 @@ TEST_F(GifImportTest, PartialFramesOpenAndSplitAsWholeScreens) {
     for (int y = 5; y < 7; ++y) {
         for (int x = 8; x < 10; ++x) second.setPixel(x, y, 0xFF00FF00);
     }
-    answer_path = write_file(QStringLiteral("partial.gif"),
+    answer_path = write_in_folder(QStringLiteral("partial.gif"),
                              encode_gif(10, 7, {{solid(10, 7, 0xFFFF0000), 3}, {second, 4}}));
     frames::open_gif();
     ASSERT_EQ(frame_table.count(), 2);
@@ -242,10 +173,10 @@ TEST_F(GifImportTest, SplitWindowSplitsThePlayingGif) {
 
     // Splitting before a GIF is open changes nothing.
     window->ui()->按钮_分解->click();
-    EXPECT_EQ(messages, std::vector<QString>{QStringLiteral("请先打开要分解的GIF动画")});
+    EXPECT_EQ(message_texts(), std::vector<QString>{QStringLiteral("请先打开要分解的GIF动画")});
     expect_frames_untouched();
 
-    answer_path = write_file(QStringLiteral("three.gif"), encode_gif(10, 7, three_frames()));
+    answer_path = write_in_folder(QStringLiteral("three.gif"), encode_gif(10, 7, three_frames()));
     window->ui()->按钮2->click();
     EXPECT_EQ(frames::gif_path, answer_path);
     EXPECT_EQ(window->shown_frame(), 0);  // it plays
@@ -262,16 +193,15 @@ TEST_F(GifImportTest, SplitWindowSplitsThePlayingGif) {
             window->split();
         }
     });
-    const int dialogs_before = dialogs;
+    const std::size_t dialogs_before = dialogs.size();
     messages.clear();
-    message_flags.clear();
     window->ui()->按钮_分解->click();
-    EXPECT_EQ(dialogs, dialogs_before);
+    EXPECT_EQ(dialogs.size(), dialogs_before);
     EXPECT_EQ(values, (std::vector<int>{1, 2, 3, 0}));
     EXPECT_EQ(blocked, (std::vector<bool>{true, true, true, true}));
     EXPECT_EQ(progress.maximum(), 3);
-    ASSERT_EQ(messages, std::vector<QString>{QStringLiteral("分解完毕！")});
-    EXPECT_EQ(message_flags[0], int{platform::mb_icon_information});
+    ASSERT_EQ(message_texts(), std::vector<QString>{QStringLiteral("分解完毕！")});
+    EXPECT_EQ(messages[0].flags, int{platform::mb_icon_information});
     expect_three_frames();
     EXPECT_TRUE(frames::frame_command_allowed());
     // A finished split closes the window.
@@ -282,10 +212,10 @@ TEST_F(GifImportTest, SplitWindowSplitsThePlayingGif) {
 TEST_F(GifImportTest, SplitOfADamagedFileLeavesTheFramesAlone) {
     QPointer<frames::GifSplitWindow> window = frames::open_gif_split_window(nullptr);
     const QByteArray good = encode_gif(10, 7, three_frames());
-    answer_path = write_file(QStringLiteral("bad.gif"), good.left(good.size() - 6));
+    answer_path = write_in_folder(QStringLiteral("bad.gif"), good.left(good.size() - 6));
     window->open_for_split();
     window->split();
-    EXPECT_EQ(messages, std::vector<QString>{QStringLiteral("分解GIF动画失败！请确定你提供的图片是否正确。")});
+    EXPECT_EQ(message_texts(), std::vector<QString>{QStringLiteral("分解GIF动画失败！请确定你提供的图片是否正确。")});
     expect_frames_untouched();
     ASSERT_TRUE(window);
     EXPECT_EQ(window->ui()->按钮_分解->text(), QStringLiteral("开始分解"));

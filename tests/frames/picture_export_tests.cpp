@@ -1,42 +1,24 @@
 // Picture export: the format by the chosen name, the board, the selected frame, every frame.
-#include "board/main_board.h"
 #include "frames/busy_guard.h"
-#include "frames/dialog_hooks.h"
-#include "frames/frame_panel.h"
-#include "frames/frame_store.h"
 #include "frames/picture_export.h"
-#include "platform/codecs/bmp.h"
+#include "frames_test_support.h"
 #include "platform/codecs/gif_decoder.h"
-#include "platform/sys/paths.h"
-#include "platform/ui/message_box.h"
 
 #include "ui_frame_panel.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QTemporaryDir>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <vector>
 
 namespace {
 
 using frames::frame_table;
-
-QImage solid(int width, int height, QRgb colour) {
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(colour);
-    return image;
-}
-
-QByteArray file_bytes(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    return file.readAll();
-}
+using frames_test::file_bytes;
+using frames_test::solid;
 
 enum class Magic { bmp, jpeg, png, gif, tiff };
 
@@ -51,58 +33,15 @@ bool has_magic(const QByteArray& bytes, Magic magic) {
     return false;
 }
 
-class PictureExportTest : public ::testing::Test {
+class PictureExportTest : public frames_test::FramesTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(folder.isValid());
-        platform::set_program_folder_for_tests(folder.path());
-        frame_table.clear();
-        ASSERT_TRUE(frames::open_working_frame_file());
-        main_board = std::make_unique<platform::DrawingBoard>();
-        main_board->set_board_size(6, 4);
+        FramesTest::SetUp();
+        if (HasFatalFailure()) return;
+        make_main_board(QSize(6, 4));
         main_board->set_background_colour(0x0000FF);  // red, 0x00BBGGRR
         main_board->clear();
-        board::set_main_board(main_board.get());
-        frames::file_dialog_hook = [this](int kind, QString& path, const QString& filter,
-                                          const QString& extension, const QString&) {
-            kinds.push_back(kind);
-            filters.push_back(filter);
-            extensions.push_back(extension);
-            if (answer_path.isEmpty()) return false;
-            path = answer_path;
-            return true;
-        };
-        platform::set_message_box_answerer([this](const QString& text, int flags, const QString& title) {
-            messages.push_back(text);
-            message_flags.push_back(flags);
-            message_titles.push_back(title);
-            return int{platform::answer_ok};
-        });
     }
-
-    void TearDown() override {
-        frames::file_dialog_hook = nullptr;
-        platform::set_message_box_answerer(nullptr);
-        frames::destroy_frame_panel();
-        board::set_main_board(nullptr);
-        frames::close_and_delete_working_frame_file();
-        frame_table.clear();
-        platform::set_program_folder_for_tests(QString());
-    }
-
-    void add_frame(const QImage& picture) {
-        ASSERT_TRUE(frames::add_frame_picture(platform::encode_bmp24(picture), 0, false, 100));
-    }
-
-    QTemporaryDir folder;
-    std::unique_ptr<platform::DrawingBoard> main_board;
-    QString answer_path;
-    std::vector<int> kinds;
-    std::vector<QString> filters;
-    std::vector<QString> extensions;
-    std::vector<QString> messages;
-    std::vector<int> message_flags;
-    std::vector<QString> message_titles;
 };
 
 TEST_F(PictureExportTest, BoardPictureIsWrittenInTheFormatTheNameAsksFor) {
@@ -128,9 +67,9 @@ TEST_F(PictureExportTest, BoardPictureIsWrittenInTheFormatTheNameAsksFor) {
         }
         QFile::remove(answer_path);
     }
-    EXPECT_EQ(kinds.front(), 1);
-    EXPECT_EQ(extensions.front(), QStringLiteral("bmp"));
-    EXPECT_TRUE(filters.front().isEmpty());  // the default picture filter
+    EXPECT_EQ(dialogs.front().kind, 1);
+    EXPECT_EQ(dialogs.front().extension, QStringLiteral("bmp"));
+    EXPECT_TRUE(dialogs.front().filter.isEmpty());  // the default picture filter
     EXPECT_TRUE(messages.empty());
 }
 
@@ -192,9 +131,9 @@ TEST_F(PictureExportTest, CurrentFrameNeedsASelectedRow) {
     frames::refresh_frame_list(true);
     frames::save_current_frame();
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0], QStringLiteral("请选择要保存的帧"));
-    EXPECT_EQ(message_flags[0], int{platform::mb_icon_information});
-    EXPECT_TRUE(kinds.empty());
+    EXPECT_EQ(messages[0].text, QStringLiteral("请选择要保存的帧"));
+    EXPECT_EQ(messages[0].flags, int{platform::mb_icon_information});
+    EXPECT_TRUE(dialogs.empty());
     EXPECT_FALSE(QFile::exists(answer_path));
 
     list->setCurrentItem(list->topLevelItem(1));
@@ -211,13 +150,13 @@ TEST_F(PictureExportTest, AllFramesAsANumberedSeries) {
     answer_path = folder.filePath(QStringLiteral("a.gif"));
     frames::save_all_frames();
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0], QStringLiteral("没有可保存的帧"));
-    EXPECT_TRUE(kinds.empty());
+    EXPECT_EQ(messages[0].text, QStringLiteral("没有可保存的帧"));
+    EXPECT_TRUE(dialogs.empty());
 
     const std::vector<QRgb> colours = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF};
     for (std::size_t i = 0; i < colours.size(); ++i) add_frame(solid(static_cast<int>(i) + 2, 2, colours[i]));
     frames::save_all_frames();
-    EXPECT_TRUE(extensions.back().isEmpty());
+    EXPECT_TRUE(dialogs.back().extension.isEmpty());
     for (std::size_t i = 0; i < colours.size(); ++i) {
         const QString name = folder.filePath(QStringLiteral("a%1.gif").arg(i + 1));
         const platform::DecodedGif gif = platform::decode_gif(file_bytes(name));
@@ -235,8 +174,8 @@ TEST_F(PictureExportTest, FailedWriteIsReportedAndLeavesNothing) {
     answer_path = folder.filePath(QStringLiteral("missing/pic.png"));
     frames::save_board_picture();
     frames::save_all_frames();
-    EXPECT_EQ(messages, (std::vector<QString>{QStringLiteral("保存失败"), QStringLiteral("保存失败")}));
-    EXPECT_EQ(message_titles[0], QStringLiteral("提示信息"));
+    EXPECT_EQ(message_texts(), (std::vector<QString>{QStringLiteral("保存失败"), QStringLiteral("保存失败")}));
+    EXPECT_EQ(messages[0].title, QStringLiteral("提示信息"));
     EXPECT_FALSE(QDir(folder.filePath(QStringLiteral("missing"))).exists());
 }
 
@@ -249,7 +188,7 @@ TEST_F(PictureExportTest, NothingRunsWhileTheStoreIsBusy) {
         frames::save_current_frame();
         frames::save_all_frames();
     }
-    EXPECT_TRUE(kinds.empty());
+    EXPECT_TRUE(dialogs.empty());
     EXPECT_TRUE(messages.empty());
     EXPECT_FALSE(QFile::exists(answer_path));
 }

@@ -1,20 +1,13 @@
 // The save window's movie exports: AVI at the recording rate, SWF at the window's rate, and the
 // self-playing EXE, with their sounds, their progress and their failures.
-#include "board/main_board.h"
 #include "board/settings_file.h"
-#include "board/work_boards.h"
 #include "frames/busy_guard.h"
-#include "frames/dialog_hooks.h"
-#include "frames/frame_store.h"
 #include "frames/frames_texts.h"
-#include "frames/main_window_parts.h"
-#include "frames/recording_panel.h"
 #include "frames/save_window.h"
-#include "platform/codecs/bmp.h"
+#include "frames_test_support.h"
 #include "platform/codecs/self_playing_container.h"
 #include "platform/media/private_folder.h"
-#include "platform/sys/paths.h"
-#include "platform/ui/message_box.h"
+#include "tests/platform/codecs_test_support.h"
 
 #include "ui_recording_panel.h"
 #include "ui_save_window.h"
@@ -26,70 +19,24 @@
 #include <QImage>
 #include <QImageWriter>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QProgressBar>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QtEndian>
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <csignal>
-#include <deque>
 #include <functional>
-#include <memory>
 #include <optional>
-#include <sys/resource.h>
 #include <vector>
 
 namespace {
 
 using frames::frame_table;
-
-struct Message {
-    QString text;
-    int flags;
-    QString title;
-};
-
-struct Dialog {
-    int kind;
-    QString filter;
-    QString extension;
-    QString title;
-};
-
-// Pixels that differ from place to place and from seed to seed.
-QImage noise(int width, int height, unsigned seed) {
-    QImage image(width, height, QImage::Format_RGB32);
-    unsigned state = seed * 2654435761u + 1;
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            state = state * 1664525u + 1013904223u;
-            image.setPixel(x, y, 0xFF000000u | (state >> 8));
-        }
-    }
-    return image;
-}
-
-QImage solid(int width, int height, QRgb colour) {
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(colour);
-    return image;
-}
-
-QByteArray file_bytes(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    return file.readAll();
-}
-
-bool write_file(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush();
-}
+using frames_test::file_bytes;
+using frames_test::noise;
+using frames_test::solid;
+using frames_test::write_file;
+using namespace codecs_test;
 
 QByteArray encoded(const QImage& image, const char* format) {
     QByteArray bytes;
@@ -99,27 +46,6 @@ QByteArray encoded(const QImage& image, const char* format) {
     if (qstrcmp(format, "jpeg") == 0) writer.setQuality(90);
     EXPECT_TRUE(writer.write(image)) << format;
     return bytes;
-}
-
-QByteArray le16(quint16 v) {
-    char b[2];
-    qToLittleEndian(v, b);
-    return QByteArray(b, 2);
-}
-QByteArray le32(quint32 v) {
-    char b[4];
-    qToLittleEndian(v, b);
-    return QByteArray(b, 4);
-}
-
-// A PCM WAV file of the given shape.
-QByteArray wav_bytes(int channels, int rate, int bits, int samples) {
-    const int align = channels * bits / 8;
-    QByteArray data;
-    for (int i = 0; i < samples * align; ++i) data += char(i * 13);
-    const QByteArray format = le16(1) + le16(channels) + le32(rate) + le32(rate * align) + le16(align) + le16(bits);
-    const QByteArray body = "WAVEfmt " + le32(16) + format + "data" + le32(data.size()) + data;
-    return "RIFF" + le32(body.size()) + body;
 }
 
 // MP3 frames of MPEG-1 layer III at 44.1 kHz, 128 kbit/s, with silent bodies.
@@ -135,45 +61,6 @@ QByteArray mp3_frames(int count) {
 
 // --- ffmpeg as an independent reader of the AVI files ---
 
-struct ToolRun {
-    int code = -1;
-    QByteArray out;
-    QByteArray err;
-};
-ToolRun run(const QString& program, const QStringList& arguments) {
-    QProcess process;
-    process.start(program, arguments);
-    ToolRun result;
-    if (!process.waitForFinished(60000)) return result;
-    result.code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.out = process.readAllStandardOutput();
-    result.err = process.readAllStandardError();
-    return result;
-}
-bool have_ffmpeg() {
-    return !QStandardPaths::findExecutable("ffprobe").isEmpty() &&
-           !QStandardPaths::findExecutable("ffmpeg").isEmpty();
-}
-#define NEED_FFMPEG() \
-    if (!have_ffmpeg()) GTEST_SKIP() << "no ffmpeg"
-
-QJsonArray probe(const QString& path) {
-    const ToolRun r = run("ffprobe", {"-v", "error", "-count_frames", "-show_entries",
-                                      "stream=codec_type,codec_name,nb_read_frames,duration,width,height,"
-                                      "sample_rate,channels",
-                                      "-of", "json", path});
-    EXPECT_EQ(r.code, 0) << r.err.constData();
-    EXPECT_TRUE(r.err.isEmpty()) << r.err.constData();
-    return QJsonDocument::fromJson(r.out).object().value("streams").toArray();
-}
-QJsonObject stream_of(const QJsonArray& streams, const char* type) {
-    for (const auto& s : streams) {
-        if (s.toObject().value("codec_type").toString() == type) return s.toObject();
-    }
-    return {};
-}
-double number(const QJsonObject& o, const char* key) { return o.value(key).toString().toDouble(); }
-
 // Every video frame as ffmpeg's rawvideo bgr24: top-down rows, no padding.
 QByteArray decoded_frames(const QString& path) {
     const ToolRun r = run("ffmpeg", {"-v", "error", "-i", path, "-map", "0:v", "-f", "rawvideo", "-pix_fmt",
@@ -181,40 +68,8 @@ QByteArray decoded_frames(const QString& path) {
     EXPECT_EQ(r.code, 0) << r.err.constData();
     return r.out;
 }
-QByteArray bgr24(const QImage& image) {
-    QByteArray out;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            const QRgb p = image.pixel(x, y);
-            out.append(char(qBlue(p))).append(char(qGreen(p))).append(char(qRed(p)));
-        }
-    }
-    return out;
-}
 
 // --- our own reading of an SWF's header and tags ---
-
-class BitReader {
-public:
-    BitReader(const QByteArray& bytes, qint64 at) : bytes_(bytes), pos_(at * 8) {}
-    quint32 bits(int n) {
-        quint32 v = 0;
-        for (int i = 0; i < n; ++i, ++pos_) {
-            const auto byte = static_cast<quint8>(bytes_[pos_ / 8]);
-            v = (v << 1) | ((byte >> (7 - pos_ % 8)) & 1);
-        }
-        return v;
-    }
-    qint32 sbits(int n) {
-        const quint32 v = bits(n);
-        return n > 0 && (v >> (n - 1)) ? static_cast<qint32>(v | ~((1u << n) - 1)) : static_cast<qint32>(v);
-    }
-    qint64 byte_after() const { return (pos_ + 7) / 8; }
-
-private:
-    const QByteArray& bytes_;
-    qint64 pos_;
-};
 
 constexpr int kShowFrame = 1, kBackground = 9, kStreamHead = 45;
 
@@ -311,50 +166,14 @@ const char* name_of(Format format) {
     return "";
 }
 
-class SaveWindowMovieTest : public ::testing::Test {
+class SaveWindowMovieTest : public frames_test::FramesTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(folder.isValid());
-        platform::set_program_folder_for_tests(folder.path());
-        frame_table.clear();
-        ASSERT_TRUE(frames::open_working_frame_file());
-
-        main_board = std::make_unique<platform::DrawingBoard>();
-        main_board->set_board_size(8, 6);
-        board::set_main_board(main_board.get());
-        canvas = main_board->make_copy();
-        board::board_canvas = canvas.get();
-
-        // Each dialog takes the next answer; an empty one, or none left, cancels.
-        frames::file_dialog_hook = [this](int kind, QString& path, const QString& filter,
-                                          const QString& extension, const QString& title) {
-            dialogs.push_back({kind, filter, extension, title});
-            if (answers.empty()) return false;
-            const QString answer = answers.front();
-            answers.pop_front();
-            if (answer.isEmpty()) return false;
-            path = answer;
-            return true;
-        };
-        platform::set_message_box_answerer([this](const QString& text, int flags, const QString& title) {
-            messages.push_back({text, flags, title});
-            return int{platform::answer_ok};
-        });
-        frames::set_progress_bar(&progress);
+        FramesTest::SetUp();
+        if (HasFatalFailure()) return;
+        make_boards(QSize(8, 6));
         panel()->组合框_秒帧->setCurrentText(QStringLiteral("5"));
         panel()->选择框_录音->setChecked(false);
-    }
-
-    void TearDown() override {
-        frames::set_progress_bar(nullptr);
-        frames::file_dialog_hook = nullptr;
-        platform::set_message_box_answerer(nullptr);
-        frames::destroy_recording_panel();
-        board::board_canvas = nullptr;
-        board::set_main_board(nullptr);
-        frames::close_and_delete_working_frame_file();
-        frame_table.clear();
-        platform::set_program_folder_for_tests(QString());
     }
 
     static Ui::RecordingPanel* panel() { return frames::recording_panel()->ui(); }
@@ -363,7 +182,6 @@ protected:
         ASSERT_TRUE(frames::add_frame_picture(picture, 0, false, delay_ms));
         frame_table.at(frame_table.count()).delay_ms = delay_ms;  // 0 given to the store is its default
     }
-    void add_frame(const QImage& picture, int delay_ms) { add_picture(platform::encode_bmp24(picture), delay_ms); }
     void add_noise_frames(int count, int delay_ms = 100) {
         for (int i = 1; i <= count; ++i) add_frame(noise(8, 6, static_cast<unsigned>(i)), delay_ms);
     }
@@ -398,14 +216,6 @@ protected:
         names.sort();
         return names;
     }
-
-    QTemporaryDir folder;
-    std::unique_ptr<platform::DrawingBoard> main_board;
-    std::unique_ptr<platform::DrawingBoard> canvas;
-    QProgressBar progress;
-    std::deque<QString> answers;
-    std::vector<Dialog> dialogs;
-    std::vector<Message> messages;
 };
 
 const QString saved_text = QStringLiteral("保存成功");
@@ -513,9 +323,9 @@ TEST_F(SaveWindowMovieTest, AviComposesEveryPictureFormatToTheBoard) {
 TEST_F(SaveWindowMovieTest, AviSoundIsTheRecordedOrAChosenWav) {
     NEED_FFMPEG();
     RecordedSound recorded;
-    ASSERT_TRUE(recorded.write(wav_bytes(2, 22050, 16, 22050)));
+    ASSERT_TRUE(recorded.write(pcm_wav(2, 22050, 16, 22050)));
     const QString chosen = folder.filePath(QStringLiteral("chosen.wav"));
-    ASSERT_TRUE(write_file(chosen, wav_bytes(1, 44100, 16, 44100)));
+    ASSERT_TRUE(write_file(chosen, pcm_wav(1, 44100, 16, 44100)));
     const QString not_wav = folder.filePath(QStringLiteral("not.wav"));
     ASSERT_TRUE(write_file(not_wav, "not a sound at all"));
     add_noise_frames(5);
@@ -639,11 +449,11 @@ TEST_F(SaveWindowMovieTest, SwfSoundOrAMessageAndASilentMovie) {
         bool unsupported_message;
     };
     const std::vector<Case> cases = {
-        {"recorded 16-bit", wav_bytes(2, 22050, 16, 11025), std::nullopt, true, false},
-        {"recorded at 48 kHz", wav_bytes(2, 48000, 16, 4800), std::nullopt, false, true},
-        {"chosen MP3", wav_bytes(2, 22050, 16, 11025), mp3, true, false},
+        {"recorded 16-bit", pcm_wav(2, 22050, 16, 11025), std::nullopt, true, false},
+        {"recorded at 48 kHz", pcm_wav(2, 48000, 16, 4800), std::nullopt, false, true},
+        {"chosen MP3", pcm_wav(2, 22050, 16, 11025), mp3, true, false},
         {"chosen, not MP3", {}, not_mp3, false, true},
-        {"chosen, cancelled", wav_bytes(2, 22050, 16, 11025), QString(), false, false},
+        {"chosen, cancelled", pcm_wav(2, 22050, 16, 11025), QString(), false, false},
     };
     panel()->选择框_录音->setChecked(true);
     for (const Case& item : cases) {
@@ -706,7 +516,7 @@ TEST_F(SaveWindowMovieTest, InvalidRatesAreRefusedBeforeAnythingIsWritten) {
 
 TEST_F(SaveWindowMovieTest, ExeKeepsPicturesAndDelaysInListOrder) {
     RecordedSound recorded;
-    const QByteArray wav = wav_bytes(1, 22050, 16, 2205);
+    const QByteArray wav = pcm_wav(1, 22050, 16, 2205);
     ASSERT_TRUE(recorded.write(wav));
     const QString mp3 = folder.filePath(QStringLiteral("chosen.mp3"));
     ASSERT_TRUE(write_file(mp3, mp3_frames(5)));
@@ -839,16 +649,12 @@ TEST_F(SaveWindowMovieTest, FailedWritesReportFailureAndLeaveNothing) {
         ASSERT_TRUE(QDir().mkpath(out_folder));
         const QString target = out_folder + QStringLiteral("/out.") + QString::fromStdString(name);
         ASSERT_TRUE(write_file(target, "old"));
-        rlimit saved{};
-        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-        rlimit small = saved;
-        small.rlim_cur = 300;
-        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-        messages.clear();
-        save(format, target);
-        setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, previous);
+        {
+            const frames_test::FileSizeLimit limit(300);
+            ASSERT_TRUE(limit.ok());
+            messages.clear();
+            save(format, target);
+        }
         ASSERT_EQ(messages.size(), 1u) << name;
         EXPECT_EQ(messages[0].text, failed_text) << name;
         EXPECT_EQ(file_bytes(target), QByteArray("old")) << name;

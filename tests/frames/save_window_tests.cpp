@@ -1,17 +1,9 @@
 // The save window: its controls and settings, and the GIF export behind its save button.
-#include "board/main_board.h"
 #include "board/settings_file.h"
-#include "board/work_boards.h"
 #include "frames/busy_guard.h"
-#include "frames/dialog_hooks.h"
-#include "frames/frame_store.h"
-#include "frames/main_window_parts.h"
-#include "frames/recording_panel.h"
 #include "frames/save_window.h"
-#include "platform/codecs/bmp.h"
+#include "frames_test_support.h"
 #include "platform/codecs/gif_decoder.h"
-#include "platform/sys/paths.h"
-#include "platform/ui/message_box.h"
 
 #include "ui_recording_panel.h"
 #include "ui_save_window.h"
@@ -20,52 +12,19 @@
 #include <QFile>
 #include <QImage>
 #include <QProgressBar>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <memory>
 #include <optional>
 #include <set>
-#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
 using frames::frame_table;
-
-struct Message {
-    QString text;
-    int flags;
-    QString title;
-};
-
-QImage solid(int width, int height, QRgb colour) {
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(colour);
-    return image;
-}
-
-// Pixels that differ from place to place and from seed to seed, so that the GIF cannot be
-// small and every frame differs from the one before.
-QImage noise(int width, int height, unsigned seed) {
-    QImage image(width, height, QImage::Format_RGB32);
-    unsigned state = seed * 2654435761u + 1;
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            state = state * 1664525u + 1013904223u;
-            image.setPixel(x, y, 0xFF000000u | (state >> 8));
-        }
-    }
-    return image;
-}
-
-QByteArray file_bytes(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    return file.readAll();
-}
+using frames_test::file_bytes;
+using frames_test::noise;
+using frames_test::solid;
 
 // What a GIF's blocks say about looping and delays, read straight from the bytes.
 struct GifBlocks {
@@ -122,49 +81,12 @@ GifBlocks parse_gif_blocks(const QByteArray& gif) {
     return blocks;
 }
 
-class SaveWindowTest : public ::testing::Test {
+class SaveWindowTest : public frames_test::FramesTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(folder.isValid());
-        platform::set_program_folder_for_tests(folder.path());
-        frame_table.clear();
-        ASSERT_TRUE(frames::open_working_frame_file());
-
-        main_board = std::make_unique<platform::DrawingBoard>();
-        main_board->set_board_size(8, 6);
-        board::set_main_board(main_board.get());
-        canvas = main_board->make_copy();
-        board::board_canvas = canvas.get();
-
-        frames::file_dialog_hook = [this](int kind, QString& path, const QString& filter,
-                                          const QString& extension, const QString& title) {
-            dialogs.push_back({kind, filter, extension, title});
-            if (answer_path.isEmpty()) return false;
-            path = answer_path;
-            return true;
-        };
-        platform::set_message_box_answerer([this](const QString& text, int flags, const QString& title) {
-            messages.push_back({text, flags, title});
-            return int{platform::answer_ok};
-        });
-        frames::set_progress_bar(&progress);
-    }
-
-    void TearDown() override {
-        frames::set_progress_bar(nullptr);
-        frames::file_dialog_hook = nullptr;
-        frames::stop_recording_hook = nullptr;
-        platform::set_message_box_answerer(nullptr);
-        frames::destroy_recording_panel();
-        board::board_canvas = nullptr;
-        board::set_main_board(nullptr);
-        frames::close_and_delete_working_frame_file();
-        frame_table.clear();
-        platform::set_program_folder_for_tests(QString());
-    }
-
-    void add_frame(const QImage& picture, int delay_ms) {
-        ASSERT_TRUE(frames::add_frame_picture(platform::encode_bmp24(picture), 0, false, delay_ms));
+        FramesTest::SetUp();
+        if (HasFatalFailure()) return;
+        make_boards(QSize(8, 6));
     }
 
     // Saves as GIF with the given loop text and gives the written file's bytes.
@@ -175,21 +97,6 @@ protected:
         window.save();
         return file_bytes(answer_path);
     }
-
-    struct Dialog {
-        int kind;
-        QString filter;
-        QString extension;
-        QString title;
-    };
-
-    QTemporaryDir folder;
-    std::unique_ptr<platform::DrawingBoard> main_board;
-    std::unique_ptr<platform::DrawingBoard> canvas;
-    QProgressBar progress;
-    QString answer_path;
-    std::vector<Dialog> dialogs;
-    std::vector<Message> messages;
 };
 
 TEST_F(SaveWindowTest, WindowHasItsTitleSizeAndStartingState) {
@@ -430,19 +337,13 @@ TEST_F(SaveWindowTest, FailedWriteReportsFailureAndLeavesNoFile) {
         ASSERT_TRUE(old.open(QIODevice::WriteOnly));
         old.write("old");
     }
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    rlimit small = saved;
-    small.rlim_cur = 100;
-    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    messages.clear();
     {
+        const frames_test::FileSizeLimit limit(100);
+        ASSERT_TRUE(limit.ok());
+        messages.clear();
         frames::SaveWindow window;
         window.save();
     }
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previous);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, QStringLiteral("保存失败"));
     EXPECT_EQ(file_bytes(answer_path), QByteArray("old"));

@@ -1,45 +1,31 @@
 #include "frames/frame_store.h"
 #include "frames/player_image.h"
 #include "frames/self_playing_exe.h"
+#include "frames_test_support.h"
 #include "platform/codecs/self_playing_container.h"
-#include "platform/sys/paths.h"
 
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <vector>
 
 namespace {
 
 using frames::frame_table;
-
-QByteArray file_bytes(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    return file.readAll();
-}
-
-bool write_file(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
+using frames_test::file_bytes;
+using frames_test::write_file;
 
 int marker_count(const QByteArray& bytes) { return static_cast<int>(bytes.count(platform::exe_marker())); }
 
-class SelfPlayingExeTest : public ::testing::Test {
+class SelfPlayingExeTest : public frames_test::WorkingFrameFileTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(folder.isValid());
-        platform::set_program_folder_for_tests(folder.path());
-        frame_table.clear();
-        ASSERT_TRUE(frames::open_working_frame_file());
+        WorkingFrameFileTest::SetUp();
+        if (HasFatalFailure()) return;
         // List order differs from file order: the third picture stored is listed first.
         for (int i = 0; i < 3; ++i) ASSERT_TRUE(frames::add_frame_picture(pictures[i], 0, false, 100));
         frame_table.at(1).delay_ms = 120;
@@ -48,12 +34,6 @@ protected:
         const frames::FrameRecord moved = frame_table.at(3);
         frame_table.remove(3);
         frame_table.insert(1, moved);
-    }
-    void TearDown() override {
-        frames::close_and_delete_working_frame_file();
-        frame_table.clear();
-        frames::frame_file_path.clear();
-        platform::set_program_folder_for_tests(QString());
     }
     QString path_of(const char* name) const { return folder.filePath(QString::fromUtf8(name)); }
     // Files in the folder other than the working frame file.
@@ -65,7 +45,6 @@ protected:
 
     const std::vector<QByteArray> pictures = {"BM first picture", "BM second", "BM third, longer"};
     const frames::ExeBoard board{480, 360, 0xFFFFFF};
-    QTemporaryDir folder;
 };
 
 TEST_F(SelfPlayingExeTest, FrameDataIsPicturesInListOrderThenDelays) {
@@ -152,18 +131,12 @@ TEST_F(SelfPlayingExeTest, FailuresLeaveNoFileAndKeepTheOldOne) {
     frame_table.at(1).picture_length = static_cast<std::int64_t>(pictures[2].size());
 
     // A disk that fills up halfway.
+    bool written = true;
     {
-        rlimit old_limit{};
-        getrlimit(RLIMIT_FSIZE, &old_limit);
-        const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = old_limit;
-        limit.rlim_cur = static_cast<rlim_t>(frames::player_image().size() / 2);
-        setrlimit(RLIMIT_FSIZE, &limit);
-        const bool written = frames::write_self_playing_exe(target, QStringLiteral("t"), board, none);
-        setrlimit(RLIMIT_FSIZE, &old_limit);
-        std::signal(SIGXFSZ, old_handler);
-        EXPECT_FALSE(written);
+        const frames_test::FileSizeLimit limit(static_cast<rlim_t>(frames::player_image().size() / 2));
+        written = frames::write_self_playing_exe(target, QStringLiteral("t"), board, none);
     }
+    EXPECT_FALSE(written);
     expect_untouched();
 
     // A folder that does not exist.

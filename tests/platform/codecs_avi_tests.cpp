@@ -1,15 +1,12 @@
 #include "platform/codecs/avi_writer.h"
 #include "platform/codecs/wav.h"
+#include "codecs_test_support.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QtEndian>
 #include <gtest/gtest.h>
 
@@ -20,42 +17,7 @@
 namespace {
 
 using platform::AviWriter;
-
-struct ToolRun {
-    int code = -1;
-    QByteArray out;
-    QByteArray err;
-};
-ToolRun run(const QString& program, const QStringList& arguments) {
-    QProcess process;
-    process.start(program, arguments);
-    ToolRun result;
-    if (!process.waitForFinished(60000)) return result;
-    result.code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.out = process.readAllStandardOutput();
-    result.err = process.readAllStandardError();
-    return result;
-}
-bool have(const char* tool) { return !QStandardPaths::findExecutable(tool).isEmpty(); }
-#define NEED_FFMPEG()                                                      \
-    if (!have("ffprobe") || !have("ffmpeg")) GTEST_SKIP() << "no ffmpeg"
-
-// The streams as ffprobe sees them, frames counted by decoding the file.
-QJsonArray probe(const QString& path) {
-    const ToolRun r = run("ffprobe", {"-v", "error", "-count_frames", "-show_entries",
-                                  "stream=codec_type,codec_name,nb_frames,nb_read_frames,duration,width,height,"
-                                  "sample_rate,channels",
-                                  "-of", "json", path});
-    EXPECT_EQ(r.code, 0) << r.err.constData();
-    EXPECT_TRUE(r.err.isEmpty()) << r.err.constData();
-    return QJsonDocument::fromJson(r.out).object().value("streams").toArray();
-}
-QJsonObject stream_of(const QJsonArray& streams, const char* type) {
-    for (const auto& s : streams)
-        if (s.toObject().value("codec_type").toString() == type) return s.toObject();
-    return {};
-}
-double number(const QJsonObject& o, const char* key) { return o.value(key).toString().toDouble(); }
+using namespace codecs_test;
 
 // A frame whose pixels differ from those of every other frame and within each row.
 QImage test_frame(int width, int height, int index) {
@@ -65,41 +27,18 @@ QImage test_frame(int width, int height, int index) {
             image.setPixel(x, y, qRgb((x * 37 + index * 11) & 0xFF, (y * 53 + index) & 0xFF, (x * y + index * 7) & 0xFF));
     return image;
 }
-// The frame as ffmpeg's rawvideo bgr24 gives it: top-down rows, no padding.
-QByteArray bgr24(const QImage& image) {
-    QByteArray out;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            const QRgb p = image.pixel(x, y);
-            out.append(char(qBlue(p))).append(char(qGreen(p))).append(char(qRed(p)));
-        }
-    return out;
-}
 
-QByteArray le16(quint16 v) {
-    char b[2];
-    qToLittleEndian(v, b);
-    return QByteArray(b, 2);
-}
-QByteArray le32(quint32 v) {
-    char b[4];
-    qToLittleEndian(v, b);
-    return QByteArray(b, 4);
-}
 // A WAV file of 16-bit PCM (a LIST chunk first, as recorders write) or with the extensible
 // format; the samples are a ramp so that their order shows.
 QString write_wav(const QString& path, int channels, int rate, double seconds, bool extensible = false) {
-    const int align = channels * 2;
-    QByteArray format = le16(extensible ? 0xFFFE : 1) + le16(channels) + le32(rate) + le32(rate * align) + le16(align) + le16(16);
-    if (extensible) format += le16(22) + le16(16) + le32(3) + QByteArray::fromHex("0100000000001000800000aa00389b71");
+    const QByteArray format = extensible ? extensible_format(channels, rate) : pcm_format(channels, rate, 16);
     QByteArray samples;
     const int count = static_cast<int>(rate * seconds);
     for (int i = 0; i < count * channels; ++i) samples += le16(static_cast<quint16>(i * 7));
-    const QByteArray list = "LIST" + le32(12) + "INFOISFT" + le32(0);
-    const QByteArray body = "WAVE" + list + "fmt " + le32(format.size()) + format + "data" + le32(samples.size()) + samples;
+    const QByteArray list = chunk("LIST", "INFOISFT" + le32(0));
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return {};
-    file.write("RIFF" + le32(body.size()) + body);
+    file.write(riff_wave(list + chunk("fmt ", format) + chunk("data", samples)));
     return path;
 }
 
@@ -134,11 +73,6 @@ qint64 audio_stream_header(const QByteArray& file) {
     return at < 0 ? at : at + 8;
 }
 
-QByteArray read_all(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // The movie's sound as ffmpeg decodes it, as 16-bit samples.
 QByteArray decoded_sound(const QString& path) {
     const ToolRun r = run("ffmpeg", {"-v", "error", "-i", path, "-map", "0:a", "-f", "s16le", "-"});
@@ -146,10 +80,8 @@ QByteArray decoded_sound(const QString& path) {
     return r.out;
 }
 
-class Avi : public ::testing::Test {
+class Avi : public TempFolderTest {
 protected:
-    void SetUp() override { ASSERT_TRUE(folder.isValid()); }
-    QString path(const char* name) const { return folder.filePath(name); }
 
     // Writes `count` test frames; width 7 makes rows that need padding.
     bool write_movie(const QString& file, int count, quint32 rate, quint32 scale, const platform::WavInfo* sound = nullptr,
@@ -164,8 +96,6 @@ protected:
         }
         return ok;
     }
-
-    QTemporaryDir folder;
 };
 
 TEST_F(Avi, TenFramesAtFivePerSecondLastTwoSeconds) {

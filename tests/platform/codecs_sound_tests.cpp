@@ -1,5 +1,6 @@
 #include "platform/codecs/mp3.h"
 #include "platform/codecs/wav.h"
+#include "codecs_test_support.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -12,39 +13,7 @@ namespace {
 
 using platform::Mp3Frame;
 using platform::WavInfo;
-
-QByteArray le16(quint16 v) {
-    char b[2];
-    qToLittleEndian(v, b);
-    return QByteArray(b, 2);
-}
-QByteArray le32(quint32 v) {
-    char b[4];
-    qToLittleEndian(v, b);
-    return QByteArray(b, 4);
-}
-QByteArray chunk(const char* id, const QByteArray& body, bool pad = true) {
-    QByteArray out = QByteArray(id, 4) + le32(static_cast<quint32>(body.size())) + body;
-    if (pad && (body.size() & 1)) out.append('\0');
-    return out;
-}
-QByteArray riff_wave(const QByteArray& chunks) {
-    return "RIFF" + le32(static_cast<quint32>(4 + chunks.size())) + "WAVE" + chunks;
-}
-QByteArray pcm_format(int channels, int rate, int bits) {
-    const int align = channels * bits / 8;
-    return le16(1) + le16(static_cast<quint16>(channels)) + le32(rate) + le32(rate * align) +
-           le16(static_cast<quint16>(align)) + le16(static_cast<quint16>(bits));
-}
-// WAVE_FORMAT_EXTENSIBLE around 16-bit PCM: 40 bytes.
-QByteArray extensible_format(int channels, int rate) {
-    QByteArray f = pcm_format(channels, rate, 16);
-    f.replace(0, 2, le16(0xFFFE));
-    f += le16(22) + le16(16) + le32(3);
-    // KSDATAFORMAT_SUBTYPE_PCM: 00000001-0000-0010-8000-00aa00389b71
-    f += QByteArray::fromHex("0100000000001000800000aa00389b71");
-    return f;
-}
+using namespace codecs_test;
 
 TEST(Wav, ReadsTheFormatAndWhereTheSamplesAre) {
     const QByteArray samples(400, '\x11');

@@ -1,6 +1,7 @@
 #include "platform/codecs/mp3.h"
 #include "platform/codecs/swf_writer.h"
 #include "platform/codecs/wav.h"
+#include "codecs_test_support.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -8,9 +9,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QtEndian>
 #include <gtest/gtest.h>
 
@@ -23,29 +21,9 @@ namespace {
 
 using platform::SwfWriter;
 
+using namespace codecs_test;
+
 // Our own reading of what the writer writes: the header and the tags.
-class BitReader {
-public:
-    BitReader(const QByteArray& bytes, qint64 at) : bytes_(bytes), pos_(at * 8) {}
-    quint32 bits(int n) {
-        quint32 v = 0;
-        for (int i = 0; i < n; ++i, ++pos_) {
-            const auto byte = static_cast<quint8>(bytes_[pos_ / 8]);
-            v = (v << 1) | ((byte >> (7 - pos_ % 8)) & 1);
-        }
-        return v;
-    }
-    qint32 sbits(int n) {
-        const quint32 v = bits(n);
-        return n > 0 && (v >> (n - 1)) ? static_cast<qint32>(v | ~((1u << n) - 1)) : static_cast<qint32>(v);
-    }
-    qint64 byte_after() const { return (pos_ + 7) / 8; }
-
-private:
-    const QByteArray& bytes_;
-    qint64 pos_;
-};
-
 struct Tag {
     int code;
     QByteArray body;
@@ -112,11 +90,6 @@ std::optional<Swf> parse_swf(const QByteArray& bytes) {
 constexpr int kShowFrame = 1, kDefineShape = 2, kBackground = 9, kStreamBlock = 19, kPlace = 26, kBitmap = 36,
               kStreamHead = 45, kFileAttributes = 69;
 
-QByteArray read_all(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 QImage picture(int width, int height, QRgb seed) {
     QImage image(width, height, QImage::Format_RGB32);
     for (int y = 0; y < height; ++y)
@@ -135,10 +108,10 @@ QByteArray argb(const QImage& image) {
     return out;
 }
 
-class SwfTest : public ::testing::Test {
+class SwfTest : public TempFolderTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(folder.isValid());
+        TempFolderTest::SetUp();
         file = folder.filePath("movie.swf");
     }
     Swf parsed() const {
@@ -151,7 +124,6 @@ protected:
         EXPECT_EQ(swf->tags.back().code, 0);
         return *swf;
     }
-    QTemporaryDir folder;
     QString file;
 };
 
@@ -387,25 +359,10 @@ TEST_F(SwfTest, Mp3SoundMayComeFromAnFlv) {
     EXPECT_EQ(streamed, mp3);
 }
 
-QByteArray le16(quint16 v) {
-    char b[2];
-    qToLittleEndian(v, b);
-    return QByteArray(b, 2);
-}
-QByteArray le32(quint32 v) {
-    char b[4];
-    qToLittleEndian(v, b);
-    return QByteArray(b, 4);
-}
 platform::WavInfo wav_file(const QString& path, int channels, int rate, int bits, int samples) {
-    const int align = channels * bits / 8;
-    QByteArray data;
-    for (int i = 0; i < samples * align; ++i) data += char(i * 13);
-    const QByteArray format = le16(1) + le16(channels) + le32(rate) + le32(rate * align) + le16(align) + le16(bits);
-    const QByteArray body = "WAVEfmt " + le32(16) + format + "data" + le32(data.size()) + data;
     QFile file(path);
     EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("RIFF" + le32(body.size()) + body);
+    file.write(pcm_wav(channels, rate, bits, samples));
     file.close();
     const auto info = platform::parse_wav_file(path);
     EXPECT_TRUE(info);
@@ -433,40 +390,9 @@ TEST_F(SwfTest, PcmSoundStreamsInBlocksPerMovieFrame) {
     EXPECT_EQ(streamed, read_all(wav.path).mid(wav.data_offset, wav.data_size));
 }
 
-struct ToolRun {
-    int code = -1;
-    QByteArray out;
-    QByteArray err;
-};
-ToolRun run(const QString& program, const QStringList& arguments) {
-    QProcess process;
-    process.start(program, arguments);
-    ToolRun result;
-    if (!process.waitForFinished(60000)) return result;
-    result.code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.out = process.readAllStandardOutput();
-    result.err = process.readAllStandardError();
-    return result;
-}
-QJsonObject probed_stream(const QJsonArray& streams, const char* type) {
-    for (const auto& s : streams)
-        if (s.toObject().value("codec_type").toString() == type) return s.toObject();
-    return {};
-}
-QByteArray bgr24(const QImage& image) {
-    QByteArray out;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            const QRgb p = image.pixel(x, y);
-            out.append(char(qBlue(p))).append(char(qGreen(p))).append(char(qRed(p)));
-        }
-    return out;
-}
-
 // ffmpeg reads each bitmap definition as a video frame and the stream blocks as sound.
 TEST_F(SwfTest, FfmpegReadsThePicturesAndTheSound) {
-    if (QStandardPaths::findExecutable("ffprobe").isEmpty() || QStandardPaths::findExecutable("ffmpeg").isEmpty())
-        GTEST_SKIP() << "no ffmpeg";
+    NEED_FFMPEG();
     const platform::WavInfo wav = wav_file(folder.filePath("stereo.wav"), 2, 44100, 16, 22050);
     const QImage first = picture(24, 16, 0x204060);
     SwfWriter writer;
@@ -482,11 +408,11 @@ TEST_F(SwfTest, FfmpegReadsThePicturesAndTheSound) {
     ASSERT_EQ(probe.code, 0) << probe.err.constData();
     EXPECT_TRUE(probe.err.isEmpty()) << probe.err.constData();
     const QJsonArray streams = QJsonDocument::fromJson(probe.out).object().value("streams").toArray();
-    const QJsonObject video = probed_stream(streams, "video");
+    const QJsonObject video = stream_of(streams, "video");
     EXPECT_EQ(video.value("width").toInt(), 24);
     EXPECT_EQ(video.value("height").toInt(), 16);
     EXPECT_EQ(video.value("nb_read_frames").toString(), "8");
-    const QJsonObject audio = probed_stream(streams, "audio");
+    const QJsonObject audio = stream_of(streams, "audio");
     EXPECT_EQ(audio.value("codec_name").toString(), "pcm_s16le");
     EXPECT_EQ(audio.value("sample_rate").toString(), "44100");
     EXPECT_EQ(audio.value("channels").toInt(), 2);
