@@ -71,7 +71,8 @@ void install_hotkey_facility(QWidget* owner) {
     hotkeys.set_facility({[guard](int modifiers, int key_code) { return guard ? guard->register_key(modifiers, key_code) : 0; },
                           [guard](int id) {
                               if (guard) guard->release(id);
-                          }});
+                          },
+                          [guard] { return guard && guard->available(); }});
     QObject::connect(keys, &platform::GlobalHotkeys::pressed, keys, [](int id) { hotkey_pressed(id); });
 }
 

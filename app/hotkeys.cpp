@@ -13,11 +13,32 @@ HotkeyRegistry::~HotkeyRegistry() {
     if (!entries_.empty()) hotkey_release_all();
 }
 
+int HotkeyRegistry::grab(int modifiers, int key_code) {
+    // Key code 0 registers nothing (to X it would mean every key).
+    if (key_code == 0 || !facility_.register_key) return 0;
+    return facility_.register_key(modifiers, key_code);
+}
+
+bool HotkeyRegistry::can_grab() const {
+    return facility_.register_key && (!facility_.available || facility_.available());
+}
+
 void HotkeyRegistry::hotkey_register(int modifiers, int key_code, const QString& name) {
-    int id = 0;
-    // Key code 0 registers nothing.
-    if (key_code != 0 && facility_.register_key) id = facility_.register_key(modifiers, key_code);
-    entries_.push_back({id, name});
+    entries_.push_back({grab(modifiers, key_code), name, modifiers, key_code});
+}
+
+bool HotkeyRegistry::hotkey_replace(int modifiers, int key_code, const QString& name) {
+    // The entry whose key works under the name now is the last one made for it.
+    const HotkeyEntry* live = nullptr;
+    for (const auto& entry : entries_) {
+        if (entry.name == name) live = &entry;
+    }
+    if (live && live->id != 0 && live->modifiers == modifiers && live->key_code == key_code) return true;
+    const int id = grab(modifiers, key_code);
+    if (id == 0 && key_code != 0 && can_grab()) return false;
+    hotkey_release_by_name(name);
+    entries_.push_back({id, name, modifiers, key_code});
+    return true;
 }
 
 void HotkeyRegistry::release(const HotkeyEntry& entry) {
@@ -30,13 +51,13 @@ void HotkeyRegistry::hotkey_release_all() {
 }
 
 bool HotkeyRegistry::hotkey_release_by_name(const QString& name) {
+    bool found = false;
     for (const auto& entry : entries_) {
-        if (entry.name == name) {
-            release(entry);
-            return true;
-        }
+        if (entry.name != name) continue;
+        release(entry);
+        found = true;
     }
-    return false;
+    return found;
 }
 
 void HotkeyRegistry::hotkey_clear(quintptr window_handle, quintptr label_handle) {

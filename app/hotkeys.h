@@ -14,12 +14,18 @@ enum HotkeyModifier : int { hotkey_ctrl = 1, hotkey_shift = 2, hotkey_alt = 4 };
 struct HotkeyEntry {
     int id = 0;
     QString name;
+    // What was asked for: replacing a key by the same one keeps the grab it has.
+    int modifiers = 0;
+    int key_code = 0;
 };
 
 // What actually grabs a key: register returns an id (0 on failure), release frees it.
+// available tells whether keys can be grabbed at all (no X display: they cannot, and a 0 from
+// register is then no refusal); empty means they can.
 struct HotkeyFacility {
     std::function<int(int modifiers, int key_code)> register_key;
     std::function<void(int id)> release_key;
+    std::function<bool()> available;
 };
 
 class HotkeyRegistry {
@@ -32,7 +38,13 @@ public:
 
     void hotkey_register(int modifiers, int key_code, const QString& name);
     void hotkey_release_all();
+    // Releases the hot key of every entry under name (a key changed twice leaves two earlier
+    // entries); the entries stay. False when no entry has that name.
     bool hotkey_release_by_name(const QString& name);
+    // Puts a new key to work under name: the new one is grabbed first and only then the old one
+    // released. When the new key exists but is refused (another program holds it), nothing
+    // changes and the result is false. The same key again keeps the grab it has.
+    bool hotkey_replace(int modifiers, int key_code, const QString& name);
     void hotkey_clear(quintptr window_handle, quintptr label_handle);
     QString hotkey_name_of_id(int id) const;
 
@@ -41,6 +53,8 @@ public:
 
 private:
     void release(const HotkeyEntry& entry);
+    int grab(int modifiers, int key_code);
+    bool can_grab() const;
 
     std::vector<HotkeyEntry> entries_;
     quintptr window_handle_ = 0;

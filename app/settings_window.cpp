@@ -1,6 +1,5 @@
 #include "app/settings_window.h"
 
-#include "app/hotkey_dispatch.h"
 #include "app/hotkeys.h"
 #include "app/program_texts.h"
 #include "board/settings_file.h"
@@ -37,21 +36,19 @@ SettingsWindow::~SettingsWindow() = default;
 void SettingsWindow::change_hotkey(QComboBox* box, const settings::Key& key) {
     const QString name = QString::fromUtf8(key.key);
     const QString text = box->currentText();
-    hotkeys.hotkey_release_by_name(name);
-    parse_hotkey_text(text, name);
-    settings::write(key, text);
-
-    // A key that exists but could not be grabbed is worth a word; a key name that the table
-    // does not know registers nothing, as it always did.
     int modifiers = 0;
     int key_code = 0;
     hotkey_text_parts(text, modifiers, key_code);
-    const std::vector<HotkeyEntry>& entries = hotkeys.entries();
-    if (key_code != 0 && hotkey_facility_available() && !entries.empty() && entries.back().id == 0) {
+    // A key that another program holds is not taken: the old key keeps working and stays in
+    // the settings. (A key name that the table does not know registers nothing, as it always
+    // did, and is written.)
+    if (!hotkeys.hotkey_replace(modifiers, key_code, name)) {
         platform::message_box(QString::fromUtf8(texts::hotkey_taken) + QLatin1Char('\n') + name +
                                   QStringLiteral("：") + text,
                               platform::mb_icon_warning, QString::fromUtf8(texts::hint_title), this);
+        return;
     }
+    settings::write(key, text);
 }
 
 void open_settings_window(QWidget* parent) {

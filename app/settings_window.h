@@ -22,8 +22,9 @@ public:
     Ui::SettingsWindow* ui() const { return ui_.get(); }
 
 private:
-    // "修改" of one row: the key under the row's name is released, the combo text registered in
-    // its place and written to the settings.
+    // "修改" of one row: the combo text is registered under the row's name in place of the old
+    // key and written to the settings; a key another program holds is reported and the old one
+    // kept.
     void change_hotkey(QComboBox* box, const settings::Key& key);
 
     std::unique_ptr<Ui::SettingsWindow> ui_;

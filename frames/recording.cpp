@@ -86,6 +86,29 @@ QString decimal_text(double value) {
     return text;
 }
 
+// The size of a captured picture; empty when it is none. The BMP captures say it in their
+// header, so that fitting the board to a full screen does not decode another copy of it.
+QSize picture_size(const QByteArray& picture) {
+    const auto* p = reinterpret_cast<const unsigned char*>(picture.constData());
+    const auto field = [p](int at) {
+        return std::int32_t(std::uint32_t(p[at]) | std::uint32_t(p[at + 1]) << 8 | std::uint32_t(p[at + 2]) << 16 |
+                            std::uint32_t(p[at + 3]) << 24);
+    };
+    if (picture.size() >= 54 && p[0] == 'B' && p[1] == 'M' && field(14) == 40) {
+        const std::int64_t width = field(18);
+        const std::int64_t height = std::abs(std::int64_t(field(22)));
+        const std::int64_t stride = (width * 3 + 3) / 4 * 4;
+        // Our own 24-bit layout, whole: the header can be trusted.
+        const int bits = p[28] | p[29] << 8;
+        if (bits == 24 && field(30) == 0 && width > 0 && height > 0 && width <= platform::kMaxPictureSide &&
+            height <= platform::kMaxPictureSide && field(10) == 54 && picture.size() >= 54 + stride * height) {
+            return QSize(int(width), int(height));
+        }
+    }
+    const QImage image = platform::decode_picture(picture);
+    return image.isNull() ? QSize() : image.size();
+}
+
 // Makes picture the main board's background picture and shows it.
 void show_board_background(const QByteArray& picture) {
     platform::DrawingBoard* board = board::main_board();
@@ -124,7 +147,7 @@ void prepare_cursor_canvas() {
         size = capturer.client_rect(record_window).size();
         break;
     case RecordTarget::region:
-        size = QSize(record_region.right - record_region.left, record_region.bottom - record_region.top);
+        size = region_screen_rect(record_region).size();
         break;
     case RecordTarget::board:
     case RecordTarget::none:
@@ -227,6 +250,8 @@ void stop_recording() {
     mode = mode_idle;
     refresh_frame_list(true);
     set_recording_timer(0);
+    // The capturer's picture buffers are for the ticks; the last picture stays in last_capture.
+    screen_capturer().release_picture_buffers();
 
     // Also when the box was unchecked meanwhile: the sound that runs is kept.
     if (recorder && recorder->is_recording()) recorder->stop();
@@ -391,12 +416,13 @@ void capture_frame() {
     const bool board_target = record_board != 0;
 
     if (fit_flag) {
-        fit_flag = false;
-        const QImage image = platform::decode_picture(picture);
-        platform::DrawingBoard* board = board::main_board();
-        // An empty capture leaves the board as it is.
-        if (!image.isNull() && board && board->set_board_size(image.width(), image.height())) {
-            board::resize_board_canvases();
+        const QSize size = picture_size(picture);
+        // An empty capture would make a board of 0 x 0: the board stays as it is, and the first
+        // capture that gives a picture is the one fitted.
+        if (size.width() > 0 && size.height() > 0) {
+            fit_flag = false;
+            platform::DrawingBoard* board = board::main_board();
+            if (board && board->set_board_size(size.width(), size.height())) board::resize_board_canvases();
         }
     }
     if (item_checked(recording_parts().preview_item) && !board_target) show_board_background(picture);
@@ -410,6 +436,9 @@ void capture_frame() {
         pending_delay += timer && timer->is_running() ? timer->effective_interval()
                                                       : std::max(capture_interval, platform::RuntimeTimer::floor_ms);
         if (capture == last_capture) return;
+        // A target that stopped giving pictures (a window closed or minimised) stores no empty
+        // frame; its time goes to the next picture that comes.
+        if (capture.isEmpty()) return;
         store_recorded_capture(capture);
         return;
     }

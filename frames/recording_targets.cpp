@@ -5,6 +5,7 @@
 #include "frames/main_window_parts.h"
 #include "frames/recording.h"
 #include "frames/recording_panel.h"
+#include "platform/codecs/bmp.h"
 #include "platform/ui/message_box.h"
 #include "ui_recording_panel.h"
 
@@ -57,6 +58,15 @@ void reopen_screen_capturer() {
     capturer = std::make_unique<platform::ScreenCapturer>();
 }
 
+QRect region_screen_rect(const RegionRect& region) {
+    const qint64 width = qint64(region.right) - region.left + 1;
+    const qint64 height = qint64(region.bottom) - region.top + 1;
+    if (width < 1 || height < 1 || width > platform::kMaxPictureSide || height > platform::kMaxPictureSide) {
+        return {};
+    }
+    return QRect(region.left, region.top, int(width), int(height));
+}
+
 RecordTarget current_record_target() {
     if (record_board) return RecordTarget::board;
     const RecordingParts& parts = recording_parts();
@@ -92,8 +102,9 @@ QByteArray capture_target_picture(QPoint& origin) {
         return capture_client_area(record_window);
     case RecordTarget::region: {
         origin = QPoint(record_region.left, record_region.top);
-        const QRect rect(record_region.left, record_region.top, record_region.right - record_region.left,
-                         record_region.bottom - record_region.top);
+        const QRect rect = region_screen_rect(record_region);
+        // An empty region gives nothing, never the rest of the screen.
+        if (rect.isEmpty()) return {};
         return capture.capture_bmp(rect, false);
     }
     case RecordTarget::none:
@@ -113,17 +124,23 @@ QByteArray capture_client_area(platform::X11Window window) {
 }
 
 void select_record_region() {
+    // Only while idle: a preview in the middle of a recording or playback would end it, and the
+    // selector would cover what is being recorded.
+    if (mode != mode_idle) return;
     if (!open_region_selector(region_frame_colour, region_tip_border_colour, region_tip_text_colour)) {
         if (!screen_capturer().available()) {
             if (missing_service_hook) missing_service_hook(MissingService::x_display);
         }
         return;
     }
-    record_region = take_selected_region();
-    if (record_region.right - record_region.left < 2) return;
+    const RegionRect chosen = take_selected_region();
+    const QRect rect = region_screen_rect(chosen);
+    // Too small to record: the region recorded so far stays.
+    if (rect.width() < min_region_side || rect.height() < min_region_side) return;
+    record_region = chosen;
     fit_flag = true;
     choose_region_target();
-    // A running recording or playback keeps its mode; its next tick takes the new target.
+    // The selector ran its own event loop: something may have started meanwhile.
     if (mode == mode_idle) {
         mode = mode_preview;
         capture_frame();
@@ -157,11 +174,13 @@ void pick_record_window() {
     if (!timer) return;
     platform::ScreenCapturer& capture = screen_capturer();
     if (!timer->is_running()) {
+        // Only while idle: the preview mode would end a recording or playback.
+        if (mode != mode_idle) return;
         if (!capture.available()) {
             if (missing_service_hook) missing_service_hook(MissingService::x_display);
             return;
         }
-        if (mode == mode_idle) mode = mode_preview;
+        mode = mode_preview;
         // A click quicker than the timer's interval still counts.
         capture.begin_click_watch();
         timer->set_interval(pick_interval_ms);
@@ -177,6 +196,13 @@ void pick_record_window() {
 void window_pick_tick() {
     platform::RuntimeTimer* timer = recording_parts().pick_timer;
     platform::ScreenCapturer& capture = screen_capturer();
+    if (mode != mode_preview) {
+        // A recording or playback started meanwhile: the pick is over, and the target of what
+        // runs stays as it is.
+        if (timer) timer->set_interval(0);
+        capture.end_click_watch();
+        return;
+    }
     const QPoint pointer = capture.pointer_position();
     if (capture.left_click_since_last_poll()) {
         if (timer) timer->set_interval(0);
@@ -185,10 +211,8 @@ void window_pick_tick() {
         set_main_status_text(2, capture.window_title(record_window));
         choose_window_target();
         fit_flag = true;
-        if (mode == mode_preview) {
-            capture_frame();
-            place_grips_if_shown();
-        }
+        capture_frame();
+        place_grips_if_shown();
         return;
     }
     set_main_status_text(2, capture.window_title(capture.window_from_point(pointer)));

@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <QPoint>
+#include <QRect>
 
 #include <functional>
 
@@ -20,6 +21,12 @@ extern int record_board;
 extern platform::X11Window record_window;
 // The region chosen last; all 0 until one has been chosen.
 extern RegionRect record_region;
+
+// A region's screen rectangle: right and bottom are its last column and row, so it is
+// right - left + 1 by bottom - top + 1 pixels (empty when either is 0 or less).
+QRect region_screen_rect(const RegionRect& region);
+// A region is chosen only when it is at least this many pixels wide and high.
+inline constexpr int min_region_side = 2;
 
 enum class RecordTarget { none, board, full_screen, window, window_client_area, region };
 // The target as the controls say now.

@@ -414,19 +414,20 @@ void RegionSelector::overlay_cancel_selection() {
 }
 
 void RegionSelector::overlay_confirm_selection() {
+    // Every edge is clamped into the screen, so that a rectangle pushed wholly off it stays in
+    // order: it keeps the column or row of the edge it left by.
     RegionRect s = normalised(selection_);
-    s.left = std::max(s.left, 0);
-    s.top = std::max(s.top, 0);
-    s.right = std::min(s.right, frozen_screen_.width() - 1);
-    s.bottom = std::min(s.bottom, frozen_screen_.height() - 1);
+    const int last_x = std::max(frozen_screen_.width() - 1, 0);
+    const int last_y = std::max(frozen_screen_.height() - 1, 0);
+    s.left = std::clamp(s.left, 0, last_x);
+    s.right = std::clamp(s.right, 0, last_x);
+    s.top = std::clamp(s.top, 0, last_y);
+    s.bottom = std::clamp(s.bottom, 0, last_y);
     selection_ = s;
     result_ = true;
     const QRect area(s.left, s.top, s.right - s.left + 1, s.bottom - s.top + 1);
-    // A rectangle moved wholly off the screen has no pixels to give.
-    if (area.isValid()) {
-        if (QClipboard* clipboard = QGuiApplication::clipboard()) {
-            clipboard->setImage(frozen_screen_.copy(area));
-        }
+    if (QClipboard* clipboard = QGuiApplication::clipboard()) {
+        clipboard->setImage(frozen_screen_.copy(area));
     }
     selected_region_ = s;
     overlay_cancel_selection();

@@ -2,6 +2,7 @@
 
 #include "platform/capture/pixel_rows.h"
 #include "platform/codecs/bmp.h"
+#include "platform/codecs/bmp_rows.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -12,7 +13,10 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
+#include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <vector>
 
@@ -104,6 +108,50 @@ struct Property {
 
 constexpr int kMaxSide = 16384;
 constexpr int kMaxTreeVisits = 4096;
+constexpr qsizetype kBmpHeaderBytes = 54;
+
+void put16(unsigned char* p, std::uint32_t v) {
+    p[0] = static_cast<unsigned char>(v);
+    p[1] = static_cast<unsigned char>(v >> 8);
+}
+void put32(unsigned char* p, std::uint32_t v) {
+    put16(p, v & 0xFFFF);
+    put16(p + 2, v >> 16);
+}
+
+// The header of a 24-bit bottom-up BMP, byte for byte what encode_bmp24 writes.
+void write_bmp24_header(unsigned char* p, int width, int height) {
+    const std::uint32_t stride = (std::uint32_t(width) * 3 + 3) / 4 * 4;
+    const std::uint32_t pixels = stride * std::uint32_t(height);
+    std::memset(p, 0, kBmpHeaderBytes);
+    p[0] = 'B';
+    p[1] = 'M';
+    put32(p + 2, std::uint32_t(kBmpHeaderBytes) + pixels);
+    put32(p + 10, std::uint32_t(kBmpHeaderBytes));
+    put32(p + 14, 40);
+    put32(p + 18, std::uint32_t(width));
+    put32(p + 22, std::uint32_t(height));
+    put16(p + 26, 1);
+    put16(p + 28, 24);
+    put32(p + 34, pixels);
+}
+
+// Black where area is off the screen (outside clip) and zero padding at every row's end, so
+// that equal screens give equal bytes whatever the buffer held before.
+void clear_outside(unsigned char* rows, qsizetype stride, const QRect& area, const QRect& clip) {
+    const qsizetype left = qsizetype(clip.x() - area.x()) * 3;
+    const qsizetype right = qsizetype(clip.right() - area.x() + 1) * 3;
+    for (int row = 0; row < area.height(); ++row) {
+        unsigned char* line = rows + qsizetype(area.height() - 1 - row) * stride;
+        const int y = area.y() + row;
+        if (y < clip.top() || y > clip.bottom()) {
+            std::memset(line, 0, size_t(stride));
+            continue;
+        }
+        if (left > 0) std::memset(line, 0, size_t(left));
+        std::memset(line + right, 0, size_t(stride - right));
+    }
+}
 
 }  // namespace
 
@@ -119,6 +167,30 @@ struct ScreenCapturer::State {
     XImage* shm_image = nullptr;
     XShmSegmentInfo shm_info{};
     QSize shm_size;
+
+    // The BMP bytes of the last two captures. A capture writes over one that nobody else holds
+    // any more: a recording keeps only its previous picture, so two buffers take turns and no
+    // capture allocates.
+    std::array<QByteArray, 2> bmp_buffers;
+
+    // A buffer of size bytes that only this object holds.
+    QByteArray& free_bmp_buffer(qsizetype size) {
+        for (QByteArray& buffer : bmp_buffers) {
+            if (buffer.size() == size && buffer.isDetached()) return buffer;
+        }
+        // None: one that only we hold, else one of another size, else the first is replaced
+        // (whoever holds the old bytes keeps them).
+        QByteArray* replaced = nullptr;
+        for (QByteArray& buffer : bmp_buffers) {
+            if (!replaced && buffer.isDetached()) replaced = &buffer;
+        }
+        for (QByteArray& buffer : bmp_buffers) {
+            if (!replaced && buffer.size() != size) replaced = &buffer;
+        }
+        if (!replaced) replaced = &bmp_buffers[0];
+        *replaced = QByteArray(size, Qt::Uninitialized);
+        return *replaced;
+    }
 
     bool fixes_usable = false;
     int xi_opcode = -1;
@@ -238,6 +310,34 @@ struct ScreenCapturer::State {
                                                target, at);
         XDestroyImage(image);
         return copied;
+    }
+
+    // The on-screen rectangle clip straight into the rows of a 24-bit bottom-up BMP whose
+    // picture shows area: no intermediate image. Only for MIT-SHM and the common server layout
+    // (32 bits, 8-8-8, least significant byte first); false, touching nothing of the caller's,
+    // where that does not hold, so that the caller takes the general path.
+    bool grab_into_bmp(const QRect& clip, const QRect& area, unsigned char* bmp, qsizetype stride) {
+        if (!ensure_shm(clip.size())) return false;
+        const ServerPixelLayout layout = layout_of(shm_image);
+        const bool common = layout.bits_per_pixel == 32 && layout.red_mask == 0xFF0000 &&
+                            layout.green_mask == 0x00FF00 && layout.blue_mask == 0x0000FF &&
+                            !layout.msb_first && std::endian::native == std::endian::little &&
+                            layout.bytes_per_line >= clip.width() * 4;
+        if (!common) return false;
+        {
+            ErrorTrap trap(display);
+            const Bool got = XShmGetImage(display, root, shm_image, clip.x(), clip.y(), AllPlanes);
+            if (trap.finish() != 0 || !got) return false;
+        }
+        const int height = area.height();
+        const qsizetype left_bytes = qsizetype(clip.x() - area.x()) * 3;
+        for (int y = 0; y < clip.height(); ++y) {
+            const int row = clip.y() - area.y() + y;  // from the top of the picture
+            const auto* src = reinterpret_cast<const std::uint32_t*>(shm_image->data +
+                                                                     qsizetype(y) * layout.bytes_per_line);
+            rgb32_to_bgr24_row(src, bmp + qsizetype(height - 1 - row) * stride + left_bytes, clip.width());
+        }
+        return true;
     }
 
     bool has_property(Window window, Atom name) {
@@ -433,10 +533,33 @@ void ScreenCapturer::draw_cursor_into(QImage& image, QPoint image_origin) {
 }
 
 QByteArray ScreenCapturer::capture_bmp(const QRect& area, bool with_cursor) {
+    State& s = *d_;
+    if (!with_cursor && s.display && area.width() >= 1 && area.height() >= 1 && area.width() <= kMaxSide &&
+        area.height() <= kMaxSide) {
+        // The recording's path, every tick: the server's pixels go straight into the BMP rows,
+        // and the bytes of the last capture are written over when nobody holds them.
+        const QRect clip = area & QRect(QPoint(0, 0), screen_size());
+        const qsizetype stride = (qsizetype(area.width()) * 3 + 3) / 4 * 4;
+        const qsizetype total = kBmpHeaderBytes + stride * area.height();
+        if (!clip.isEmpty() && s.shm_usable) {
+            QByteArray& buffer = s.free_bmp_buffer(total);
+            auto* bytes = reinterpret_cast<unsigned char*>(buffer.data());
+            unsigned char* rows = bytes + kBmpHeaderBytes;
+            if (s.grab_into_bmp(clip, area, rows, stride)) {
+                write_bmp24_header(bytes, area.width(), area.height());
+                clear_outside(rows, stride, area, clip);
+                return buffer;
+            }
+        }
+    }
     QImage image = capture(area);
     if (image.isNull()) return {};
     if (with_cursor) draw_cursor_into(image, area.topLeft());
     return encode_bmp24(image);
+}
+
+void ScreenCapturer::release_picture_buffers() {
+    for (QByteArray& buffer : d_->bmp_buffers) buffer = QByteArray();
 }
 
 X11Window ScreenCapturer::root_window() const { return d_->root; }

@@ -52,8 +52,13 @@ public:
     // Composes the current cursor into image, which shows the root from image_origin on.
     void draw_cursor_into(QImage& image, QPoint image_origin);
 
-    // capture() as 24-bit BMP bytes, with the cursor drawn when asked; empty on failure.
+    // capture() as 24-bit BMP bytes, with the cursor drawn when asked; empty on failure. Without
+    // the cursor the server's pixels go straight into the BMP rows, into one of two buffers
+    // that the capturer keeps and reuses once the caller no longer holds it (bytes the caller
+    // still holds are never written over).
     QByteArray capture_bmp(const QRect& area_in_root, bool with_cursor);
+    // Lets the two buffers of capture_bmp go (a recording ended).
+    void release_picture_buffers();
 
     // --- windows ---
     X11Window root_window() const;

@@ -4,6 +4,7 @@
 #include "app/settings_window.h"
 #include "board/settings_file.h"
 #include "platform/sys/paths.h"
+#include "platform/ui/message_box.h"
 #include "ui_settings_window.h"
 
 #include <QComboBox>
@@ -12,6 +13,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <set>
 #include <vector>
 
 namespace {
@@ -23,14 +25,27 @@ protected:
         platform::set_program_folder_for_tests(folder.path());
         app::hotkeys = app::HotkeyRegistry();
         app::hotkeys.set_facility({[this](int modifiers, int code) {
-                                       grabbed.push_back(modifiers * 1000 + code);
+                                       const int key = modifiers * 1000 + code;
+                                       grabbed.push_back(key);
+                                       // Another program holds F7.
+                                       if (key == 118) return 0;
+                                       live.insert(next_id);
                                        return next_id++;
                                    },
-                                   [this](int id) { released.push_back(id); }});
+                                   [this](int id) {
+                                       released.push_back(id);
+                                       live.erase(id);
+                                   },
+                                   {}});
         app::parse_hotkey_text(QStringLiteral("F2"), QStringLiteral("录制"));
         grabbed.clear();
+        platform::set_message_box_answerer([this](const QString& text, int, const QString&) {
+            messages << text;
+            return int(platform::answer_ok);
+        });
     }
     void TearDown() override {
+        platform::set_message_box_answerer(nullptr);
         app::hotkeys = app::HotkeyRegistry();
         platform::set_program_folder_for_tests(QString());
     }
@@ -38,6 +53,8 @@ protected:
     QTemporaryDir folder;
     std::vector<int> grabbed;
     std::vector<int> released;
+    std::set<int> live;
+    QStringList messages;
     int next_id = 1;
 };
 
@@ -84,6 +101,33 @@ TEST_F(SettingsWindowTest, ChangeReleasesTheOldKeyRegistersTheNewAndWritesIt) {
     ui.按钮12->click();
     EXPECT_EQ(grabbed.size(), 1u);
     EXPECT_EQ(settings::read(settings::hotkey_screenshot), QStringLiteral("Ctrl+"));
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(SettingsWindowTest, ChangingTheSameRowTwiceLeavesOnlyTheLastKeyLive) {
+    app::SettingsWindow window;
+    Ui::SettingsWindow& ui = *window.ui();
+    ui.组合框_录制->setEditText(QStringLiteral("F5"));
+    ui.按钮13->click();
+    ui.组合框_录制->setEditText(QStringLiteral("F6"));
+    ui.按钮13->click();
+    EXPECT_EQ(live, std::set<int>{3});
+    EXPECT_EQ(app::hotkeys.hotkey_name_of_id(3), QStringLiteral("录制"));
+    EXPECT_EQ(settings::read(settings::hotkey_record), QStringLiteral("F6"));
+}
+
+TEST_F(SettingsWindowTest, AKeyHeldElsewhereIsReportedTheOldKeyKeptAndNothingWritten) {
+    settings::write(settings::hotkey_record, QStringLiteral("F2"));
+    app::SettingsWindow window;
+    Ui::SettingsWindow& ui = *window.ui();
+    ui.组合框_录制->setEditText(QStringLiteral("F7"));
+    ui.按钮13->click();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("以下快捷键已被其他程序占用，注册失败：")));
+    EXPECT_TRUE(messages[0].endsWith(QStringLiteral("录制：F7")));
+    EXPECT_EQ(live, std::set<int>{1}) << "F2 still works";
+    EXPECT_TRUE(released.empty());
+    EXPECT_EQ(settings::read(settings::hotkey_record), QStringLiteral("F2"));
 }
 
 }  // namespace

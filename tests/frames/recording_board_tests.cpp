@@ -7,6 +7,7 @@
 #include "platform/media/sound_recorder.h"
 
 #include <QImage>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -236,6 +237,47 @@ TEST_F(BoardRecordingTest, SingleCaptureAddsOneFrameWithTheDelayBoxesDelayAsBack
     frames::capture_one_frame();
     EXPECT_EQ(frame_table.count(), 1);
     frames::stop_playback();
+}
+
+TEST_F(BoardRecordingTest, TargetChoosersDoNothingWhileRecordingOrPlaying) {
+    // Were the selector to open, this would leave it.
+    frames::set_region_selector_screen_for_tests(board_test::solid_picture(200, 100, red));
+    bool selector_opened = false;
+    QTimer watchdog;
+    QObject::connect(&watchdog, &QTimer::timeout, [&selector_opened] {
+        if (frames::RegionSelector* s = frames::active_region_selector()) {
+            selector_opened = true;
+            s->close();
+        }
+    });
+    watchdog.start(20);
+    paint(red);
+    for (bool play : {false, true}) {
+        if (play) {
+            frames::play_playback();
+            ASSERT_EQ(frames::mode, frames::mode_playing);
+        } else {
+            frames::record_button();
+            tick();
+            ASSERT_EQ(frames::mode, frames::mode_recording);
+        }
+        const std::int16_t running = frames::mode;
+        frames::select_record_region();
+        frames::pick_record_window();
+        EXPECT_FALSE(selector_opened) << play;
+        EXPECT_FALSE(h().pick_timer.is_running()) << play;
+        EXPECT_EQ(frames::mode, running) << play;
+        tick();
+        EXPECT_EQ(frames::mode, running) << "the next tick still runs it: " << play;
+        if (play) {
+            frames::stop_playback();
+        } else {
+            EXPECT_TRUE(h().recording());
+            frames::record_button();
+        }
+    }
+    EXPECT_TRUE(h().missing.empty());
+    frames::set_region_selector_screen_for_tests(QImage());
 }
 
 TEST_F(BoardRecordingTest, TicksWaitWhileALongOperationRuns) {

@@ -60,15 +60,17 @@ TEST_F(PlaybackTest, ShowsEachFrameForItsDelayOnceAndTheListFollows) {
         const char* status;
         int row;
         int interval;
+        int runs_at;
     };
-    // A delay of 0 shows the frame for the timer's shortest wait.
-    const Step steps[] = {{red, "第1帧", 0, 1}, {green, "第2帧", 1, 50}, {blue, "第3帧", 2, 120}};
+    // A delay of 0 shows the frame for the timer's shortest wait, its 10 ms floor.
+    const Step steps[] = {{red, "第1帧", 0, 1, 10}, {green, "第2帧", 1, 50, 50}, {blue, "第3帧", 2, 120, 120}};
     for (const Step& step : steps) {
         frames::recording_timer_tick();
         EXPECT_EQ(board_colour(), step.colour) << step.status;
         EXPECT_EQ(h().status_bar->panel_text(1), QString::fromUtf8(step.status));
         EXPECT_EQ(h().selected_rows(), std::vector<int>{step.row});
         EXPECT_EQ(h().recording_timer.interval(), step.interval);
+        EXPECT_EQ(h().recording_timer.effective_interval(), step.runs_at);
     }
     frames::recording_timer_tick();  // the last frame's delay has passed
     EXPECT_EQ(frames::playing, 0);

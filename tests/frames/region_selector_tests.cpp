@@ -277,6 +277,34 @@ TEST_F(RegionSelectorTest, ARectanglePastTheScreenIsClampedWhenConfirmed) {
     EXPECT_EQ(selector->selected_region(), (RegionRect{0, 0, 35, 26}));
 }
 
+TEST_F(RegionSelectorTest, ARectanglePushedWhollyOffTheScreenStaysInOrderInsideIt) {
+    struct Case {
+        QPoint drop;  // where the drag from (110, 110) ends
+        RegionRect confirmed;
+    };
+    // The rectangle 100,100 .. 300,200 on a screen of 800 x 600.
+    const Case cases[] = {
+        {{-400, 110}, {0, 100, 0, 200}},      // off the left edge
+        {{1000, 110}, {799, 100, 799, 200}},  // off the right edge
+        {{110, -300}, {100, 0, 300, 0}},      // off the top
+        {{110, 900}, {100, 599, 300, 599}},   // off the bottom
+        {{-900, -900}, {0, 0, 0, 0}},         // off a corner
+    };
+    for (const Case& c : cases) {
+        open(pattern());
+        draw_standard();
+        drag({110, 110}, c.drop);
+        key(Qt::Key_Enter);
+        ASSERT_TRUE(selector->result());
+        const RegionRect r = selector->selected_region();
+        EXPECT_EQ(r, c.confirmed) << c.drop.x() << "," << c.drop.y();
+        EXPECT_LE(r.left, r.right);
+        EXPECT_LE(r.top, r.bottom);
+        EXPECT_EQ(QGuiApplication::clipboard()->image().size(),
+                  QSize(c.confirmed.right - c.confirmed.left + 1, c.confirmed.bottom - c.confirmed.top + 1));
+    }
+}
+
 TEST_F(RegionSelectorTest, ArrowKeysNudgeTheWholeRectangle) {
     struct Case {
         Qt::Key key;

@@ -138,16 +138,47 @@ TEST_F(HotkeyRecordingTest, SettingsWindowChangesTheKeyAtOnceAndWritesIt) {
     ASSERT_TRUE(test_x11::wait_until([] { return !recording(); }));
 }
 
-TEST_F(HotkeyRecordingTest, AKeyHeldByAnotherProgramIsReported) {
+TEST_F(HotkeyRecordingTest, ChangingTheSameKeyTwiceReleasesTheFirstReplacement) {
+    app::SettingsWindow settings_window(window.get());
+    Ui::SettingsWindow& ui = *settings_window.ui();
+    for (const char* text : {"F5", "F6"}) {
+        ui.组合框_录制->setEditText(QString::fromLatin1(text));
+        ui.按钮13->click();
+    }
+    EXPECT_EQ(settings::read(settings::hotkey_record), QStringLiteral("F6"));
+    tap_and_settle(XK_F5);
+    EXPECT_FALSE(recording()) << "the first replacement is released";
+    // Another program can take both earlier keys now.
+    EXPECT_TRUE(client.grab_key(XK_F5, 0));
+    EXPECT_TRUE(client.grab_key(XK_F2, 0));
+    client.ungrab_key(XK_F5, 0);
+    client.ungrab_key(XK_F2, 0);
+    client.tap(XK_F6);
+    ASSERT_TRUE(test_x11::wait_until([] { return recording(); }));
+    client.tap(XK_F6);
+    ASSERT_TRUE(test_x11::wait_until([] { return !recording(); }));
+}
+
+TEST_F(HotkeyRecordingTest, AKeyHeldByAnotherProgramIsReportedAndTheOldKeyKept) {
     ASSERT_TRUE(client.grab_key(XK_F7, 0));
     app::SettingsWindow settings_window(window.get());
     settings_window.ui()->组合框_暂停->setEditText(QStringLiteral("F7"));
     settings_window.ui()->按钮2->click();
+    client.ungrab_key(XK_F7, 0);
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].startsWith(QStringLiteral("以下快捷键已被其他程序占用，注册失败：")));
     EXPECT_TRUE(messages[0].contains(QStringLiteral("暂停：F7")));
-    EXPECT_EQ(app::failed_hotkeys(), QStringList{QStringLiteral("暂停：F7")});
-    client.ungrab_key(XK_F7, 0);
+    EXPECT_EQ(settings::read(settings::hotkey_pause), QStringLiteral("F3")) << "not saved as if it worked";
+    EXPECT_TRUE(app::failed_hotkeys().isEmpty());
+
+    // F3 still pauses the recording.
+    client.tap(XK_F2);
+    ASSERT_TRUE(test_x11::wait_until([] { return recording(); }));
+    QPushButton* pause = frames::recording_panel()->ui()->暂停钮;
+    client.tap(XK_F3);
+    EXPECT_TRUE(test_x11::wait_until([pause] { return pause->text() == QString::fromUtf8(frames::continue_caption); }));
+    client.tap(XK_F2);
+    ASSERT_TRUE(test_x11::wait_until([] { return !recording(); }));
 }
 
 class BitmapCaptureTest : public ::testing::Test {
@@ -220,6 +251,16 @@ TEST_F(BitmapCaptureTest, ClientAreaCaptureShowsWhatCoversItAndFreesItsBitmaps) 
     client.set_wm_state(window, 3);
     EXPECT_TRUE(app::capture_client_area_through_bitmaps(window).isEmpty());
     EXPECT_TRUE(app::capture_client_area_through_bitmaps(0).isEmpty());
+
+    // A window that is gone gives nothing, and the X error that asking about it raises does
+    // not end the program.
+    XDestroyWindow(client.display, window);
+    XSync(client.display, False);
+    EXPECT_TRUE(app::capture_client_area_through_bitmaps(window).isEmpty());
+    EXPECT_EQ(bitmaps.bitmap_capture(window, 24), 0u);
+    const app::BitmapHandle screen = bitmaps.bitmap_capture();
+    EXPECT_EQ(bitmaps.bitmap_width(screen), 1280);
+    bitmaps.bitmap_delete(screen);
 }
 
 }  // namespace

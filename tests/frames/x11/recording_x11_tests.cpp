@@ -4,7 +4,9 @@
 #include "platform/capture/cursor_image.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QMouseEvent>
+#include <QPixmap>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -61,7 +63,7 @@ protected:
 
 TEST_F(X11RecordingTest, RegionOfARepaintedWindowStoresEachChangeWithItsSummedDelay) {
     const Window window = client.show(QRect(100, 100, 200, 150), rgb_grey);
-    target_region({100, 100, 300, 250});
+    target_region({100, 100, 299, 249});
     h().frames_per_second()->setCurrentText(QStringLiteral("5"));
     h().preview.setChecked(true);
     frames::record_button();
@@ -91,7 +93,7 @@ TEST_F(X11RecordingTest, RegionOfARepaintedWindowStoresEachChangeWithItsSummedDe
 
 TEST_F(X11RecordingTest, CursorIsDrawnWithItsHotSpotOnThePointer) {
     client.show(QRect(100, 100, 200, 150), rgb_grey);
-    target_region({100, 100, 300, 250});
+    target_region({100, 100, 299, 249});
     h().check("选择框_记光标")->click();
     client.warp_pointer(150, 140);
     const std::optional<platform::CursorImage> cursor = frames::screen_capturer().cursor();
@@ -149,7 +151,7 @@ TEST_F(X11RecordingTest, WindowWholeOrItsClientAreaAndNothingWhileMinimised) {
 
 TEST_F(X11RecordingTest, SingleCaptureOfTheRegionFitsTheBoardAndBecomesTheBackdrop) {
     client.show(QRect(100, 100, 200, 150), rgb_blue);
-    target_region({120, 110, 220, 190});
+    target_region({120, 110, 219, 189});
     h().delay_box()->setText(QStringLiteral("120"));
     frames::capture_one_frame();
     ASSERT_EQ(frame_table.count(), 1);
@@ -201,8 +203,8 @@ TEST_F(X11RecordingTest, ChosenRegionBecomesTheTargetAndIsPreviewed) {
                           Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(s, &hover);
         QTest::mousePress(s, Qt::LeftButton, {}, QPoint(100, 100));
-        QTest::mouseMove(s, QPoint(300, 250));
-        QTest::mouseRelease(s, Qt::LeftButton, {}, QPoint(300, 250));
+        QTest::mouseMove(s, QPoint(299, 249));
+        QTest::mouseRelease(s, Qt::LeftButton, {}, QPoint(299, 249));
         QTest::keyClick(s, Qt::Key_Return);
     });
     QTimer::singleShot(5000, [] {
@@ -210,7 +212,7 @@ TEST_F(X11RecordingTest, ChosenRegionBecomesTheTargetAndIsPreviewed) {
             QTest::keyClick(frames::active_region_selector(), Qt::Key_Escape);
     });
     frames::select_record_region();
-    EXPECT_EQ(frames::record_region, (frames::RegionRect{100, 100, 300, 250}));
+    EXPECT_EQ(frames::record_region, (frames::RegionRect{100, 100, 299, 249}));
     EXPECT_TRUE(h().region.isChecked());
     EXPECT_EQ(frames::mode, frames::mode_idle);
     EXPECT_EQ(h().boards.main->size(), QSize(200, 150));
@@ -234,6 +236,221 @@ TEST_F(X11RecordingTest, MinimisedWhileRecordingAndRestoredAfter) {
     EXPECT_TRUE(h().boards.window->isVisible());
     EXPECT_FALSE(h().tray.is_shown());
     EXPECT_EQ(frame_table.count(), 1);
+}
+
+// Drives the region selector that select_record_region opens: draws from one point to another
+// and confirms with Enter; leaves it if anything went wrong.
+void choose_region_with_selector(QPoint from, QPoint to) {
+    QTimer::singleShot(0, [from, to] {
+        frames::RegionSelector* s = frames::active_region_selector();
+        ASSERT_NE(s, nullptr);
+        QMouseEvent hover(QEvent::MouseMove, QPointF(from), s->mapToGlobal(QPointF(from)), Qt::NoButton,
+                          Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(s, &hover);
+        QTest::mousePress(s, Qt::LeftButton, {}, from);
+        QTest::mouseMove(s, to);
+        QTest::mouseRelease(s, Qt::LeftButton, {}, to);
+        QTest::keyClick(s, Qt::Key_Return);
+    });
+    QTimer::singleShot(5000, [] {
+        for (int i = 0; i < 3 && frames::active_region_selector(); ++i)
+            QTest::keyClick(frames::active_region_selector(), Qt::Key_Escape);
+    });
+    frames::select_record_region();
+}
+
+TEST_F(X11RecordingTest, ARegionIsRightMinusLeftPlusOneWideEverywhere) {
+    client.show(QRect(0, 0, 1280, 1024), rgb_grey);
+    client.show(QRect(1260, 1010, 20, 14), rgb_red);  // the screen's bottom-right corner
+    client.warp_pointer(600, 600);  // the cursor is drawn away from the checked pixels
+    h().check("选择框_记光标")->click();
+    struct Case {
+        frames::RegionRect region;
+        QSize size;
+    };
+    const Case cases[] = {
+        {{120, 110, 219, 189}, {100, 80}},
+        {{0, 0, 1, 1}, {2, 2}},
+        // Partly off the screen: the server is asked only for what it has, the rest is black.
+        {{1250, 1000, 1289, 1029}, {40, 30}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.region.left << "," << c.region.top);
+        frames::record_region = c.region;
+        h().region.setChecked(true);
+        h().full_screen.setChecked(false);
+        frames::record_button();
+        EXPECT_EQ(QSize(frames::capture_width, frames::capture_height), c.size) << "the cursor canvas";
+        frames::recording_timer_tick();
+        frames::record_button();
+        ASSERT_EQ(frame_table.count(), 1);
+        const QImage frame = Harness::frame_image(1);
+        EXPECT_EQ(frame.size(), c.size);
+        EXPECT_EQ(h().boards.main->size(), c.size) << "the board is fitted to it";
+        if (c.region.right >= 1280) {
+            EXPECT_EQ(board_test::pixel(frame, 15, 15), bgr(rgb_red));
+            EXPECT_EQ(board_test::pixel(frame, 35, 5), 0u) << "off the screen";
+        }
+    }
+}
+
+TEST_F(X11RecordingTest, AnEmptyRegionCapturesNothingAndLeavesTheBoard) {
+    client.show(QRect(0, 0, 400, 300), rgb_blue);
+    h().boards.main->set_board_size(123, 45);
+    const QSize board = h().boards.main->size();
+    const frames::RegionRect regions[] = {
+        {50, 50, 49, 80},  // width 0
+        {50, 50, 40, 80},  // width below 0
+        {50, 50, 80, 49},  // height 0
+    };
+    for (const frames::RegionRect& region : regions) {
+        SCOPED_TRACE(testing::Message() << region.left << "," << region.right << "," << region.bottom);
+        frames::record_region = region;
+        h().region.setChecked(true);
+        h().full_screen.setChecked(false);
+        frames::capture_one_frame();
+        EXPECT_TRUE(frame_table.empty());
+        EXPECT_EQ(h().boards.main->size(), board) << "no 0 x 0 board";
+        frames::record_button();
+        frames::recording_timer_tick();
+        frames::recording_timer_tick();
+        frames::record_button();
+        EXPECT_TRUE(frame_table.empty());
+        EXPECT_EQ(h().boards.main->size(), board);
+    }
+}
+
+TEST_F(X11RecordingTest, TheBoardIsFittedToTheFirstCaptureThatGivesAPicture) {
+    const Window window = client.show(QRect(300, 300, 50, 40), rgb_green);
+    frames::record_window = window;
+    frames::choose_window_target();
+    h().check("选择框_客户区")->click();
+    int calls = 0;
+    frames::client_area_capture_hook = [&calls](platform::X11Window) {
+        // Minimised for the first two ticks.
+        return ++calls <= 2 ? QByteArray() : platform::encode_bmp24(board_test::solid_picture(50, 40, bgr(rgb_green)));
+    };
+    h().boards.main->set_board_size(123, 45);
+    frames::record_button();
+    frames::recording_timer_tick();
+    frames::recording_timer_tick();
+    EXPECT_EQ(h().boards.main->size(), QSize(123, 45));
+    frames::recording_timer_tick();
+    frames::record_button();
+    EXPECT_EQ(frame_table.count(), 1);
+    EXPECT_EQ(h().boards.main->size(), QSize(50, 40));
+}
+
+TEST_F(X11RecordingTest, ARegionIsChosenOnlyWhenTwoPixelsWideAndHigh) {
+    client.show(QRect(0, 0, 400, 300), rgb_green);
+    struct Case {
+        QPoint from, to;
+        bool chosen;
+    };
+    const Case cases[] = {
+        {{100, 100}, {100, 200}, false},  // one column
+        {{100, 100}, {200, 100}, false},  // one row
+        {{100, 100}, {101, 101}, true},
+    };
+    const frames::RegionRect earlier{10, 20, 59, 69};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.to.x() << "," << c.to.y());
+        frames::record_region = earlier;
+        h().region.setChecked(false);
+        h().full_screen.setChecked(true);
+        h().boards.main->set_board_size(123, 45);
+        choose_region_with_selector(c.from, c.to);
+        EXPECT_EQ(frames::mode, frames::mode_idle);
+        if (c.chosen) {
+            EXPECT_EQ(frames::record_region, (frames::RegionRect{c.from.x(), c.from.y(), c.to.x(), c.to.y()}));
+            EXPECT_TRUE(h().region.isChecked());
+            EXPECT_EQ(h().boards.main->size(), QSize(c.to.x() - c.from.x() + 1, c.to.y() - c.from.y() + 1));
+        } else {
+            EXPECT_EQ(frames::record_region, earlier) << "the region recorded so far stays";
+            EXPECT_TRUE(h().full_screen.isChecked());
+            EXPECT_EQ(h().boards.main->size(), QSize(123, 45)) << "no preview";
+        }
+    }
+    EXPECT_TRUE(frame_table.empty());
+}
+
+TEST_F(X11RecordingTest, AVanishedWindowRecordsNothingAndTheProgramGoesOn) {
+    const Window window = client.show(QRect(400, 300, 120, 80), rgb_green, 2);
+    frames::record_window = window;
+    frames::choose_window_target();
+    frames::record_button();
+    frames::recording_timer_tick();
+    ASSERT_EQ(frame_table.count(), 1);
+    XDestroyWindow(client.display, window);
+    XSync(client.display, False);
+    for (bool client_area : {false, true}) {
+        if (client_area) h().check("选择框_客户区")->click();
+        frames::recording_timer_tick();
+        frames::recording_timer_tick();
+        EXPECT_TRUE(h().recording()) << client_area;
+        EXPECT_EQ(frame_table.count(), 1) << client_area;
+    }
+    frames::record_button();
+    frames::capture_one_frame();
+    EXPECT_EQ(frame_table.count(), 1);
+    EXPECT_TRUE(h().messages.empty());
+    // The capturer's connection still works.
+    EXPECT_EQ(frames::screen_capturer().capture(QRect(0, 0, 4, 4)).size(), QSize(4, 4));
+}
+
+TEST_F(X11RecordingTest, ACancelledPickIsIdleAgainAndARecordingStartedMeanwhileEndsThePick) {
+    const Window window = client.show(QRect(600, 400, 150, 100), rgb_red);
+    frames::pick_record_window();
+    EXPECT_EQ(frames::mode, frames::mode_preview);
+    frames::pick_record_window();  // cancelled
+    EXPECT_FALSE(h().pick_timer.is_running());
+    EXPECT_EQ(frames::mode, frames::mode_idle);
+    frames::capture_one_frame();
+    EXPECT_EQ(frame_table.count(), 1) << "a single capture works again";
+
+    frames::pick_record_window();
+    ASSERT_EQ(frames::mode, frames::mode_preview);
+    frames::record_button();
+    ASSERT_EQ(frames::mode, frames::mode_recording);
+    client.warp_pointer(650, 450);
+    client.click();
+    frames::window_pick_tick();
+    EXPECT_FALSE(h().pick_timer.is_running());
+    EXPECT_EQ(frames::record_window, 0u) << "the recording keeps its target";
+    EXPECT_TRUE(h().full_screen.isChecked());
+    EXPECT_EQ(frames::mode, frames::mode_recording);
+    frames::record_button();
+    (void)window;
+}
+
+TEST_F(X11RecordingTest, WithATrayTheMinimisedWindowWaitsBehindItsIcon) {
+    // A tray of the test's own: the selection that notification-area icons look for.
+    const Window tray = client.make_window(QRect(0, 0, 1, 1), 0);
+    XSetSelectionOwner(client.display, client.atom("_NET_SYSTEM_TRAY_S0"), tray, CurrentTime);
+    XSync(client.display, False);
+    if (!test_x11::wait_until([] { return platform::TrayIcon::available(); }, 2000)) {
+        GTEST_SKIP() << "Qt does not see the tray";
+    }
+    QPixmap icon(16, 16);
+    icon.fill(Qt::red);
+    h().boards.window->setWindowIcon(QIcon(icon));
+    h().boards.window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(h().boards.window.get()));
+    h().minimise.setChecked(true);
+    frames::record_button();
+    EXPECT_TRUE(h().boards.window->isMinimized());
+    EXPECT_TRUE(h().tray.is_shown());
+    EXPECT_TRUE(h().boards.window->isHidden());
+    frames::recording_timer_tick();
+    frames::record_button();
+    EXPECT_FALSE(h().tray.is_shown());
+    EXPECT_TRUE(h().boards.window->isVisible());
+    EXPECT_FALSE(h().boards.window->isMinimized());
+    EXPECT_EQ(frame_table.count(), 1);
+    // The tray goes; later tests see none again.
+    XDestroyWindow(client.display, tray);
+    XSync(client.display, False);
+    EXPECT_TRUE(test_x11::wait_until([] { return !platform::TrayIcon::available(); }, 2000));
 }
 
 }  // namespace

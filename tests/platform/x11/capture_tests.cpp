@@ -175,6 +175,36 @@ TEST_F(CaptureTest, IconicStates) {
     EXPECT_TRUE(capturer.is_viewable(normal));
 }
 
+TEST_F(CaptureTest, BmpBytesAreTheImagesBmpOnAndOffTheScreen) {
+    const int w = screen.width(), h = screen.height();
+    client.show(QRect(0, 0, 64, 48), 0x2040C0);
+    client.show(QRect(w - 50, h - 40, 50, 40), 0xC08010);
+    const QRect areas[] = {
+        QRect(3, 5, 37, 21),             // inside; rows with padding
+        QRect(-7, -3, 30, 20),           // over the top-left corner
+        QRect(w - 33, h - 17, 45, 29),   // over the bottom-right corner
+        QRect(-5, 10, w + 11, 3),        // wider than the screen
+        QRect(w + 4, 0, 9, 6),           // wholly off it
+    };
+    for (const QRect& area : areas) {
+        SCOPED_TRACE(testing::Message() << area.x() << "," << area.y() << " " << area.width() << "x" << area.height());
+        const QByteArray direct = capturer.capture_bmp(area, false);
+        EXPECT_EQ(direct, platform::encode_bmp24(capturer.capture(area)));
+    }
+}
+
+TEST_F(CaptureTest, BmpBytesHeldByTheCallerStayAsTheyWere) {
+    client.show(QRect(200, 200, 40, 40), 0x112233);
+    const QRect area(205, 205, 20, 20);
+    const QByteArray first = capturer.capture_bmp(area, false);
+    const QByteArray copy(first.constData(), first.size());
+    client.show(QRect(200, 200, 40, 40), 0x445566);
+    const QByteArray second = capturer.capture_bmp(area, false);
+    EXPECT_EQ(first, copy) << "the next capture does not write over bytes still held";
+    EXPECT_NE(second, first);
+    EXPECT_TRUE(pixels_not(platform::decode_bmp(second), 0xFF445566).isEmpty());
+}
+
 TEST_F(CaptureTest, VanishedWindowGivesFailedResultsNotAnExit) {
     const Window window = client.show(QRect(600, 600, 50, 50), 0x999999);
     client.set_utf8_title(window, "gone soon");

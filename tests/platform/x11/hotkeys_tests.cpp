@@ -152,6 +152,11 @@ TEST_F(HotkeysTest, CodeZeroOrUnknownRegistersNothing) {
     EXPECT_EQ(hotkeys.last_failure(), HotkeyFailure::unknown_key);
     EXPECT_EQ(hotkeys.register_key(platform::key_ctrl, 255), 0);
     EXPECT_EQ(hotkeys.last_failure(), HotkeyFailure::unknown_key);
+    // To X, key code 0 is every key: nothing may be grabbed, so another program gets any key.
+    for (unsigned int modifiers : {0u, unsigned(ControlMask)}) {
+        EXPECT_TRUE(client.grab_key(XK_F8, modifiers)) << modifiers;
+        client.ungrab_key(XK_F8, modifiers);
+    }
 }
 
 TEST_F(HotkeysTest, DestructionReleasesEverything) {
