@@ -99,7 +99,8 @@ struct GlobalHotkeys::State {
     void ungrab(const Grab& grab) {
         for (std::uint16_t variant : lock_variants())
             xcb_ungrab_key(connection, grab.keycode, root, grab.modifiers | variant);
-        xcb_flush(connection);
+        // A round trip, so that the key is free for other programs once release returns.
+        std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
     }
 
     std::uint16_t relevant_modifiers(std::uint16_t state) const {

@@ -270,11 +270,13 @@ TEST(CodecsLoops, NearestColourMatchesScalar) {
     for (int round = 0; round < 20; ++round) {
         std::vector<Rgb> palette(1 + rng() % 256);
         for (Rgb& c : palette) c = rng() & (round % 2 ? 0xFFFFFF : 0xC0C0C0);  // with many ties
-        NearestColour nearest(palette);
-        for (int i = 0; i < 2000; ++i) {
-            const Rgb c = rng() & 0xFFFFFF;
-            ASSERT_EQ(nearest.find(c), nearest_colour_scalar(palette, c));
-            ASSERT_EQ(nearest.find_cached(c), nearest_colour_scalar(palette, c));
+        for (auto use : {NearestColour::Use::few, NearestColour::Use::many}) {
+            NearestColour nearest(palette, use);
+            for (int i = 0; i < 2000; ++i) {
+                const Rgb c = rng() & 0xFFFFFF;
+                ASSERT_EQ(nearest.find(c), nearest_colour_scalar(palette, c));
+                ASSERT_EQ(nearest.find_cached(c), nearest_colour_scalar(palette, c));
+            }
         }
     }
 }

@@ -33,7 +33,7 @@
 #include <memory>
 
 // Last: the X11 headers define names that Qt uses.
-#include "platform/x11/x_client.h"
+#include "support/x_client.h"
 
 namespace {
 

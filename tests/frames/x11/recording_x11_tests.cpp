@@ -14,7 +14,7 @@
 #include <functional>
 
 // Last: the X11 headers define names that Qt uses.
-#include "frames/x11/x_client.h"
+#include "support/x_client.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "x_client.h"  // X11 headers last: their macros clash with Qt's and GoogleTest's names
+#include "support/x_client.h"  // X11 headers last: their macros clash with Qt's and GoogleTest's names
 
 namespace {
 

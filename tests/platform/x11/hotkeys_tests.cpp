@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "x_client.h"  // X11 headers last: their macros clash with Qt's and GoogleTest's names
+#include "support/x_client.h"  // X11 headers last: their macros clash with Qt's and GoogleTest's names
 
 namespace {
 

@@ -30,7 +30,7 @@
 #include <vector>
 
 // Last: the X11 headers define names that clash with Qt's.
-#include "platform/x11/x_client.h"
+#include "support/x_client.h"
 
 namespace {
 
