@@ -85,7 +85,7 @@ QImage convert_colour_depth(const QImage& image, int bits, bool dither) {
     bool ready = false;
     return convert(image, bits, dither, [&](const std::vector<Rgb>& palette, Rgb c) {
         if (!ready) {
-            nearest = NearestColour(palette);
+            nearest = NearestColour(palette, NearestColour::Use::many);
             ready = true;
         }
         return nearest.find_cached(c);

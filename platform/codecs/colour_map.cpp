@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 
 namespace platform {
 
@@ -17,68 +18,130 @@ int nearest_colour_scalar(std::span<const Rgb> palette, Rgb colour) {
     return best_index;
 }
 
-NearestColour::NearestColour(std::span<const Rgb> palette)
-    : cache_key_(std::size_t(1) << kCacheBits, 0), cache_index_(std::size_t(1) << kCacheBits, 0) {
-    sorted_.reserve(palette.size());
-    for (std::size_t i = 0; i < palette.size(); ++i) {
-        const Rgb c = palette[i];
-        sorted_.push_back({green_of(c), red_of(c), blue_of(c), static_cast<int>(i)});
-    }
-    std::sort(sorted_.begin(), sorted_.end(), [](const Entry& a, const Entry& b) {
-        return a.g != b.g ? a.g < b.g : a.index < b.index;
-    });
-    std::size_t pos = 0;
-    for (int g = 0; g <= 256; ++g) {
-        while (pos < sorted_.size() && sorted_[pos].g < g) ++pos;
-        start_[g] = static_cast<int>(pos);
+NearestColour::NearestColour(std::span<const Rgb> palette, Use use, int cache_bits)
+    : palette_(palette.begin(), palette.end()),
+      use_(use),
+      cache_bits_(std::clamp(cache_bits, 4, 20)),
+      cache_key_(std::size_t(1) << cache_bits_, 0),
+      cache_index_(std::size_t(1) << cache_bits_, 0) {
+    if (palette_.size() > 256) palette_.resize(256);
+    for (Rgb& c : palette_) c &= 0xFFFFFF;
+    if (use_ == Use::few) {
+        sorted_.reserve(palette_.size());
+        for (std::size_t i = 0; i < palette_.size(); ++i) {
+            const Rgb c = palette_[i];
+            sorted_.push_back({red_of(c) + green_of(c) + blue_of(c), red_of(c), green_of(c), blue_of(c), static_cast<int>(i)});
+        }
+        std::sort(sorted_.begin(), sorted_.end(), [](const Entry& a, const Entry& b) {
+            return a.sum != b.sum ? a.sum < b.sum : a.index < b.index;
+        });
+        std::size_t pos = 0;
+        for (int v = 0; v < static_cast<int>(start_.size()); ++v) {
+            while (pos < sorted_.size() && sorted_[pos].sum < v) ++pos;
+            start_[static_cast<std::size_t>(v)] = static_cast<int>(pos);
+        }
+    } else {
+        for (Rgb c : palette_) {
+            channels_[0].push_back(static_cast<std::int16_t>(red_of(c)));
+            channels_[1].push_back(static_cast<std::int16_t>(green_of(c)));
+            channels_[2].push_back(static_cast<std::int16_t>(blue_of(c)));
+        }
+        bucket_start_.assign(4096, -1);
+        bucket_size_.assign(4096, 0);
+        pool_.reserve(palette_.size() * 8);
     }
 }
 
 int NearestColour::find(Rgb colour) const {
+    if (palette_.empty()) return -1;
     const int r = red_of(colour), g = green_of(colour), b = blue_of(colour);
+    return use_ == Use::few ? find_sorted(r, g, b) : find_in_grid(r, g, b);
+}
+
+int NearestColour::find_sorted(int r, int g, int b) const {
+    const int sum = r + g + b;
     const int n = static_cast<int>(sorted_.size());
     int best = INT_MAX, best_index = INT_MAX;
-    int up = start_[g], down = up - 1;
-    // Walk outwards in green; a side stops once its green distance alone exceeds the best.
+    int up = start_[static_cast<std::size_t>(sum)], down = up - 1;
+    // Walk outwards in r+g+b. Since (dr+dg+db)² <= 3(dr²+dg²+db²), a side can stop once its
+    // difference in r+g+b, squared, exceeds three times the best distance.
+    auto consider = [&](const Entry& e) {
+        const int d = (e.r - r) * (e.r - r) + (e.g - g) * (e.g - g) + (e.b - b) * (e.b - b);
+        if (d < best || (d == best && e.index < best_index)) {
+            best = d;
+            best_index = e.index;
+        }
+    };
     while (up < n || down >= 0) {
         if (up < n) {
-            const Entry& e = sorted_[up];
-            const int dg = e.g - g;
-            if (dg * dg > best) {
-                up = n;
-            } else {
-                const int d = dg * dg + (e.r - r) * (e.r - r) + (e.b - b) * (e.b - b);
-                if (d < best || (d == best && e.index < best_index)) {
-                    best = d;
-                    best_index = e.index;
-                }
-                ++up;
-            }
+            const int ds = sorted_[up].sum - sum;
+            if (best != INT_MAX && ds * ds > 3 * best) up = n;
+            else consider(sorted_[up++]);
         }
         if (down >= 0) {
-            const Entry& e = sorted_[down];
-            const int dg = g - e.g;
-            if (dg * dg > best) {
-                down = -1;
-            } else {
-                const int d = dg * dg + (e.r - r) * (e.r - r) + (e.b - b) * (e.b - b);
-                if (d < best || (d == best && e.index < best_index)) {
-                    best = d;
-                    best_index = e.index;
-                }
-                --down;
-            }
+            const int ds = sum - sorted_[down].sum;
+            if (best != INT_MAX && ds * ds > 3 * best) down = -1;
+            else consider(sorted_[down--]);
         }
     }
-    return best_index == INT_MAX ? -1 : best_index;
+    return best_index;
+}
+
+void NearestColour::make_bucket(int bucket) const {
+    const int lo[3] = {(bucket >> 8) << 4, ((bucket >> 4) & 15) << 4, (bucket & 15) << 4};
+    const std::size_t n = palette_.size();
+    // No point of the bucket is further from its nearest entry than `bound`, the smallest
+    // farthest distance of any entry from the bucket; entries nearer than that to the bucket
+    // are the only ones that can be nearest inside it.
+    int bound = INT_MAX;
+    for (std::size_t i = 0; i < n; ++i) {
+        int d = 0;
+        for (int c = 0; c < 3; ++c) {
+            const int v = channels_[c][i];
+            const int e = std::max(v - lo[c], lo[c] + 15 - v);
+            d += e * e;
+        }
+        bound = std::min(bound, d);
+    }
+    const auto at = static_cast<std::size_t>(bucket);
+    bucket_start_[at] = static_cast<std::int32_t>(pool_.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        int d = 0;
+        for (int c = 0; c < 3; ++c) {
+            const int v = channels_[c][i];
+            const int e = std::max({lo[c] - v, v - (lo[c] + 15), 0});
+            d += e * e;
+        }
+        if (d <= bound) pool_.push_back(static_cast<std::uint8_t>(i));
+    }
+    bucket_size_[at] = static_cast<std::uint16_t>(pool_.size() - static_cast<std::size_t>(bucket_start_[at]));
+}
+
+int NearestColour::find_in_grid(int r, int g, int b) const {
+    const int bucket = (r >> 4) << 8 | (g >> 4) << 4 | (b >> 4);
+    if (bucket_start_[static_cast<std::size_t>(bucket)] < 0) make_bucket(bucket);
+    const std::uint8_t* list = pool_.data() + bucket_start_[static_cast<std::size_t>(bucket)];
+    const int n = bucket_size_[static_cast<std::size_t>(bucket)];
+    int best = INT_MAX, best_index = -1;
+    // The list is in palette order, so the first of equally near entries wins.
+    for (int k = 0; k < n; ++k) {
+        const Rgb c = palette_[list[k]];
+        const int dr = red_of(c) - r, dg = green_of(c) - g, db = blue_of(c) - b;
+        const int d = dr * dr + dg * dg + db * db;
+        if (d < best) {
+            best = d;
+            best_index = list[k];
+        }
+    }
+    return best_index;
 }
 
 int NearestColour::find_cached(Rgb colour) {
     colour &= 0xFFFFFF;
-    const unsigned slot = (colour * 0x9E3779B1u) >> (32 - kCacheBits);
+    const unsigned slot = (colour * 0x9E3779B1u) >> (32 - cache_bits_);
     if (cache_key_[slot] == (colour | 1u << 24)) return cache_index_[slot];
     const int index = find(colour);
-    if (index >= 0 && index < 256) {
+    if (index >= 0) {
         cache_key_[slot] = colour | 1u << 24;
         cache_index_[slot] = static_cast<std::uint8_t>(index);
     }
@@ -198,7 +261,11 @@ void map_pixels(const MapInput& in, std::span<const Rgb> palette, std::uint16_t*
 
 void map_to_palette(const MapInput& input, std::span<const Rgb> palette, std::uint16_t* out) {
     if (palette.empty()) return;
-    NearestColour nearest(palette);
+    // A cache about a quarter the size of the area, within 2^10..2^16 entries.
+    const qint64 pixels = qint64(input.rect.width()) * input.rect.height();
+    int bits = 10;
+    while (bits < 16 && (qint64(1) << (bits + 2)) < pixels) ++bits;
+    NearestColour nearest(palette, pixels > 16384 ? NearestColour::Use::many : NearestColour::Use::few, bits);
     map_pixels(input, palette, out, [&nearest](Rgb c) { return nearest.find_cached(c); });
 }
 

@@ -29,25 +29,40 @@ inline int colour_distance(Rgb a, Rgb b) {
 // wins a tie. -1 for an empty palette. The reference for NearestColour.
 int nearest_colour_scalar(std::span<const Rgb> palette, Rgb colour);
 
-// Nearest-colour search over a palette sorted by green, pruned by the green distance, with a
-// small cache in front. Gives exactly the answers of nearest_colour_scalar.
+// Nearest-colour search. For a few thousand look-ups the palette is searched in r+g+b order,
+// pruned by the difference in r+g+b; for many (`Use::many`) through a grid of 16×16×16
+// buckets, each listing (once first needed) only the entries that can be nearest somewhere
+// in the bucket. A small cache sits in front of either. Gives exactly the answers of
+// nearest_colour_scalar. Not for sharing between threads: the buckets fill as they are used.
 class NearestColour {
 public:
+    enum class Use { few, many };
     NearestColour() = default;
-    explicit NearestColour(std::span<const Rgb> palette);
+    explicit NearestColour(std::span<const Rgb> palette, Use use = Use::few, int cache_bits = 12);
     int find(Rgb colour) const;
     int find_cached(Rgb colour);
-    int size() const { return static_cast<int>(sorted_.size()); }
+    int size() const { return static_cast<int>(palette_.size()); }
 
 private:
     struct Entry {
-        int g, r, b, index;
+        int sum, r, g, b, index;  // sum = r + g + b, the order of the search
     };
+    std::vector<Rgb> palette_;
+    Use use_ = Use::few;
+    // Sorted search.
     std::vector<Entry> sorted_;
-    std::array<int, 257> start_{};
-    static constexpr int kCacheBits = 12;
+    std::array<int, 766> start_{};  // first sorted position with sum >= v
+    // Grid search.
+    std::array<std::vector<std::int16_t>, 3> channels_;  // red, green, blue of each entry
+    mutable std::vector<std::int32_t> bucket_start_;     // into pool_; -1 until the bucket is made
+    mutable std::vector<std::uint16_t> bucket_size_;
+    mutable std::vector<std::uint8_t> pool_;             // palette indices, ascending per bucket
+    int cache_bits_ = 12;
     std::vector<std::uint32_t> cache_key_;  // colour | 1 << 24 when filled
     std::vector<std::uint8_t> cache_index_;
+    int find_sorted(int r, int g, int b) const;
+    int find_in_grid(int r, int g, int b) const;
+    void make_bucket(int bucket) const;
 };
 
 // Exact colour to index look-up for up to 256 colours (open addressing).

@@ -7,12 +7,14 @@
 #include "platform/codecs/pixel_view.h"
 
 #include <QIODevice>
+#include <QElapsedTimer>
 
 #include <algorithm>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <numeric>
 #include <thread>
 #include <vector>
 
@@ -116,6 +118,7 @@ struct Job {
     PalettePtr palette;
     bool global = false;
     std::vector<std::uint16_t> codes;
+    double first_error = 0;  // the first frame: see State::global_error
 
     // Placement against what the screen shows: the rectangle to store and its indices.
     QRect out;
@@ -126,23 +129,40 @@ struct Job {
 };
 using JobPtr = std::shared_ptr<Job>;
 
-// When the global table serves a frame that may be approximated: its mean squared error
-// (summed over the three channels) may exceed that of a table of the frame's own by this
-// factor plus this much.
-double env_or(const char* name, double fallback) {
-    const QByteArray v = qgetenv(name);
-    return v.isEmpty() ? fallback : v.toDouble();
-}
-const double kServesRatio = env_or("GIF_RATIO", 1.25);
-const double kServesExact = env_or("GIF_ABS", 12.0);
+// Trade-offs between size and fidelity for frames that may be approximated (frames of more
+// than 256 colours), set on the benchmark's scenes. Errors are mean squared RGB distances
+// (summed over the three channels).
+//
+// The global table serves such a frame when its error is within kServesRatio times that of
+// a table of the frame's own plus kServesExact, or within kServesFirst times the error it
+// showed on the first frame's approximated pixels.
+constexpr double kServesRatio = 1.25;
+constexpr double kServesExact = 12.0;
+constexpr double kServesFirst = 1.15;
+// A frame uses only the first entries of its table when the error grows no more than this.
+constexpr double kPrefixRatio = 1.05;
+constexpr double kPrefixExtra = 1.0;
+// Weight of the changes in the frames ahead against the first frame, when the first frame is
+// quantised into the global table.
+constexpr double kAheadWeight = 0.25;
 
 // The smaller of the two ways to treat a full string table.
-std::vector<std::uint8_t> compress_best(const LzwImage& image) {
-    std::vector<std::uint8_t> clearing = lzw_compress(image, LzwTableFull::clear);
-    // A table fills only after a few thousand codes.
-    if (static_cast<qint64>(image.width) * image.height < 4000) return clearing;
-    std::vector<std::uint8_t> adaptive = lzw_compress(image, LzwTableFull::adaptive);
-    return adaptive.size() < clearing.size() ? adaptive : clearing;
+struct Coded {
+    std::vector<std::uint8_t> data;
+};
+
+static const bool kNoAdaptive = getenv("X_NOADAPT"), kNoSwap = getenv("X_NOSWAP"), kNoLocal = getenv("X_NOLOCAL");
+Coded compress_best(LzwImage image) {
+    Coded clearing;
+    int filled = 0;
+    image.tables_filled = &filled;
+    clearing.data = lzw_compress(image, LzwTableFull::clear);
+    image.tables_filled = nullptr;
+    // The two ways differ only once the table has filled.
+    if (filled == 0 || kNoAdaptive) return clearing;
+    Coded adaptive;
+    adaptive.data = lzw_compress(image, LzwTableFull::adaptive);
+    return adaptive.data.size() < clearing.data.size() ? std::move(adaptive) : std::move(clearing);
 }
 
 thread_local std::unique_ptr<ColourHistogram> tl_histogram;
@@ -163,6 +183,8 @@ struct GifEncoder::State {
     QString error;
     int added = 0;
     int max_jobs = 2;
+    int lookahead = 1;       // frames the global table is made from (the first and those after it)
+    bool finishing = false;  // no more frames will come
     QImage last_source;
     bool header_written = false;
 
@@ -174,8 +196,10 @@ struct GifEncoder::State {
     bool stop = false;
     std::vector<std::thread> workers;
 
-    // Set when the first frame has been analysed.
+    // Set when the first frame has been analysed: the global table, and the mean error it
+    // showed on the first frame's pixels that it could not hold exactly (0 when it held all).
     PalettePtr global;
+    double global_error = 0;
     QByteArray header;
 
     // What the decoder shows after the frames placed so far; only placement touches it.
@@ -197,8 +221,9 @@ struct GifEncoder::State {
         workers.clear();
     }
 
-    // Placement goes strictly in order; compression of older frames comes before analysis of
-    // newer ones, so finished frames reach the writer early.
+    // Placement goes strictly in frame order: each frame is coded against the screen that the
+    // frames before it leave. Analysis and compression run on any number of frames at once,
+    // compression of older frames first, so finished frames reach the writer early.
     JobPtr next_task() {
         for (const JobPtr& job : jobs) {
             if (job->index == next_to_place && job->stage == Stage::analysed) {
@@ -213,7 +238,9 @@ struct GifEncoder::State {
             }
         }
         for (const JobPtr& job : jobs) {
-            if (job->stage == Stage::waiting && (job->index == 0 || global)) {
+            // The first frame waits for the frames its global table looks ahead to.
+            const bool ready = job->index == 0 ? (static_cast<int>(jobs.size()) >= lookahead || finishing) : global != nullptr;
+            if (job->stage == Stage::waiting && ready) {
                 job->stage = Stage::analysing;
                 return job;
             }
@@ -228,17 +255,30 @@ struct GifEncoder::State {
             work.wait(lock, [&] { return stop || (job = next_task()) != nullptr; });
             if (stop) return;
             const Stage stage = job->stage;
+            std::vector<JobPtr> ahead;
+            if (stage == Stage::analysing && job->index == 0) {
+                for (std::size_t i = 1; i < jobs.size() && static_cast<int>(i) < lookahead; ++i) ahead.push_back(jobs[i]);
+            }
             lock.unlock();
             bool ok = true;
             try {
                 if (job->failed) {
                     // A frame that failed is only carried to the writer, which reports it.
                 } else if (stage == Stage::analysing) {
-                    analyse(*job);
+                    QElapsedTimer tt; tt.start();
+                    if (job->index == 0)
+                        analyse_first(*job, ahead);
+                    else
+                        analyse(*job);
+                    if (getenv("X_TIME")) fprintf(stderr, "analyse %d: %lld us\n", job->index, (long long)tt.nsecsElapsed() / 1000);
                 } else if (stage == Stage::placing) {
+                    QElapsedTimer tt; tt.start();
                     place(*job);
+                    if (getenv("X_TIME")) fprintf(stderr, "place %d: %lld us\n", job->index, (long long)tt.nsecsElapsed() / 1000);
                 } else {
+                    QElapsedTimer tt; tt.start();
                     compress(*job);
+                    if (getenv("X_TIME")) fprintf(stderr, "compress %d: %lld us\n", job->index, (long long)tt.nsecsElapsed() / 1000);
                 }
             } catch (...) {
                 ok = false;  // out of memory, in practice
@@ -260,6 +300,166 @@ struct GifEncoder::State {
     }
 
     // ---- Analysis (any thread, any order once the first frame's palette is known) ----
+
+    // The first frame: its table becomes the global one, made from its colours and those the
+    // next few frames change to, the colours those frames use most first. Which colours come
+    // first matters: a frame that uses only low entries is coded with short codes.
+    void analyse_first(Job& job, const std::vector<JobPtr>& ahead) {
+        const PixelView src = view_of(job.source);
+        const QRect rect(0, 0, src.width, src.height);
+        job.rect = rect;
+        job.global = true;
+
+        ExactColourIndex own;
+        std::vector<double> own_use(256, 0.0);
+        bool over = false;
+        std::uint32_t last = 0;
+        int last_index = -1;
+        for (int y = 0; y < src.height && !over; ++y) {
+            const std::uint32_t* s = src.row(y);
+            for (int x = 0; x < src.width; ++x) {
+                if (last_index < 0 || s[x] != last) {
+                    last = s[x];
+                    last_index = own.add(last);
+                    if (last_index < 0) {
+                        over = true;
+                        break;
+                    }
+                }
+                own_use[static_cast<std::size_t>(last_index)] += 1;
+            }
+        }
+
+        // What the frames ahead change to: their changed rectangles, and a sample of about a
+        // million of their pixels in all.
+        ColourHistogram& later = histogram();
+        std::vector<QRect> ahead_rects;
+        qint64 ahead_pixels = 0;
+        for (const JobPtr& a : ahead) {
+            ahead_rects.push_back(changed_rect(view_of(a->source), view_of(a->previous)));
+            ahead_pixels += qint64(ahead_rects.back().width()) * ahead_rects.back().height();
+        }
+        const int step = static_cast<int>(std::max<qint64>(1, ahead_pixels >> 20));
+        for (std::size_t j = 0; j < ahead.size(); ++j) {
+            const JobPtr& a = ahead[j];
+            const PixelView s = view_of(a->source), p = view_of(a->previous);
+            const QRect r = ahead_rects[j];
+            if (r.isEmpty()) continue;
+            qint64 n = 0;
+            for (int y = r.top(); y <= r.bottom(); ++y) {
+                const std::uint32_t* sr = s.row(y);
+                const std::uint32_t* pr = p.row(y);
+                for (int x = r.left(); x <= r.right(); ++x)
+                    if (sr[x] != pr[x] && n++ % step == 0) later.add(sr[x]);
+            }
+        }
+        const std::vector<WeightedColour> later_colours = later.colours();
+
+        std::vector<Rgb> colours;
+        bool lossy = false;
+        bool with_transparency = true;
+        double first_error = 0;
+        if (!over && own.size() == 256) {
+            colours = own.colours();  // all 256 entries are taken: no transparent one
+            with_transparency = false;
+        } else if (!over) {
+            // Exact: the frame's colours, then the most used new colours ahead while room is left.
+            colours = own.colours();
+            std::vector<WeightedColour> extra;
+            for (const WeightedColour& c : later_colours)
+                if (own.find(c.colour) < 0) extra.push_back(c);
+            std::stable_sort(extra.begin(), extra.end(),
+                             [](const WeightedColour& a, const WeightedColour& b) { return a.weight > b.weight; });
+            for (const WeightedColour& c : extra) {
+                if (colours.size() >= 255 || !later.exact()) break;
+                colours.push_back(c.colour);
+            }
+        } else {
+            // Quantised from the frame and, with as much weight again, the changes ahead.
+            lossy = true;
+            ColourHistogram both;
+            const qint64 pixels = qint64(src.width) * src.height;
+            const int step = static_cast<int>(std::max<qint64>(1, (pixels + (1 << 23) - 1) >> 23));
+            qint64 n = 0;
+            for (int y = 0; y < src.height; ++y) {
+                const std::uint32_t* s = src.row(y);
+                for (int x = 0; x < src.width; ++x)
+                    if (step == 1 || n++ % step == 0) both.add(s[x]);
+            }
+            const double later_total = static_cast<double>(later.total());
+            const double scale = later_total > 0 ? kAheadWeight * static_cast<double>(both.total()) / later_total : 0.0;
+            for (const WeightedColour& c : later_colours) {
+                const auto w = static_cast<std::uint32_t>(std::min(double(1 << 20), std::max(1.0, c.weight * scale)));
+                both.add(c.colour, w);
+            }
+            const std::vector<WeightedColour> points = both.colours();
+            colours = quantize_colours(points, 255);
+            NearestColour nearest(colours, NearestColour::Use::many);
+            double sum = 0, weight = 0;
+            for (const WeightedColour& c : points) {
+                const int d = colour_distance(c.colour, colours[static_cast<std::size_t>(nearest.find(c.colour))]);
+                if (d == 0) continue;
+                sum += double(d) * c.weight;
+                weight += c.weight;
+            }
+            first_error = weight > 0 ? sum / weight : 0.0;
+        }
+
+        // Rank: by the number of frames ahead that use a colour (a frame's codes are as long as
+        // its highest entry needs), then by use in those frames, then in the frame itself.
+        {
+            NearestColour nearest(colours, NearestColour::Use::many, 16);
+            std::vector<double> ahead_use(colours.size(), 0.0), first_use(colours.size(), 0.0);
+            for (const WeightedColour& c : later_colours)
+                ahead_use[static_cast<std::size_t>(nearest.find(c.colour))] += c.weight;
+            const double ahead_total = std::max(1.0, std::accumulate(ahead_use.begin(), ahead_use.end(), 0.0));
+            for (double& u : ahead_use) u /= ahead_total;
+            {
+                std::vector<int> seen(colours.size(), -1);
+                for (std::size_t j = 0; j < ahead.size(); ++j) {
+                    const int index = static_cast<int>(j);
+                    const PixelView sv = view_of(ahead[j]->source), pv = view_of(ahead[j]->previous);
+                    const QRect r = ahead_rects[j];
+                    qint64 n = 0;
+                    for (int y = r.top(); y <= r.bottom(); ++y) {
+                        const std::uint32_t* sr = sv.row(y);
+                        const std::uint32_t* pr = pv.row(y);
+                        for (int x = r.left(); x <= r.right(); ++x) {
+                            if (sr[x] == pr[x] || n++ % step != 0) continue;
+                            const auto k = static_cast<std::size_t>(nearest.find_cached(sr[x]));
+                            if (seen[k] != index) {
+                                seen[k] = index;
+                                ahead_use[k] += 1;
+                            }
+                        }
+                    }
+                }
+            }
+            if (!over) {
+                for (int k = 0; k < own.size(); ++k)
+                    first_use[static_cast<std::size_t>(nearest.find(own.colour(k)))] += own_use[static_cast<std::size_t>(k)];
+            } else {
+                for (int y = 0; y < src.height; y += 4) {
+                    const std::uint32_t* s = src.row(y);
+                    for (int x = 0; x < src.width; x += 4) first_use[static_cast<std::size_t>(nearest.find_cached(s[x]))] += 1;
+                }
+            }
+            const double first_total = std::max(1.0, std::accumulate(first_use.begin(), first_use.end(), 0.0));
+            std::vector<double> score(colours.size());
+            for (std::size_t i = 0; i < colours.size(); ++i) score[i] = ahead_use[i] + first_use[i] / first_total;
+            colours = by_use(colours, score);
+        }
+        job.palette = make_palette(std::move(colours), with_transparency);
+        job.first_error = first_error;
+
+        job.codes.resize(static_cast<std::size_t>(rect.width()) * static_cast<std::size_t>(rect.height()));
+        MapInput input;
+        input.source = src;
+        input.rect = rect;
+        input.dither = lossy && job.dither;
+        map_to_palette(input, job.palette->colours, job.codes.data());
+        release(job);
+    }
 
     void analyse(Job& job) {
         const PixelView src = view_of(job.source);
@@ -328,18 +528,18 @@ struct GifEncoder::State {
 
         bool lossy = false;
         bool opaque = false;  // every pixel of the rectangle is coded by its own colour
+        std::vector<WeightedColour> weighted;  // the changed colours, when they may be approximated
         const int n = changed.size();
         if (!over && (n <= 255 || (n == 256 && !has_unchanged))) {
             std::vector<Rgb> colours = changed.colours();
-            std::vector<WeightedColour> weighted;
-            if (global_palette && !frame_exact) {
+            if (!frame_exact) {
                 for (int k = 0; k < n; ++k) weighted.push_back({colours[static_cast<std::size_t>(k)], counts[static_cast<std::size_t>(k)]});
             }
             if (global_palette && all_in(colours, *global_palette)) {
                 job.palette = global;
                 job.global = true;
             } else if (global_palette && !frame_exact && (!has_unchanged || global_palette->has_transparent) &&
-                       palette_error(weighted, global_palette->colours) <= kServesExact) {
+                       palette_error(weighted, global_palette->colours) <= serves_limit(0.0)) {
                 job.palette = global;
                 job.global = true;
                 lossy = true;
@@ -365,10 +565,24 @@ struct GifEncoder::State {
             }
         } else {
             lossy = true;
-            choose_quantised_palette(job, src, prev, rect, has_unchanged || job.index == 0, global_palette);
+            weighted = choose_quantised_palette(job, src, prev, rect, has_unchanged, global_palette);
         }
 
-        if (job.index == 0) job.global = true;  // its table becomes the global one
+        // A frame that may be approximated uses only the first entries of its table when the
+        // rest add next to nothing: fewer entries, shorter codes.
+        std::span<const Rgb> usable(job.palette->colours);
+        if (!frame_exact && !weighted.empty()) {
+            // Fewer entries never do better, so the search stops at the first that fails.
+            const double limit = palette_error(weighted, usable) * kPrefixRatio + kPrefixExtra;
+            for (int bits = 7; bits >= 1; --bits) {
+                const std::size_t n = static_cast<std::size_t>((1 << bits) - job.palette->first());
+                if (n >= usable.size()) continue;
+                if (n == 0 || palette_error(weighted, usable.first(n)) > limit) break;
+                usable = usable.first(n);
+                lossy = true;
+            }
+        }
+
         const std::size_t count = static_cast<std::size_t>(rect.width()) * static_cast<std::size_t>(rect.height());
         job.codes.resize(count);
         MapInput input;
@@ -376,11 +590,18 @@ struct GifEncoder::State {
         input.previous = opaque ? PixelView{} : prev;
         input.rect = rect;
         input.dither = lossy && job.dither;
-        map_to_palette(input, job.palette->colours, job.codes.data());
+        map_to_palette(input, usable, job.codes.data());
         release(job);
     }
 
-    void choose_quantised_palette(Job& job, const PixelView& src, const PixelView& prev, const QRect& rect,
+    // The error up to which the global table serves a frame that may be approximated, given
+    // the error of a table of its own: close to that, or no worse than the global table did
+    // on the first frame.
+    double serves_limit(double own) const {
+        return std::max(own * kServesRatio + kServesExact, global_error * kServesFirst);
+    }
+
+    std::vector<WeightedColour> choose_quantised_palette(Job& job, const PixelView& src, const PixelView& prev, const QRect& rect,
                                   bool transparency, const Palette* global_palette) {
         ColourHistogram& hist = histogram();
         // Bins hold 32-bit sums: past 16 M pixels every step-th pixel is counted.
@@ -397,24 +618,36 @@ struct GifEncoder::State {
             }
         }
         const std::vector<WeightedColour> colours = hist.colours();
-        std::vector<Rgb> local = quantize_colours(colours, transparency ? 255 : 256);
-        {
-            NearestColour nearest(local);
-            std::vector<double> use(local.size(), 0.0);
-            for (const WeightedColour& c : colours) use[static_cast<std::size_t>(nearest.find(c.colour))] += c.weight;
-            local = by_use(local, use);
-        }
-        if (global_palette) {
-            // The global table serves while it is nearly as good as a table of the frame's own.
-            const double own = palette_error(colours, local);
-            const double shared = palette_error(colours, global_palette->colours);
-            if (shared <= own * kServesRatio + kServesExact && (!transparency || global_palette->has_transparent)) {
+        const bool global_fits = global_palette && (!transparency || global_palette->has_transparent);
+        double shared = 0;
+        if (global_fits) {
+            // No table of the frame's own could push the limit below this: no need to make one.
+            shared = palette_error(colours, global_palette->colours);
+            if (!getenv("X_NOEARLY") && shared <= serves_limit(0.0)) {
                 job.palette = global;
                 job.global = true;
-                return;
+                return colours;
+            }
+        }
+        std::vector<Rgb> local = quantize_colours(colours, transparency ? 255 : 256);
+        {
+            // Most used first, judged on a sample of the colours.
+            NearestColour nearest(local);
+            std::vector<double> use(local.size(), 0.0);
+            const std::vector<WeightedColour> sample = colours.size() > 8192 ? sample_colours(colours, 8192) : colours;
+            for (const WeightedColour& c : sample) use[static_cast<std::size_t>(nearest.find(c.colour))] += c.weight;
+            local = by_use(local, use);
+        }
+        if (global_fits) {
+            // The global table serves while it is nearly as good as a table of the frame's own.
+            if (shared <= serves_limit(palette_error(colours, local))) {
+                job.palette = global;
+                job.global = true;
+                return colours;
             }
         }
         job.palette = make_palette(std::move(local), transparency);
+        return colours;
     }
 
     static void release(Job& job) {
@@ -425,6 +658,7 @@ struct GifEncoder::State {
     void make_header(const Job& first) {
         // Under the lock: the first frame's palette becomes the global colour table.
         global = first.palette ? first.palette : make_palette({0}, true);
+        global_error = first.first_error;
         Bytes b;
         b.text("GIF89a");
         b.u16(settings.width);
@@ -490,7 +724,7 @@ struct GifEncoder::State {
                 } else {
                     a = b = pal.entry(code);
                     const std::uint32_t colour = 0xFF000000u | pal.colours[code];
-                    if (t >= 0 && shown[x] == colour) b = t;
+                    if (t >= 0 && shown[x] == colour) b = t;  // transparent shows the same
                     shown[x] = colour;
                 }
                 job.primary[base + x] = static_cast<std::uint8_t>(a);
@@ -558,19 +792,26 @@ struct GifEncoder::State {
         image.interlaced = settings.interlaced;
         const Palette* pal = job.palette.get();
         image.min_code_size = code_size_for(job);
-        if (getenv("GIF_DEBUG")) {
-            int hist[256] = {0};
-            for (auto k : job.primary) hist[k]++;
-            fprintf(stderr, "frame %d global %d pal %d T %d mcs %d used:", job.index, int(job.global), pal->entries(), pal->transparent(), image.min_code_size);
-            for (int i = 0; i < 256; ++i) if (hist[i]) fprintf(stderr, " %d:%d", i, hist[i]);
-            fprintf(stderr, "\n");
+        Coded coded = compress_best(image);
+        if (job.flexible && !kNoSwap) {
+            // Also with colours rather than transparency first where either will do: runs and
+            // rows then often repeat better.
+            std::vector<std::uint8_t> swapped_primary = job.alternative, swapped_alternative = job.primary;
+            LzwImage swapped = image;
+            swapped.primary = swapped_primary.data();
+            swapped.alternative = swapped_alternative.data();
+            Coded other = compress_best(swapped);
+            if (other.data.size() < coded.data.size()) {
+                coded = std::move(other);
+                job.primary.swap(swapped_primary);
+                job.alternative.swap(swapped_alternative);
+            }
         }
-        std::vector<std::uint8_t> data = compress_best(image);
 
         // A frame on the global table may still be smaller with a small table of its own that
         // holds just the colours it uses.
         std::shared_ptr<Palette> local;
-        if (job.global && job.index > 0 && image.min_code_size > 2) {
+        if (job.global && job.index > 0 && image.min_code_size > 2 && !kNoLocal) {
             std::vector<int> remap(256, -1);
             std::vector<Rgb> used;
             const int t = pal->transparent();
@@ -588,10 +829,12 @@ struct GifEncoder::State {
                     if (k == t) uses_transparency = true;
             }
             auto candidate = make_palette(used, uses_transparency);
-            if (std::max(2, candidate->bits()) < image.min_code_size &&
+            if (std::max(2, candidate->bits()) <= image.min_code_size - 2 &&
                 (!uses_transparency || candidate->has_transparent)) {
                 const int ct = candidate->transparent();
-                auto map = [&](int k) { return static_cast<std::uint8_t>(k == t || remap[k] < 0 ? ct : candidate->entry(remap[k])); };
+                auto map = [&](int k) {
+                    return static_cast<std::uint8_t>(k == t || remap[k] < 0 ? ct : candidate->entry(remap[k]));
+                };
                 std::vector<std::uint8_t> primary(job.primary.size()), alternative;
                 for (std::size_t i = 0; i < primary.size(); ++i) primary[i] = map(job.primary[i]);
                 if (job.flexible) {
@@ -602,10 +845,10 @@ struct GifEncoder::State {
                 small.primary = primary.data();
                 small.alternative = job.flexible ? alternative.data() : nullptr;
                 small.min_code_size = std::max(2, candidate->bits());
-                std::vector<std::uint8_t> small_data = compress_best(small);
-                const std::size_t small_size = small_data.size() + 3 * (std::size_t(1) << candidate->bits());
-                if (small_size < data.size()) {
-                    data = std::move(small_data);
+                Coded small_coded = compress_best(small);
+                const std::size_t small_size = small_coded.data.size() + 3 * (std::size_t(1) << candidate->bits());
+                if (small_size < coded.data.size()) {
+                    coded = std::move(small_coded);
                     local = candidate;
                     image.min_code_size = small.min_code_size;
                 }
@@ -614,15 +857,17 @@ struct GifEncoder::State {
         const Palette& used = local ? *local : *pal;
         const bool own_table = local || !job.global;
 
+        const int t = used.transparent();
+
         Bytes b;
-        b.data.reserve(static_cast<qsizetype>(data.size() + data.size() / 255 + 800));
+        b.data.reserve(static_cast<qsizetype>(coded.data.size() + coded.data.size() / 255 + 800));
         // Graphic control: leave the frame in place, its delay, its transparent index.
         b.u8(0x21);
         b.u8(0xF9);
         b.u8(4);
         b.u8((1 << 2) | (used.has_transparent ? 1 : 0));
         b.u16(job.delay);
-        b.u8(used.has_transparent ? used.transparent() : 0);
+        b.u8(used.has_transparent ? t : 0);
         b.u8(0);
         // Image descriptor.
         b.u8(0x2C);
@@ -633,7 +878,7 @@ struct GifEncoder::State {
         b.u8((own_table ? 0x80 | (used.bits() - 1) : 0) | (settings.interlaced ? 0x40 : 0));
         if (own_table) b.table(used);
         b.u8(image.min_code_size);
-        b.sub_blocks(data);
+        b.sub_blocks(coded.data);
         job.primary = {};
         job.alternative = {};
         job.bytes = std::move(b.data);
@@ -712,7 +957,12 @@ bool GifEncoder::begin(const GifSettings& settings, GifWriter writer) {
     // A job holds its frame and about as much again while it is worked on.
     const double frame_bytes = 4.0 * settings.width * settings.height;
     const int by_memory = static_cast<int>((768.0 * 1024 * 1024) / (2.5 * frame_bytes));
-    s.max_jobs = std::max(2, std::min(threads + 2, by_memory));
+    // The look-ahead depends on the frame size only, so the file does not depend on the threads.
+    // The global table looks ahead over as many frames as fit in a fixed budget.
+    constexpr double kLookaheadBytes = 64.0 * 1024 * 1024;
+    s.lookahead = std::clamp(static_cast<int>(kLookaheadBytes / frame_bytes), 1, 64);
+    s.max_jobs = std::max({2, std::min(threads + 2, by_memory), s.lookahead});
+    s.finishing = false;
     s.start_workers(threads);
     s.running = true;
     return true;
@@ -774,6 +1024,11 @@ bool GifEncoder::finish() {
         s.error = QStringLiteral("no GIF file has been begun");
         return false;
     }
+    {
+        std::lock_guard lock(s.mutex);
+        s.finishing = true;
+    }
+    s.work.notify_all();
     s.flush(0);
     s.stop_workers();
     s.running = false;

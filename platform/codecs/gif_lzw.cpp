@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <array>
-#include <memory>
+#include <vector>
 
 namespace platform {
 
@@ -27,11 +27,15 @@ constexpr int kMaxCode = 4095;  // codes stop one short of 4096, as giflib's own
 constexpr int kSlotBits = 14;
 constexpr int kSlots = 1 << kSlotBits;
 // Pixels over which a full table and a fresh one are tried against each other.
-#include <cstdlib>
-const std::size_t kTrialPixels = getenv("LZW_W") ? atoi(getenv("LZW_W")) : 8192;
-const double kBias = getenv("LZW_B") ? atof(getenv("LZW_B")) : 1.1;
+constexpr std::size_t kTrialPixels = 8192;
+// A fresh table wins the trial unless the full one is clearly smaller: a fresh table starts
+// slowly and gains later, beyond the trial.
+constexpr double kFreshBias = 1.1;
+// Strings followed at once while pixels offer two indices.
+constexpr int kMaxCandidates = 8;
 
-// The string table: (prefix code, pixel) → code, open addressing, emptied by a new epoch.
+// The string table: (string code, pixel) → code, open addressing, emptied by a new epoch; and
+// for each code its string's last pixel and the code of the string before it.
 class Table {
 public:
     Table() : key_(kSlots), code_(kSlots), epoch_(kSlots, 0) {}
@@ -55,6 +59,12 @@ public:
         epoch_[s] = current_;
         key_[s] = key;
         code_[s] = static_cast<std::uint16_t>(code);
+        prefix_[static_cast<std::size_t>(code)] = static_cast<std::uint16_t>(prefix);
+        suffix_[static_cast<std::size_t>(code)] = static_cast<std::uint8_t>(pixel);
+    }
+    int first_pixel(int code, int clear) const {
+        while (code >= clear) code = prefix_[static_cast<std::size_t>(code)];
+        return code;
     }
 
 private:
@@ -62,6 +72,8 @@ private:
     std::vector<std::uint16_t> code_;
     std::vector<std::uint16_t> epoch_;
     std::uint16_t current_ = 1;
+    std::array<std::uint16_t, 4096> prefix_{};
+    std::array<std::uint8_t, 4096> suffix_{};
     static unsigned slot_of(std::uint32_t key) { return (key * 0x9E3779B1u) >> (32 - kSlotBits); }
 };
 
@@ -72,20 +84,74 @@ struct Stream {
     std::size_t size;
 };
 
-// The code state shared by the real coder and its trials: next code, code width, and the
-// string being built.
-struct Coder {
+// The longest string of the table that the pixels from `at` can spell, each pixel taking
+// either of its indices. `previous` is the string sent last: the table is about to hold it
+// followed by the first pixel of this string, as code `pending` (or -1 when the table is full),
+// and this string may already use that entry, as the decoder allows. Returns the code, its
+// length and its first pixel.
+int longest_match(const Table& table, const Stream& s, std::size_t at, int previous, int pending,
+                  int clear, int& length, int& first) {
+    struct Candidate {
+        int code, first;
+    };
+    Candidate buffers[2][kMaxCandidates];
+    Candidate* now = buffers[0];
+    Candidate* next = buffers[1];
+    int n = 0;
+    now[n++] = {s.a[at], s.a[at]};
+    if (s.b[at] != s.a[at]) now[n++] = {s.b[at], s.b[at]};
+    const int previous_first = previous >= 0 ? table.first_pixel(previous, clear) : -1;
+    // The entry about to be made can follow `previous` with its own first pixel.
+    auto extend = [&](const Candidate& c, int v) {
+        const int code = table.find(c.code, v);
+        if (code >= 0) return code;
+        return pending >= 0 && c.code == previous && v == previous_first && c.first == previous_first ? pending : -1;
+    };
+    std::size_t i = at + 1;
+    for (; i < s.size; ++i) {
+        const int a = s.a[i], b = s.b[i];
+        if (n == 1 && a == b) {
+            // One string and one index: plain LZW.
+            const int code = extend(now[0], a);
+            if (code < 0) break;
+            now[0].code = code;
+            continue;
+        }
+        int m = 0;
+        auto add = [&](int code, int f) {
+            for (int k = 0; k < m; ++k)
+                if (next[k].code == code) return;
+            if (m < kMaxCandidates) next[m++] = {code, f};
+        };
+        for (int k = 0; k < n; ++k) {
+            const int ca = extend(now[k], a);
+            if (ca >= 0) add(ca, now[k].first);
+            if (b != a) {
+                const int cb = extend(now[k], b);
+                if (cb >= 0) add(cb, now[k].first);
+            }
+        }
+        if (m == 0) break;
+        std::swap(now, next);
+        n = m;
+    }
+    length = static_cast<int>(i - at);
+    first = now[0].first;
+    return now[0].code;
+}
+
+// The code state the decoder keeps in step with: next code and code width.
+struct Codes {
     int clear, eoi, min_size;
     int next_code = 0, code_bits = 0, max_code1 = 0;
-    int prefix = 0, last = 0;
 
     void reset() {
         next_code = eoi + 1;
         code_bits = min_size + 1;
         max_code1 = 1 << code_bits;
     }
-    // The width a code is sent with, and the width's growth after it, as the decoder sees it:
-    // the width grows once the next code to be made no longer fits.
+    // The width a code is sent with; the width grows after it once the next code to be made
+    // no longer fits (the decoder, one code behind, grows at the same point).
     int send(int code) {
         const int bits = code_bits;
         if (next_code >= max_code1 && code <= kMaxCode) {
@@ -95,81 +161,58 @@ struct Coder {
         return bits;
     }
     bool full() const { return next_code >= kMaxCode; }
-
-    // Takes pixel i into the string. When the string cannot grow, sends its code through
-    // `emit` (before the table grows, which the code width depends on), adds the longer
-    // string to the table unless it is full, and starts a new string.
-    template <typename Emit>
-    void step(Table& table, const Stream& s, std::size_t i, Emit&& emit) {
-        const int a = s.a[i], b = s.b[i];
-        int code = table.find(prefix, a);
-        int chosen = a;
-        if (code < 0 && b != a) {
-            code = table.find(prefix, b);
-            chosen = b;
-        }
-        if (code >= 0) {
-            prefix = code;
-            last = chosen;
-            return;
-        }
-        // No string goes on: send the prefix and start a new string, preferring the index
-        // that continues a run.
-        chosen = (b != a && b == last) ? b : a;
-        emit(prefix);
-        if (!full()) table.insert(prefix, chosen, next_code++);
-        prefix = last = chosen;
-    }
-    void start(const Stream& s, std::size_t i) {
-        const int a = s.a[i], b = s.b[i];
-        prefix = last = (b != a && b == last) ? b : a;
-    }
 };
 
 class Compressor {
 public:
     Compressor(int min_code_size, LzwTableFull full) : mode_(full) {
-        coder_.min_size = min_code_size;
-        coder_.clear = 1 << min_code_size;
-        coder_.eoi = coder_.clear + 1;
-        coder_.reset();
+        codes_.min_size = min_code_size;
+        codes_.clear = 1 << min_code_size;
+        codes_.eoi = codes_.clear + 1;
+        codes_.reset();
         out_.reserve(4096);
-        put(coder_.clear);
+        put(codes_.clear);
     }
 
     void run(const Stream& s) {
-        if (s.size == 0) {
-            put(coder_.eoi);
-            flush_bits();
-            return;
-        }
-        coder_.start(s, 0);
+        std::size_t i = 0;
+        int previous = -1;  // the string sent last, whose longer form enters the table next
         std::size_t next_trial = 0;
-        for (std::size_t i = 1; i < s.size; ++i) {
-            if (coder_.full() && i >= next_trial) {
+        bool counted_full = false;
+        while (i < s.size) {
+            if (codes_.full() && i >= next_trial) {
+                if (!counted_full) ++filled_;
+                counted_full = true;
                 if (mode_ == LzwTableFull::clear || fresh_table_pays(s, i)) {
-                    // Send the string so far and begin again with an empty table.
-                    put(coder_.prefix);
-                    put(coder_.clear);
-                    coder_.reset();
+                    put(codes_.clear);
+                    codes_.reset();
                     table_.clear();
-                    coder_.start(s, i);
-                    continue;
+                    previous = -1;
+                    counted_full = false;
+                    next_trial = 0;
+                } else {
+                    next_trial = i + kTrialPixels;
                 }
-                next_trial = i + kTrialPixels;
             }
-            coder_.step(table_, s, i, [this](int code) { put(code); });
+            const bool grows = previous >= 0 && !codes_.full();
+            int length = 0, first = 0;
+            const int code = longest_match(table_, s, i, previous, grows ? codes_.next_code : -1, codes_.clear, length, first);
+            if (grows) table_.insert(previous, first, codes_.next_code++);
+            put(code);
+            previous = code;
+            i += static_cast<std::size_t>(length);
         }
-        put(coder_.prefix);
-        put(coder_.eoi);
-        flush_bits();
+        put(codes_.eoi);
+        if (bit_count_ > 0) out_.push_back(static_cast<std::uint8_t>(bits_));
     }
 
     std::vector<std::uint8_t> take() { return std::move(out_); }
+    int filled() const { return filled_; }
 
 private:
     LzwTableFull mode_;
-    Coder coder_;
+    int filled_ = 0;
+    Codes codes_;
     Table table_;
     Table trial_table_;
     std::uint64_t bits_ = 0;
@@ -177,7 +220,7 @@ private:
     std::vector<std::uint8_t> out_;
 
     void put(int code) {
-        const int width = coder_.send(code);
+        const int width = codes_.send(code);
         bits_ |= std::uint64_t(code) << bit_count_;
         bit_count_ += width;
         while (bit_count_ >= 8) {
@@ -186,32 +229,35 @@ private:
             bit_count_ -= 8;
         }
     }
-    void flush_bits() {
-        if (bit_count_ > 0) out_.push_back(static_cast<std::uint8_t>(bits_));
-        bit_count_ = 0;
-        bits_ = 0;
-    }
 
-    // Codes the next pixels both ways, without sending anything: on with the full table, or
-    // from a clear with an empty one. True when the empty one is smaller.
+    // Codes the next pixels both ways without sending anything: on with the full table (which
+    // no longer changes), or from a clear with an empty one. True when the empty one wins.
     bool fresh_table_pays(const Stream& s, std::size_t from) {
         const std::size_t to = std::min(s.size, from + kTrialPixels);
+        const Stream window{s.a, s.b, to};
         std::uint64_t full_bits = 0, fresh_bits = 0;
-        Coder on = coder_;
-        for (std::size_t i = from; i < to; ++i)  // a full table is not changed
-            on.step(table_, s, i, [&](int code) { full_bits += static_cast<std::uint64_t>(on.send(code)); });
-        full_bits += static_cast<std::uint64_t>(on.code_bits);
-
-        Coder fresh = coder_;
-        fresh_bits += static_cast<std::uint64_t>(fresh.send(fresh.prefix));
+        Codes on = codes_;
+        for (std::size_t i = from; i < to;) {
+            int length = 0, first = 0;
+            const int code = longest_match(table_, window, i, -1, -1, on.clear, length, first);
+            full_bits += static_cast<std::uint64_t>(on.send(code));
+            i += static_cast<std::size_t>(length);
+        }
+        Codes fresh = codes_;
         fresh_bits += static_cast<std::uint64_t>(fresh.send(fresh.clear));
         fresh.reset();
         trial_table_.clear();
-        fresh.start(s, from);
-        for (std::size_t i = from + 1; i < to; ++i)
-            fresh.step(trial_table_, s, i, [&](int code) { fresh_bits += static_cast<std::uint64_t>(fresh.send(code)); });
-        fresh_bits += static_cast<std::uint64_t>(fresh.code_bits);
-        return double(fresh_bits) < double(full_bits) * kBias;
+        int last = -1;
+        for (std::size_t i = from; i < to;) {
+            const bool grows = last >= 0 && !fresh.full();
+            int length = 0, first = 0;
+            const int code = longest_match(trial_table_, window, i, last, grows ? fresh.next_code : -1, fresh.clear, length, first);
+            if (grows) trial_table_.insert(last, first, fresh.next_code++);
+            fresh_bits += static_cast<std::uint64_t>(fresh.send(code));
+            last = code;
+            i += static_cast<std::size_t>(length);
+        }
+        return double(fresh_bits) < double(full_bits) * kFreshBias;
     }
 };
 
@@ -236,6 +282,7 @@ std::vector<std::uint8_t> lzw_compress(const LzwImage& image, LzwTableFull full)
         }
         compressor.run({a.data(), b.data(), count});
     }
+    if (image.tables_filled) *image.tables_filled = compressor.filled();
     return compressor.take();
 }
 

@@ -17,7 +17,8 @@ struct LzwImage {
     int width = 0;
     int height = 0;
     bool interlaced = false;  // rows are sent in the four passes of an interlaced image
-    int min_code_size = 2;    // 2..8, the bits of the colour table (at least 2)
+    int min_code_size = 2;    // 2..8: covers every index coded
+    int* tables_filled = nullptr;    // optional output: how often the string table filled up
 };
 
 // Compresses the indices to GIF LZW codes packed into bytes (not yet split into sub-blocks).

@@ -339,6 +339,27 @@ void remove_duplicates(std::vector<Rgb>& palette) {
 
 }  // namespace
 
+std::vector<WeightedColour> sample_colours(std::span<const WeightedColour> colours, std::size_t limit) {
+    double total = 0;
+    for (const WeightedColour& c : colours) total += c.weight;
+    const double interval = total / static_cast<double>(limit);
+    std::vector<WeightedColour> out;
+    out.reserve(limit + limit / 4);
+    double running = 0;
+    for (const WeightedColour& c : colours) {
+        if (c.weight >= interval) {
+            out.push_back(c);
+            continue;
+        }
+        running += c.weight;
+        if (running >= interval) {
+            running -= interval;
+            out.push_back({c.colour, static_cast<std::uint32_t>(std::max(1.0, std::round(interval)))});
+        }
+    }
+    return out;
+}
+
 std::vector<Rgb> quantize_colours(std::span<const WeightedColour> colours, int max_colours) {
     max_colours = std::clamp(max_colours, 1, 256);
     std::vector<Rgb> palette;
@@ -353,8 +374,15 @@ std::vector<Rgb> quantize_colours(std::span<const WeightedColour> colours, int m
     palette = colours.size() <= kPointSplitLimit ? split_points(colours, max_colours)
                                                  : WuCube(colours).palette(max_colours);
 
-    // k-means rounds move each colour to the weighted mean of the colours it serves.
+    // k-means rounds move each colour to the weighted mean of the colours it serves (over a
+    // sample of them when there are many).
     constexpr int kRounds = 4;
+    constexpr std::size_t kRoundColours = 16384;
+    std::vector<WeightedColour> sampled;
+    if (colours.size() > kRoundColours) {
+        sampled = sample_colours(colours, kRoundColours);
+        colours = sampled;
+    }
     std::vector<double> sum_r, sum_g, sum_b, sum_w;
     for (int round = 0; round < kRounds; ++round) {
         NearestColour nearest(palette);
@@ -387,6 +415,12 @@ std::vector<Rgb> quantize_colours(std::span<const WeightedColour> colours, int m
 
 double palette_error(std::span<const WeightedColour> colours, std::span<const Rgb> palette) {
     if (palette.empty() || colours.empty()) return 0.0;
+    constexpr std::size_t kErrorColours = 8192;
+    std::vector<WeightedColour> sampled;
+    if (colours.size() > kErrorColours) {
+        sampled = sample_colours(colours, kErrorColours);
+        colours = sampled;
+    }
     NearestColour nearest(palette);
     double sum = 0, weight = 0;
     for (const WeightedColour& c : colours) {

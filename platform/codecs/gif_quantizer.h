@@ -43,11 +43,18 @@ private:
     void add_binned(Rgb c, std::uint32_t count);
 };
 
+// About `limit` of the colours, drawn by weight: a colour heavier than the sampling interval
+// is always kept with its weight; lighter ones are taken whenever their running weight fills
+// an interval, standing for that interval's weight. Heavy colours (a screen's background)
+// therefore never drop out. The same input gives the same sample.
+std::vector<WeightedColour> sample_colours(std::span<const WeightedColour> colours, std::size_t limit);
+
 // Up to max_colours colours (1..256) that represent the weighted colours well; fewer when
 // fewer are needed. The result is the same for the same input.
 std::vector<Rgb> quantize_colours(std::span<const WeightedColour> colours, int max_colours);
 
-// The weighted mean squared RGB distance from the colours to their nearest palette entry.
+// The weighted mean squared RGB distance from the colours to their nearest palette entry
+// (estimated from a sample of them when there are many).
 double palette_error(std::span<const WeightedColour> colours, std::span<const Rgb> palette);
 
 }  // namespace platform
