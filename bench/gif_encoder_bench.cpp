@@ -20,6 +20,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace platform;
@@ -59,7 +60,7 @@ void draw_cursor(QPainter& p, QPointF at) {
     p.drawPath(arrow);
 }
 
-void draw_window(QPainter& p, QRect r, const QString& title, QColor title_colour) {
+void draw_window(QPainter& p, QRect r, const QString& title, QColor title_colour, bool flat) {
     p.setRenderHint(QPainter::Antialiasing, false);
     p.fillRect(r, QColor(0xF0, 0xF0, 0xF0));
     p.setPen(QColor(0x70, 0x70, 0x70));
@@ -67,7 +68,10 @@ void draw_window(QPainter& p, QRect r, const QString& title, QColor title_colour
     QLinearGradient g(r.topLeft(), r.topRight());
     g.setColorAt(0, title_colour);
     g.setColorAt(1, title_colour.lighter(160));
-    p.fillRect(QRect(r.left() + 1, r.top() + 1, r.width() - 2, 22), g);
+    if (flat)
+        p.fillRect(QRect(r.left() + 1, r.top() + 1, r.width() - 2, 22), title_colour);
+    else
+        p.fillRect(QRect(r.left() + 1, r.top() + 1, r.width() - 2, 22), g);
     p.setPen(Qt::white);
     p.drawText(QRect(r.left() + 8, r.top() + 1, r.width() - 16, 22), Qt::AlignVCenter, title);
 }
@@ -91,13 +95,18 @@ QImage photo(int w, int h, int t, unsigned seed) {
     return image;
 }
 
-// A screen recording: two windows, typing, a moving pointer, a menu, a scroll.
-Scene screen_scene(int count, bool with_photo) {
+// A screen recording: two windows, typing, a moving pointer, a menu, a scroll. `flat`: no
+// smoothed text and no gradients, so that every frame has fewer than 256 colours.
+enum class Look { flat, smooth, photo };
+Scene screen_scene(int count, Look look) {
     Scene s;
-    s.name = with_photo ? "mixed" : "screen";
-    s.what = with_photo ? "800x600 screen with a photo in a window (typing, pointer, menu)"
-                        : "800x600 screen (typing, pointer, menu, scroll)";
-    s.lossless = !with_photo;
+    const bool with_photo = look == Look::photo;
+    const bool flat = look == Look::flat;
+    s.name = flat ? "flat" : with_photo ? "mixed" : "screen";
+    s.what = flat ? "800x600 screen, flat colours, unsmoothed text (typing, pointer, menu, scroll)"
+         : with_photo ? "800x600 screen with a photo in a window (typing, pointer, menu, scroll)"
+                      : "800x600 screen, smoothed text, gradients (typing, pointer, menu, scroll)";
+    s.lossless = flat;
     const int w = 800, h = 600;
     const QImage picture = photo(300, 200, 0, 5);
     const QString text =
@@ -105,14 +114,15 @@ Scene screen_scene(int count, bool with_photo) {
         "only the changed rectangle of each frame needs storing, and the rest stays as it was. ";
     QFont font("DejaVu Sans");
     font.setPixelSize(13);
+    if (flat) font.setStyleStrategy(QFont::NoAntialias);
     for (int i = 0; i < count; ++i) {
         QImage frame(w, h, QImage::Format_RGB32);
         QPainter p(&frame);
         p.fillRect(frame.rect(), QColor(0x3A, 0x6E, 0xA5));
         p.fillRect(QRect(0, h - 30, w, 30), QColor(0x20, 0x20, 0x28));
         p.setFont(font);
-        draw_window(p, QRect(30, 30, 480, 420), "notes.txt - Editor", QColor(0x00, 0x50, 0x90));
-        draw_window(p, QRect(440, 120, 330, 300), with_photo ? "holiday.jpg" : "Properties", QColor(0x60, 0x60, 0x60));
+        draw_window(p, QRect(30, 30, 480, 420), "notes.txt - Editor", QColor(0x00, 0x50, 0x90), flat);
+        draw_window(p, QRect(440, 120, 330, 300), with_photo ? "holiday.jpg" : "Properties", QColor(0x60, 0x60, 0x60), flat);
         if (with_photo) {
             p.drawImage(QPoint(455, 150), picture);
         } else {
@@ -123,7 +133,7 @@ Scene screen_scene(int count, bool with_photo) {
         const int typed = std::min<int>(int(text.size()) * 3, 2 + i * 2);
         QString shown;
         for (int k = 0; k < typed; ++k) shown += text[k % text.size()];
-        p.setRenderHint(QPainter::TextAntialiasing, true);
+        p.setRenderHint(QPainter::TextAntialiasing, !flat);
         p.setPen(QColor(0x10, 0x10, 0x10));
         const int scroll = i > count * 6 / 10 ? 16 : 0;
         p.setClipRect(QRect(32, 54, 400, 390));
@@ -185,8 +195,6 @@ double psnr(const std::vector<QImage>& source, const std::vector<QImage>& decode
     return mse == 0 ? INFINITY : 10 * std::log10(255.0 * 255.0 / mse);
 }
 
-double frame_psnr(const QImage& a, const QImage& b) { return psnr({a}, {b}); }
-
 struct Result {
     QString tool;
     qint64 bytes = -1;
@@ -196,12 +204,12 @@ struct Result {
 
 void print(const Result& r, qint64 reference) {
     if (r.bytes < 0) {
-        std::printf("  %-34s  (not available)\n", qPrintable(r.tool));
+        std::printf("  %-38s  (not available)\n", qPrintable(r.tool));
         return;
     }
     const QString quality = r.psnr < 0 ? QString("n/a") : std::isinf(r.psnr) ? QString("lossless")
                                                                                 : QString::number(r.psnr, 'f', 2) + " dB";
-    std::printf("  %-34s %10lld bytes  %6.1f %%  %-10s %7.2f s\n", qPrintable(r.tool), static_cast<long long>(r.bytes),
+    std::printf("  %-38s %9lld bytes %6.1f %%  %-9s %6.2f s\n", qPrintable(r.tool), static_cast<long long>(r.bytes),
                 reference > 0 ? 100.0 * double(r.bytes) / double(reference) : 100.0, qPrintable(quality), r.seconds);
 }
 
@@ -212,7 +220,8 @@ std::vector<QImage> decoded_frames(const QByteArray& gif) {
 
 Result ours(const Scene& s, bool dither, int depth, const Options& o, QByteArray& out) {
     Result r;
-    r.tool = QString("ours%1%2").arg(dither ? ", dithered" : "").arg(depth ? QString(", %1 bits").arg(depth) : "");
+    r.tool = depth ? QString("ours, %1 bits%2 first").arg(depth).arg(dither ? " dithered" : "")
+                   : QString("ours%1").arg(dither ? ", dithered" : "");
     QElapsedTimer timer;
     timer.start();
     GifEncoder encoder;
@@ -231,11 +240,7 @@ Result ours(const Scene& s, bool dither, int depth, const Options& o, QByteArray
     if (!encoder.finish()) return r;
     r.seconds = timer.elapsed() / 1000.0;
     r.bytes = out.size();
-    const std::vector<QImage> dec = decoded_frames(out);
-    r.psnr = psnr(s.frames, dec);
-    if (qEnvironmentVariableIsSet("BENCH_DEBUG") && dec.size() == s.frames.size()) {
-        for (std::size_t i = 0; i < dec.size(); i += 10) std::fprintf(stderr, "  frame %zu: %.2f dB\n", i, frame_psnr(s.frames[i], dec[i]));
-    }
+    r.psnr = psnr(s.frames, decoded_frames(out));
     return r;
 }
 
@@ -291,7 +296,6 @@ bool write_file(const QString& path, const QByteArray& bytes) {
 
 void bench(const Scene& s, const Options& o, const QString& dir) {
     std::printf("\n%s: %s, %zu frames\n", qPrintable(s.name), qPrintable(s.what), s.frames.size());
-    if (qEnvironmentVariableIsSet("BENCH_DEBUG")) s.frames[0].save(dir + "/" + s.name + "-0.png");
     const QString raw = dir + "/" + s.name + ".bgra";
     {
         QFile f(raw);
@@ -300,26 +304,27 @@ void bench(const Scene& s, const Options& o, const QString& dir) {
             for (int y = 0; y < frame.height(); ++y)
                 f.write(reinterpret_cast<const char*>(frame.constScanLine(y)), frame.width() * 4);
     }
-    std::vector<std::pair<bool, int>> variants = {{false, 0}};
-    if (!s.lossless) variants = {{false, 0}, {true, 0}};
+    // Ours plain and dithered (and through the save window's 8-bit reduction), each followed
+    // by the baselines made the same way.
+    const std::vector<bool> ditherings = s.lossless ? std::vector<bool>{false} : std::vector<bool>{false, true};
     qint64 reference = -1;
     QByteArray gif;
-    std::vector<Result> results;
-    for (auto [dither, depth] : variants) {
-        results.push_back(ours(s, dither, depth, o, gif));
-        const QString name = QString("%1/%2-ours%3.gif").arg(dir, s.name, dither ? "-dither" : "");
-        write_file(name, gif);
+    for (bool dither : ditherings) {
+        std::vector<Result> results;
+        const QString suffix = dither ? "-dither" : "";
+        results.push_back(ours(s, dither, 0, o, gif));
+        write_file(QString("%1/%2-ours%3.gif").arg(dir, s.name, suffix), gif);
         if (reference < 0) reference = results.back().bytes;
-    }
-    const QString ours_file = QString("%1/%2-ours.gif").arg(dir, s.name);
-    for (bool dither : s.lossless ? std::vector<bool>{false} : std::vector<bool>{false, true}) {
-        const QString ff = QString("%1/%2-ffmpeg%3.gif").arg(dir, s.name, dither ? "-dither" : "");
+        const QString ff = QString("%1/%2-ffmpeg%3.gif").arg(dir, s.name, suffix);
         results.push_back(ffmpeg(s, raw, ff, dither));
-        results.push_back(gifsicle(s, ff, QString("%1/%2-ffmpeg%3-gifsicle.gif").arg(dir, s.name, dither ? "-dither" : ""),
+        results.push_back(gifsicle(s, ff, QString("%1/%2-ffmpeg%3-gifsicle.gif").arg(dir, s.name, suffix),
                                    QString("ffmpeg's%1").arg(dither ? "" : " (no dither)")));
+        if (dither) {
+            results.push_back(ours(s, true, 8, o, gif));
+            write_file(QString("%1/%2-ours-8bits.gif").arg(dir, s.name), gif);
+        }
+        for (const Result& r : results) print(r, reference);
     }
-    results.push_back(gifsicle(s, ours_file, QString("%1/%2-ours-gifsicle.gif").arg(dir, s.name), "ours"));
-    for (const Result& r : results) print(r, reference);
     QFile::remove(raw);
 }
 
@@ -338,7 +343,7 @@ int main(int argc, char** argv) {
         else if (a == "--keep") o.keep = value();
         else if (a == "--scene") o.only = value();
         else {
-            std::fprintf(stderr, "usage: %s [--frames N] [--threads T] [--scene screen|mixed|video] [--keep FOLDER]\n",
+            std::fprintf(stderr, "usage: %s [--frames N] [--threads T] [--scene flat|screen|mixed|video] [--keep FOLDER]\n",
                          argv[0]);
             return 2;
         }
@@ -349,10 +354,12 @@ int main(int argc, char** argv) {
         QDir().mkpath(o.keep);
         dir = o.keep;
     }
-    std::printf("sizes relative to ours (the first line of each scene); PSNR over all frames\n");
+    std::printf("sizes relative to ours (the scene's first line); PSNR of all decoded frames against the source; "
+                "ours on %d threads\n", o.threads > 0 ? o.threads : int(std::max(1u, std::thread::hardware_concurrency())));
     auto want = [&](const char* name) { return o.only.isEmpty() || o.only == name; };
-    if (want("screen")) bench(screen_scene(o.frames ? o.frames : 120, false), o, dir);
-    if (want("mixed")) bench(screen_scene(o.frames ? o.frames : 120, true), o, dir);
+    if (want("flat")) bench(screen_scene(o.frames ? o.frames : 120, Look::flat), o, dir);
+    if (want("screen")) bench(screen_scene(o.frames ? o.frames : 120, Look::smooth), o, dir);
+    if (want("mixed")) bench(screen_scene(o.frames ? o.frames : 120, Look::photo), o, dir);
     if (want("video")) bench(video_scene(o.frames ? o.frames : 40), o, dir);
     return 0;
 }

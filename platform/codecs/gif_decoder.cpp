@@ -44,7 +44,7 @@ QString describe(int code) {
 }
 
 // Total bytes of frames decode_gif holds at once.
-constexpr qint64 kMaxHeldBytes = qint64(3) << 30;
+constexpr qint64 kMaxHeldBytes = qint64(2) << 30;
 
 }  // namespace
 

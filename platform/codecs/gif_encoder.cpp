@@ -7,13 +7,15 @@
 #include "platform/codecs/pixel_view.h"
 
 #include <QIODevice>
-#include <QElapsedTimer>
 
 #include <algorithm>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <chrono>
+#include <cstdio>
+#include <new>
 #include <numeric>
 #include <thread>
 #include <vector>
@@ -118,7 +120,8 @@ struct Job {
     PalettePtr palette;
     bool global = false;
     std::vector<std::uint16_t> codes;
-    double first_error = 0;  // the first frame: see State::global_error
+    bool keep_shown = false;  // dithered: placement compares with the source (kept till then)
+    double first_error = 0;   // the first frame: see State::global_error
 
     // Placement against what the screen shows: the rectangle to store and its indices.
     QRect out;
@@ -139,6 +142,10 @@ using JobPtr = std::shared_ptr<Job>;
 constexpr double kServesRatio = 1.25;
 constexpr double kServesExact = 12.0;
 constexpr double kServesFirst = 1.15;
+// In a dithered frame, a changed pixel keeps what is shown when that is no further from the
+// frame than its new colour plus this much: dithering would otherwise make still-looking
+// areas flicker between neighbouring colours.
+constexpr int kKeepShown = 48;
 // A frame uses only the first entries of its table when the error grows no more than this.
 constexpr double kPrefixRatio = 1.05;
 constexpr double kPrefixExtra = 1.0;
@@ -147,22 +154,15 @@ constexpr double kPrefixExtra = 1.0;
 constexpr double kAheadWeight = 0.25;
 
 // The smaller of the two ways to treat a full string table.
-struct Coded {
-    std::vector<std::uint8_t> data;
-};
-
-static const bool kNoAdaptive = getenv("X_NOADAPT"), kNoSwap = getenv("X_NOSWAP"), kNoLocal = getenv("X_NOLOCAL");
-Coded compress_best(LzwImage image) {
-    Coded clearing;
+std::vector<std::uint8_t> compress_best(LzwImage image) {
     int filled = 0;
     image.tables_filled = &filled;
-    clearing.data = lzw_compress(image, LzwTableFull::clear);
+    std::vector<std::uint8_t> clearing = lzw_compress(image, LzwTableFull::clear);
     image.tables_filled = nullptr;
     // The two ways differ only once the table has filled.
-    if (filled == 0 || kNoAdaptive) return clearing;
-    Coded adaptive;
-    adaptive.data = lzw_compress(image, LzwTableFull::adaptive);
-    return adaptive.data.size() < clearing.data.size() ? std::move(adaptive) : std::move(clearing);
+    if (filled == 0) return clearing;
+    std::vector<std::uint8_t> adaptive = lzw_compress(image, LzwTableFull::adaptive);
+    return adaptive.size() < clearing.size() ? adaptive : clearing;
 }
 
 thread_local std::unique_ptr<ColourHistogram> tl_histogram;
@@ -182,7 +182,7 @@ struct GifEncoder::State {
     bool failed = false;
     QString error;
     int added = 0;
-    int max_jobs = 2;
+    int max_jobs = 2;        // frames in flight once the global table is made
     int lookahead = 1;       // frames the global table is made from (the first and those after it)
     bool finishing = false;  // no more frames will come
     QImage last_source;
@@ -260,29 +260,26 @@ struct GifEncoder::State {
                 for (std::size_t i = 1; i < jobs.size() && static_cast<int>(i) < lookahead; ++i) ahead.push_back(jobs[i]);
             }
             lock.unlock();
+            static auto t0 = std::chrono::steady_clock::now();
+            auto ts = std::chrono::steady_clock::now();
             bool ok = true;
             try {
                 if (job->failed) {
                     // A frame that failed is only carried to the writer, which reports it.
                 } else if (stage == Stage::analysing) {
-                    QElapsedTimer tt; tt.start();
                     if (job->index == 0)
                         analyse_first(*job, ahead);
                     else
                         analyse(*job);
-                    if (getenv("X_TIME")) fprintf(stderr, "analyse %d: %lld us\n", job->index, (long long)tt.nsecsElapsed() / 1000);
                 } else if (stage == Stage::placing) {
-                    QElapsedTimer tt; tt.start();
                     place(*job);
-                    if (getenv("X_TIME")) fprintf(stderr, "place %d: %lld us\n", job->index, (long long)tt.nsecsElapsed() / 1000);
                 } else {
-                    QElapsedTimer tt; tt.start();
                     compress(*job);
-                    if (getenv("X_TIME")) fprintf(stderr, "compress %d: %lld us\n", job->index, (long long)tt.nsecsElapsed() / 1000);
                 }
             } catch (...) {
                 ok = false;  // out of memory, in practice
             }
+            fprintf(stderr, "%d stage %d job %d: %ld..%ld us\n", int(std::hash<std::thread::id>{}(std::this_thread::get_id()) % 100), int(stage), job->index, long(std::chrono::duration_cast<std::chrono::microseconds>(ts - t0).count()), long(std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0).count()));
             lock.lock();
             if (!ok) job->failed = true;
             if (stage == Stage::analysing) {
@@ -375,7 +372,7 @@ struct GifEncoder::State {
                 colours.push_back(c.colour);
             }
         } else {
-            // Quantised from the frame and, with as much weight again, the changes ahead.
+            // Quantised from the frame and, with a quarter of its weight, the changes ahead.
             lossy = true;
             ColourHistogram both;
             const qint64 pixels = qint64(src.width) * src.height;
@@ -545,7 +542,7 @@ struct GifEncoder::State {
                 lossy = true;
             } else {
                 std::vector<double> use(counts.begin(), counts.begin() + n);
-                job.palette = make_palette(by_use(colours, use), has_unchanged || job.index == 0);
+                job.palette = make_palette(by_use(colours, use), has_unchanged);
             }
         } else if (frame_exact) {
             // A frame that needs all 256 colours, unchanged pixels included, goes without a
@@ -591,7 +588,9 @@ struct GifEncoder::State {
         input.rect = rect;
         input.dither = lossy && job.dither;
         map_to_palette(input, usable, job.codes.data());
-        release(job);
+        job.keep_shown = input.dither;
+        job.previous = QImage();
+        if (!job.keep_shown) job.source = QImage();
     }
 
     // The error up to which the global table serves a frame that may be approximated, given
@@ -623,7 +622,7 @@ struct GifEncoder::State {
         if (global_fits) {
             // No table of the frame's own could push the limit below this: no need to make one.
             shared = palette_error(colours, global_palette->colours);
-            if (!getenv("X_NOEARLY") && shared <= serves_limit(0.0)) {
+            if (shared <= serves_limit(0.0)) {
                 job.palette = global;
                 job.global = true;
                 return colours;
@@ -700,6 +699,9 @@ struct GifEncoder::State {
         bool flexible = false;
         for (int y = 0; y < r.height(); ++y) {
             std::uint32_t* shown = screen.data() + static_cast<std::size_t>(r.top() + y) * sw + r.left();
+            const std::uint32_t* source = job.keep_shown
+                ? reinterpret_cast<const std::uint32_t*>(job.source.constScanLine(r.top() + y)) + r.left()
+                : nullptr;
             const std::size_t base = static_cast<std::size_t>(y) * r.width();
             bool must_row = false;
             for (int x = 0; x < r.width(); ++x) {
@@ -724,8 +726,14 @@ struct GifEncoder::State {
                 } else {
                     a = b = pal.entry(code);
                     const std::uint32_t colour = 0xFF000000u | pal.colours[code];
-                    if (t >= 0 && shown[x] == colour) b = t;  // transparent shows the same
-                    shown[x] = colour;
+                    if (t >= 0 && shown[x] == colour) {
+                        b = t;  // transparent shows the same
+                    } else if (t >= 0 && source && (shown[x] >> 24) &&
+                               colour_distance(shown[x], source[x]) <= colour_distance(colour, source[x]) + kKeepShown) {
+                        a = b = t;  // dithering moved the pixel; what is shown is as close to the frame
+                    } else {
+                        shown[x] = colour;
+                    }
                 }
                 job.primary[base + x] = static_cast<std::uint8_t>(a);
                 job.alternative[base + x] = static_cast<std::uint8_t>(b);
@@ -742,6 +750,7 @@ struct GifEncoder::State {
             }
         }
         job.codes = {};
+        job.source = QImage();
         job.flexible = flexible;
         if (right < 0) {
             // Every pixel may stay as shown.
@@ -792,16 +801,16 @@ struct GifEncoder::State {
         image.interlaced = settings.interlaced;
         const Palette* pal = job.palette.get();
         image.min_code_size = code_size_for(job);
-        Coded coded = compress_best(image);
-        if (job.flexible && !kNoSwap) {
+        std::vector<std::uint8_t> coded = compress_best(image);
+        if (job.flexible) {
             // Also with colours rather than transparency first where either will do: runs and
             // rows then often repeat better.
             std::vector<std::uint8_t> swapped_primary = job.alternative, swapped_alternative = job.primary;
             LzwImage swapped = image;
             swapped.primary = swapped_primary.data();
             swapped.alternative = swapped_alternative.data();
-            Coded other = compress_best(swapped);
-            if (other.data.size() < coded.data.size()) {
+            std::vector<std::uint8_t> other = compress_best(swapped);
+            if (other.size() < coded.size()) {
                 coded = std::move(other);
                 job.primary.swap(swapped_primary);
                 job.alternative.swap(swapped_alternative);
@@ -811,7 +820,7 @@ struct GifEncoder::State {
         // A frame on the global table may still be smaller with a small table of its own that
         // holds just the colours it uses.
         std::shared_ptr<Palette> local;
-        if (job.global && job.index > 0 && image.min_code_size > 2 && !kNoLocal) {
+        if (job.global && job.index > 0 && image.min_code_size > 2) {
             std::vector<int> remap(256, -1);
             std::vector<Rgb> used;
             const int t = pal->transparent();
@@ -845,9 +854,9 @@ struct GifEncoder::State {
                 small.primary = primary.data();
                 small.alternative = job.flexible ? alternative.data() : nullptr;
                 small.min_code_size = std::max(2, candidate->bits());
-                Coded small_coded = compress_best(small);
-                const std::size_t small_size = small_coded.data.size() + 3 * (std::size_t(1) << candidate->bits());
-                if (small_size < coded.data.size()) {
+                std::vector<std::uint8_t> small_coded = compress_best(small);
+                const std::size_t small_size = small_coded.size() + 3 * (std::size_t(1) << candidate->bits());
+                if (small_size < coded.size()) {
                     coded = std::move(small_coded);
                     local = candidate;
                     image.min_code_size = small.min_code_size;
@@ -856,11 +865,10 @@ struct GifEncoder::State {
         }
         const Palette& used = local ? *local : *pal;
         const bool own_table = local || !job.global;
-
         const int t = used.transparent();
 
         Bytes b;
-        b.data.reserve(static_cast<qsizetype>(coded.data.size() + coded.data.size() / 255 + 800));
+        b.data.reserve(static_cast<qsizetype>(coded.size() + coded.size() / 255 + 800));
         // Graphic control: leave the frame in place, its delay, its transparent index.
         b.u8(0x21);
         b.u8(0xF9);
@@ -878,7 +886,7 @@ struct GifEncoder::State {
         b.u8((own_table ? 0x80 | (used.bits() - 1) : 0) | (settings.interlaced ? 0x40 : 0));
         if (own_table) b.table(used);
         b.u8(image.min_code_size);
-        b.sub_blocks(coded.data);
+        b.sub_blocks(coded);
         job.primary = {};
         job.alternative = {};
         job.bytes = std::move(b.data);
@@ -895,8 +903,14 @@ struct GifEncoder::State {
         return !failed;
     }
 
-    // Writes the finished frames at the front; waits for at least `keep` or fewer jobs.
-    void flush(std::size_t keep) {
+    // Frames in flight: a few, or until the global table is made as many as it looks ahead to.
+    std::size_t in_flight_limit() const {
+        return static_cast<std::size_t>(global ? max_jobs : std::max(max_jobs, lookahead));
+    }
+
+    // Writes the finished frames at the front; with `all`, waits for every frame, otherwise
+    // until no more than the in-flight limit remain.
+    void flush(bool all) {
         std::unique_lock lock(mutex);
         for (;;) {
             while (!jobs.empty() && jobs.front()->stage == Stage::done) {
@@ -914,7 +928,7 @@ struct GifEncoder::State {
                 write(job->bytes);
                 lock.lock();
             }
-            if (jobs.size() <= keep) return;
+            if (jobs.size() <= (all ? 0 : in_flight_limit())) return;
             progress.wait(lock);
         }
     }
@@ -950,7 +964,12 @@ bool GifEncoder::begin(const GifSettings& settings, GifWriter writer) {
     s.global.reset();
     s.header.clear();
     // Before the first frame nothing is known to be shown (alpha 0 matches no palette colour).
-    s.screen.assign(static_cast<std::size_t>(settings.width) * static_cast<std::size_t>(settings.height), 0u);
+    try {
+        s.screen.assign(static_cast<std::size_t>(settings.width) * static_cast<std::size_t>(settings.height), 0u);
+    } catch (const std::bad_alloc&) {
+        s.error = QStringLiteral("not enough memory to encode the GIF frames");
+        return false;
+    }
 
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const int threads = settings.threads > 0 ? settings.threads : static_cast<int>(cores);
@@ -961,7 +980,7 @@ bool GifEncoder::begin(const GifSettings& settings, GifWriter writer) {
     // The global table looks ahead over as many frames as fit in a fixed budget.
     constexpr double kLookaheadBytes = 64.0 * 1024 * 1024;
     s.lookahead = std::clamp(static_cast<int>(kLookaheadBytes / frame_bytes), 1, 64);
-    s.max_jobs = std::max({2, std::min(threads + 2, by_memory), s.lookahead});
+    s.max_jobs = std::max(2, std::min(threads + 2, by_memory));
     s.finishing = false;
     s.start_workers(threads);
     s.running = true;
@@ -1014,7 +1033,7 @@ bool GifEncoder::add_frame(const GifFrame& frame) {
         s.jobs.push_back(std::move(job));
     }
     s.work.notify_one();
-    s.flush(static_cast<std::size_t>(s.max_jobs));
+    s.flush(false);
     return !s.failed;
 }
 
@@ -1029,7 +1048,7 @@ bool GifEncoder::finish() {
         s.finishing = true;
     }
     s.work.notify_all();
-    s.flush(0);
+    s.flush(true);
     s.stop_workers();
     s.running = false;
     s.last_source = QImage();

@@ -1,17 +1,28 @@
 #pragma once
 // Our animated GIF encoder. Thread: one thread drives a GifEncoder (begin, add_frame, finish);
-// the encoder works on frames with threads of its own and calls the writer only from the
-// driving thread, inside add_frame and finish.
+// the encoder works on frames with threads of its own (one per core) and calls the writer only
+// from the driving thread, inside add_frame and finish.
 //
-// What it does with the frames: each frame after the first is stored as the rectangle in which
-// it differs from the frame before, with the pixels that did not change made transparent (or
-// coded as their colour, whichever compresses better). A frame with at most 256 colours keeps
-// its exact colours; the palette of the first frame is the global colour table and is reused
-// while it holds a frame's colours (or, for frames with more colours, while it serves nearly as
-// well as a palette of their own); otherwise the frame carries a local table. Frames with more
-// than 256 colours go through our quantiser, dithered (Floyd-Steinberg) when the frame asks for
-// it; since pixels that did not change stay transparent, still areas stay identical from frame
-// to frame, dithered or not.
+// What it does with the frames:
+// - Each frame after the first is stored as the rectangle in which it differs from the frame
+//   before. Pixels that did not change may be transparent or their own colour; the LZW coder
+//   takes whichever continues its strings. A frame with nothing changed is one transparent pixel,
+//   so every frame and its delay are kept. Frames are never disposed (disposal 1).
+// - A frame with at most 256 colours keeps its exact colours. Frames with more go through our
+//   quantiser, dithered (Floyd-Steinberg) when the frame asks for it.
+// - The global colour table is made from the first frame and the changes of the frames after
+//   it (as many as fit in 64 MiB, at most 64), ordered so that most frames use only its first
+//   entries and get short codes. A frame uses it while it holds the frame's colours (frames of
+//   more than 256 colours: while it serves nearly as well as a table of their own); otherwise
+//   the frame carries a local table. A frame that needs all 256 entries has no transparent one.
+// - Still areas stay identical from frame to frame, dithered or not: unchanged pixels are
+//   transparent, and in dithered frames a pixel that dithering merely moved keeps what is shown.
+//
+// Order of work: frames are analysed (changed rectangle, colours, table, mapping) and compressed
+// in parallel; between the two, each frame is placed against the screen the frames before it
+// leave, strictly in order. Memory holds a few frames at a time (up to the look-ahead while the
+// global table is being made), whatever the length of the animation. The bytes do not depend on
+// the number of threads.
 #include <QImage>
 #include <QString>
 

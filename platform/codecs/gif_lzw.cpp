@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <vector>
 
 namespace platform {
@@ -24,8 +25,6 @@ int interlaced_row(int n, int height) {
 namespace {
 
 constexpr int kMaxCode = 4095;  // codes stop one short of 4096, as giflib's own encoder does
-constexpr int kSlotBits = 14;
-constexpr int kSlots = 1 << kSlotBits;
 // Pixels over which a full table and a fresh one are tried against each other.
 constexpr std::size_t kTrialPixels = 8192;
 // A fresh table wins the trial unless the full one is clearly smaller: a fresh table starts
@@ -34,11 +33,16 @@ constexpr double kFreshBias = 1.1;
 // Strings followed at once while pixels offer two indices.
 constexpr int kMaxCandidates = 8;
 
-// The string table: (string code, pixel) → code, open addressing, emptied by a new epoch; and
-// for each code its string's last pixel and the code of the string before it.
+// The string table: (string code, pixel) → code, open addressing, emptied by a new epoch;
+// and each code's first pixel. Sized to the codes an image can make (at most 4096).
 class Table {
 public:
-    Table() : key_(kSlots), code_(kSlots), epoch_(kSlots, 0) {}
+    Table(int clear, std::size_t pixels) : clear_(clear) {
+        while (bits_ < 14 && (std::size_t(1) << bits_) < 2 * std::min<std::size_t>(pixels + 2, 4096)) ++bits_;
+        key_.resize(std::size_t(1) << bits_);
+        code_.resize(std::size_t(1) << bits_);
+        epoch_.assign(std::size_t(1) << bits_, 0);
+    }
     void clear() {
         if (++current_ == 0) {
             std::fill(epoch_.begin(), epoch_.end(), 0);
@@ -47,34 +51,33 @@ public:
     }
     int find(int prefix, int pixel) const {
         const std::uint32_t key = (std::uint32_t(prefix) << 8 | std::uint32_t(pixel)) + 1;
-        for (unsigned s = slot_of(key);; s = (s + 1) & (kSlots - 1)) {
+        const unsigned mask = (1u << bits_) - 1;
+        for (unsigned s = slot_of(key);; s = (s + 1) & mask) {
             if (epoch_[s] != current_) return -1;
             if (key_[s] == key) return code_[s];
         }
     }
     void insert(int prefix, int pixel, int code) {
         const std::uint32_t key = (std::uint32_t(prefix) << 8 | std::uint32_t(pixel)) + 1;
+        const unsigned mask = (1u << bits_) - 1;
         unsigned s = slot_of(key);
-        while (epoch_[s] == current_) s = (s + 1) & (kSlots - 1);
+        while (epoch_[s] == current_) s = (s + 1) & mask;
         epoch_[s] = current_;
         key_[s] = key;
         code_[s] = static_cast<std::uint16_t>(code);
-        prefix_[static_cast<std::size_t>(code)] = static_cast<std::uint16_t>(prefix);
-        suffix_[static_cast<std::size_t>(code)] = static_cast<std::uint8_t>(pixel);
+        first_[static_cast<std::size_t>(code)] = static_cast<std::uint8_t>(first_pixel(prefix));
     }
-    int first_pixel(int code, int clear) const {
-        while (code >= clear) code = prefix_[static_cast<std::size_t>(code)];
-        return code;
-    }
+    int first_pixel(int code) const { return code < clear_ ? code : first_[static_cast<std::size_t>(code)]; }
 
 private:
+    int clear_;
+    int bits_ = 8;
     std::vector<std::uint32_t> key_;
     std::vector<std::uint16_t> code_;
     std::vector<std::uint16_t> epoch_;
     std::uint16_t current_ = 1;
-    std::array<std::uint16_t, 4096> prefix_{};
-    std::array<std::uint8_t, 4096> suffix_{};
-    static unsigned slot_of(std::uint32_t key) { return (key * 0x9E3779B1u) >> (32 - kSlotBits); }
+    std::array<std::uint8_t, 4096> first_{};
+    unsigned slot_of(std::uint32_t key) const { return (key * 0x9E3779B1u) >> (32 - bits_); }
 };
 
 // The pixels in the order they are sent, each with the index it may take instead.
@@ -90,7 +93,7 @@ struct Stream {
 // and this string may already use that entry, as the decoder allows. Returns the code, its
 // length and its first pixel.
 int longest_match(const Table& table, const Stream& s, std::size_t at, int previous, int pending,
-                  int clear, int& length, int& first) {
+                  int& length, int& first) {
     struct Candidate {
         int code, first;
     };
@@ -100,7 +103,7 @@ int longest_match(const Table& table, const Stream& s, std::size_t at, int previ
     int n = 0;
     now[n++] = {s.a[at], s.a[at]};
     if (s.b[at] != s.a[at]) now[n++] = {s.b[at], s.b[at]};
-    const int previous_first = previous >= 0 ? table.first_pixel(previous, clear) : -1;
+    const int previous_first = previous >= 0 ? table.first_pixel(previous) : -1;
     // The entry about to be made can follow `previous` with its own first pixel.
     auto extend = [&](const Candidate& c, int v) {
         const int code = table.find(c.code, v);
@@ -165,9 +168,10 @@ struct Codes {
 
 class Compressor {
 public:
-    Compressor(int min_code_size, LzwTableFull full) : mode_(full) {
+    Compressor(int min_code_size, LzwTableFull full, std::size_t pixels) : mode_(full) {
         codes_.min_size = min_code_size;
         codes_.clear = 1 << min_code_size;
+        table_ = std::make_unique<Table>(codes_.clear, pixels);
         codes_.eoi = codes_.clear + 1;
         codes_.reset();
         out_.reserve(4096);
@@ -186,7 +190,7 @@ public:
                 if (mode_ == LzwTableFull::clear || fresh_table_pays(s, i)) {
                     put(codes_.clear);
                     codes_.reset();
-                    table_.clear();
+                    table_->clear();
                     previous = -1;
                     counted_full = false;
                     next_trial = 0;
@@ -196,8 +200,8 @@ public:
             }
             const bool grows = previous >= 0 && !codes_.full();
             int length = 0, first = 0;
-            const int code = longest_match(table_, s, i, previous, grows ? codes_.next_code : -1, codes_.clear, length, first);
-            if (grows) table_.insert(previous, first, codes_.next_code++);
+            const int code = longest_match(*table_, s, i, previous, grows ? codes_.next_code : -1, length, first);
+            if (grows) table_->insert(previous, first, codes_.next_code++);
             put(code);
             previous = code;
             i += static_cast<std::size_t>(length);
@@ -213,8 +217,8 @@ private:
     LzwTableFull mode_;
     int filled_ = 0;
     Codes codes_;
-    Table table_;
-    Table trial_table_;
+    std::unique_ptr<Table> table_;
+    std::unique_ptr<Table> trial_table_;  // made at the first trial
     std::uint64_t bits_ = 0;
     int bit_count_ = 0;
     std::vector<std::uint8_t> out_;
@@ -239,20 +243,21 @@ private:
         Codes on = codes_;
         for (std::size_t i = from; i < to;) {
             int length = 0, first = 0;
-            const int code = longest_match(table_, window, i, -1, -1, on.clear, length, first);
+            const int code = longest_match(*table_, window, i, -1, -1, length, first);
             full_bits += static_cast<std::uint64_t>(on.send(code));
             i += static_cast<std::size_t>(length);
         }
         Codes fresh = codes_;
         fresh_bits += static_cast<std::uint64_t>(fresh.send(fresh.clear));
         fresh.reset();
-        trial_table_.clear();
+        if (!trial_table_) trial_table_ = std::make_unique<Table>(codes_.clear, kTrialPixels);
+        trial_table_->clear();
         int last = -1;
         for (std::size_t i = from; i < to;) {
             const bool grows = last >= 0 && !fresh.full();
             int length = 0, first = 0;
-            const int code = longest_match(trial_table_, window, i, last, grows ? fresh.next_code : -1, fresh.clear, length, first);
-            if (grows) trial_table_.insert(last, first, fresh.next_code++);
+            const int code = longest_match(*trial_table_, window, i, last, grows ? fresh.next_code : -1, length, first);
+            if (grows) trial_table_->insert(last, first, fresh.next_code++);
             fresh_bits += static_cast<std::uint64_t>(fresh.send(code));
             last = code;
             i += static_cast<std::size_t>(length);
@@ -265,10 +270,10 @@ private:
 
 std::vector<std::uint8_t> lzw_compress(const LzwImage& image, LzwTableFull full) {
     const int min_size = image.min_code_size < 2 ? 2 : image.min_code_size > 8 ? 8 : image.min_code_size;
-    Compressor compressor(min_size, full);
     const bool valid = image.width > 0 && image.height > 0 && image.primary;
     const std::size_t w = valid ? static_cast<std::size_t>(image.width) : 0;
     const std::size_t count = valid ? w * static_cast<std::size_t>(image.height) : 0;
+    Compressor compressor(min_size, full, count);
     const std::uint8_t* alternative = image.alternative ? image.alternative : image.primary;
     if (!image.interlaced || image.height <= 1) {
         compressor.run({image.primary, alternative, count});

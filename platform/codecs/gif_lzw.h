@@ -8,7 +8,8 @@ namespace platform {
 // How the compressor treats a full string table (4095 codes).
 enum class LzwTableFull {
     clear,     // send a clear code at once (what most encoders do)
-    adaptive,  // keep coding with the full table while it compresses well; clear when it stops
+    adaptive,  // keep coding with the full table while a trial over the next pixels says it
+               // beats a fresh one; clear when it stops
 };
 
 struct LzwImage {
@@ -24,7 +25,8 @@ struct LzwImage {
 // Compresses the indices to GIF LZW codes packed into bytes (not yet split into sub-blocks).
 // Where `alternative` is given, each pixel may be coded as either of its two indices (both show
 // the same colour, for example a transparent index over a pixel that did not change); the
-// compressor takes the one that extends the string it is building.
+// compressor follows both through its string table at once and sends the longest string the
+// pixels can spell. The table grows as in plain LZW, so any decoder reads the result.
 std::vector<std::uint8_t> lzw_compress(const LzwImage& image,
                                        LzwTableFull full = LzwTableFull::adaptive);
 

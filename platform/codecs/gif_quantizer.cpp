@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 
 namespace platform {
 
@@ -374,10 +375,10 @@ std::vector<Rgb> quantize_colours(std::span<const WeightedColour> colours, int m
     palette = colours.size() <= kPointSplitLimit ? split_points(colours, max_colours)
                                                  : WuCube(colours).palette(max_colours);
 
-    // k-means rounds move each colour to the weighted mean of the colours it serves (over a
-    // sample of them when there are many).
+    // k-means rounds move each colour to the weighted mean of the colours it serves (judged on
+    // a weighted sample when there are very many).
     constexpr int kRounds = 4;
-    constexpr std::size_t kRoundColours = 16384;
+    static const std::size_t kRoundColours = getenv("X_R") ? atoi(getenv("X_R")) : 32768;
     std::vector<WeightedColour> sampled;
     if (colours.size() > kRoundColours) {
         sampled = sample_colours(colours, kRoundColours);

@@ -629,7 +629,7 @@ TEST(CodecsGifEncoder, PhotoFramesStayCloseToTheSource) {
         if (have_ffmpeg()) {
             const std::vector<QImage> theirs = ffmpeg_frames(gif, 64, 48);
             ASSERT_EQ(theirs.size(), 2u);
-            EXPECT_TRUE(same_pixels(theirs[1], d.frames[1]));
+            for (std::size_t i = 0; i < 2; ++i) EXPECT_TRUE(same_pixels(theirs[i], d.frames[i])) << i;
         }
     }
 }
@@ -647,9 +647,15 @@ TEST(CodecsGifEncoder, StillAreasStayIdenticalWithDithering) {
             fill_rect(f, QRect(20 + i, 16, 6, 6), qRgb(40 * i, 200, 90));  // a small moving square
             frames.push_back({convert_colour_depth(f, c.bits, true), 10, true});
         }
-        const DecodedGif d = decode_gif(encode(frames, settings_for(photo)));
+        const QByteArray gif = encode(frames, settings_for(photo));
+        const DecodedGif d = decode_gif(gif);
         ASSERT_TRUE(d.ok());
         ASSERT_EQ(d.frames.size(), 4u);
+        if (have_ffmpeg()) {
+            const std::vector<QImage> theirs = ffmpeg_frames(gif, 48, 40);
+            ASSERT_EQ(theirs.size(), 4u);
+            for (std::size_t i = 0; i < 4; ++i) EXPECT_TRUE(same_pixels(theirs[i], d.frames[i])) << c.name << " " << i;
+        }
         const QRect still(0, 0, 48, 14);
         for (int i = 1; i < 4; ++i)
             EXPECT_TRUE(same_pixels(d.frames[i].copy(still), d.frames[0].copy(still))) << c.name << " frame " << i;
