@@ -9,6 +9,7 @@
 #include "app/unscramble.h"
 #include "board/settings_file.h"
 #include "board/main_board.h"
+#include "board/properties_panel.h"
 #include "board/work_boards.h"
 #include "frames/frame_panel.h"
 #include "frames/dialog_hooks.h"
@@ -83,6 +84,11 @@ void MainWindow::connect_menu() {
     connect_check_item(ui_->菜单_全屏, &MainWindow::select_full_screen_area);
     connect_check_item(ui_->菜单_录制时最小化, &MainWindow::toggle_minimise_on_record);
     connect_check_item(ui_->菜单_录制时预览, &MainWindow::toggle_preview_on_record);
+    connect(ui_->菜单_属性面板, &QAction::triggered, this, [item = ui_->菜单_属性面板](bool checked) {
+        item->setChecked(!checked);  // the toggle decides from the mark the user saw
+        board::toggle_properties_panel();
+    });
+    connect(ui_->菜单_属性, &QAction::triggered, this, [] { board::toggle_properties_panel(); });
     connect(ui_->菜单_使用帮助, &QAction::triggered, this, &MainWindow::open_help_window);
     connect(ui_->菜单_关于, &QAction::triggered, this, &MainWindow::open_about_window);
 
@@ -122,6 +128,9 @@ void MainWindow::register_board_parts() {
     board::set_main_board(ui_->主画板);
     board::set_board_grips(ui_->控柄右, ui_->控柄右下1, ui_->控柄下);
     board::set_text_box(ui_->文字框);
+    board::set_eraser_square(ui_->橡皮);
+    board::set_tool_timers(&时钟_喷射, &橡皮时钟);
+    board::set_properties_panel_item(ui_->菜单_属性面板);
     frames::install_board_hooks();
 }
 
@@ -267,13 +276,7 @@ void MainWindow::redirect_grip_events() {
     // The three grips share one set of handlers; the board's grip dragging attaches them.
 }
 
-void MainWindow::sync_text_box_with_board() {
-    const platform::DrawingBoard& board = *ui_->主画板;
-    ui_->文字框->setFont(board.board_font());
-    QPalette palette = ui_->文字框->palette();
-    palette.setColor(QPalette::Text, platform::colour_from_bgr(board.text_colour()));
-    ui_->文字框->setPalette(palette);
-}
+void MainWindow::sync_text_box_with_board() { board::sync_text_box_with_board(); }
 
 void MainWindow::copy_board_properties_to_canvas() {
     const platform::DrawingBoard& board = *ui_->主画板;

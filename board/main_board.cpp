@@ -1,5 +1,7 @@
 #include "board/main_board.h"
 
+#include "platform/ui/timer.h"
+
 #include <QPointer>
 
 namespace board {
@@ -12,6 +14,9 @@ QPointer<QWidget> the_grip_right;
 QPointer<QWidget> the_grip_bottom_right;
 QPointer<QWidget> the_grip_bottom;
 QPointer<QWidget> the_text_box;
+QPointer<QWidget> the_eraser_square;
+QPointer<platform::RuntimeTimer> the_spray_timer;
+QPointer<platform::RuntimeTimer> the_eraser_timer;
 
 }  // namespace
 
@@ -33,6 +38,16 @@ QWidget* grip_bottom() { return the_grip_bottom.data(); }
 
 void set_text_box(QWidget* box) { the_text_box = box; }
 QWidget* text_box() { return the_text_box.data(); }
+
+void set_eraser_square(QWidget* square) { the_eraser_square = square; }
+QWidget* eraser_square() { return the_eraser_square.data(); }
+
+void set_tool_timers(platform::RuntimeTimer* spray, platform::RuntimeTimer* eraser) {
+    the_spray_timer = spray;
+    the_eraser_timer = eraser;
+}
+platform::RuntimeTimer* spray_timer() { return the_spray_timer.data(); }
+platform::RuntimeTimer* eraser_timer() { return the_eraser_timer.data(); }
 
 void call_show_current_frame() {
     if (show_current_frame_hook) show_current_frame_hook();

@@ -9,6 +9,10 @@
 
 #include <functional>
 
+namespace platform {
+class RuntimeTimer;
+}
+
 namespace board {
 
 // The visible board "主画板"; null until registered (or after the window is gone).
@@ -24,6 +28,14 @@ QWidget* grip_bottom();
 // The text tool's edit box "文字框".
 void set_text_box(QWidget* box);
 QWidget* text_box();
+
+// The eraser square "橡皮", a small label beside the board that follows the pointer, and the
+// main window's spray timer "时钟_喷射" and eraser timer "橡皮时钟".
+void set_eraser_square(QWidget* square);
+QWidget* eraser_square();
+void set_tool_timers(platform::RuntimeTimer* spray, platform::RuntimeTimer* eraser);
+platform::RuntimeTimer* spray_timer();
+platform::RuntimeTimer* eraser_timer();
 
 // Frame routines, installed at start-up; empty hooks do nothing (and current_frame_hook then
 // reads 0).

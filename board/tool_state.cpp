@@ -1,5 +1,7 @@
 #include "board/tool_state.h"
 
+#include "platform/ui/colour_control.h"
+
 namespace board {
 
 int drag_part = 0;
@@ -11,5 +13,21 @@ std::vector<Point> point_list;
 int polygon_open = 0;
 Rect rubber_band;
 Point aux_point(0, 0);
+
+int previous_tool = 0;
+Point board_screen_origin(0, 0);
+int panel_ready = 0;
+QString colour_target;
+QPointer<platform::ColourControl> colour_target_ctl;
+int colour_picked = 0;
+int spray_range = 0;
+int spray_speed = 0;
+
+std::mt19937& spray_random() {
+    static std::mt19937 engine;
+    return engine;
+}
+
+void reseed_spray_random() { spray_random().seed(std::random_device{}()); }
 
 }  // namespace board

@@ -2,9 +2,15 @@
 
 #include "board/board_canvases.h"
 #include "board/main_board.h"
-#include "board/shape_model.h"
+#include "board/properties_panel.h"
+#include "board/shape_rendering.h"
 #include "board/tool_state.h"
+#include "board/toolbar_icons.h"
+#include "board/work_boards.h"
+#include "platform/ui/timer.h"
 
+#include <QButtonGroup>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QToolButton>
@@ -14,45 +20,104 @@
 namespace board {
 
 PlaybackHooks playback_hooks;
+std::function<void()> eraser_cursor_hook;
 
 namespace {
 
 std::array<QPointer<QAbstractButton>, toolbar_button_count> buttons;
+QPointer<QButtonGroup> tool_group;
 
 struct ButtonDesign {
-    int index;
-    const char* caption;
-    bool enabled;
+    const char* caption;  // "" for an image-only button
+    const char* tool;     // current_tool for a tool button, nullptr otherwise
+    const char* tip;
 };
 
-constexpr ButtonDesign playback_buttons[] = {
-    {toolbar_play, "播放", true},
-    {toolbar_stop, "停止", false},
-    {toolbar_pause, "暂停", false},
+// By index; 13 is the separator.
+constexpr ButtonDesign designs[toolbar_button_count] = {
+    {"选择", "选择", "选择"}, {"文字", "文字", "文字"}, {"画线", "画线", "画线"},
+    {"直线", "直线", "直线"}, {"矩形", "矩形", "矩形"}, {"椭圆", "椭圆", "椭圆"},
+    {"多边", "多边", "多边"}, {"箭头", "箭头", "箭头"}, {"", "喷枪", "喷枪"},
+    {"", "剪裁", "剪裁"},     {"", "橡皮", "橡皮"},     {"", "取色", "取色"},
+    {"清空", nullptr, "清空"}, {"", nullptr, ""},        {"播放", nullptr, "播放"},
+    {"停止", nullptr, "停止"}, {"暂停", nullptr, "暂停"},
 };
 
+constexpr int eraser_tick_ms = 50;
 constexpr int button_height = 26;
 
 bool valid_index(int index) { return index >= 0 && index < toolbar_button_count; }
+bool is_tool_button(int index) { return index >= 0 && index < toolbar_tool_count; }
+
+QString tool(const char* name) { return QString::fromUtf8(name); }
+
+void clear_board_and_shapes() {
+    selected_shape = 0;
+    if (platform::DrawingBoard* main = main_board()) main->set_background_picture(QByteArray());
+    if (board_canvas) board_canvas->clear();
+    if (back_buffer) back_buffer->clear();
+    unload_shape_pictures();
+    shape_list.clear();
+    if (call_current_frame() > 0) {
+        call_show_current_frame();
+    } else {
+        // The board still shows the old shapes: it is rebuilt from the now empty list.
+        redraw_board(0);
+    }
+}
+
+void choose_eraser() {
+    if (QWidget* square = eraser_square()) square->show();
+    show_eraser_controls(true);
+    if (eraser_cursor_hook) eraser_cursor_hook();
+    board_screen_origin = window_top_left(main_board());
+    if (platform::RuntimeTimer* timer = eraser_timer()) timer->set_interval(eraser_tick_ms);
+}
 
 }  // namespace
+
+QString toolbar_tool_name(int index) {
+    if (!is_tool_button(index)) return {};
+    return tool(designs[index].tool);
+}
 
 void build_toolbar(QWidget* bar) {
     if (!bar) return;
     auto* layout = new QHBoxLayout(bar);
     layout->setContentsMargins(1, 1, 1, 1);
-    layout->setSpacing(1);
-    for (const ButtonDesign& design : playback_buttons) {
+    layout->setSpacing(0);
+    tool_group = new QButtonGroup(bar);
+    tool_group->setExclusive(true);
+    for (int index = 0; index < toolbar_button_count; ++index) {
+        const ButtonDesign& design = designs[index];
+        if (index == toolbar_separator) {
+            auto* line = new QFrame(bar);
+            line->setObjectName(QStringLiteral("工具条分隔"));
+            line->setFrameShape(QFrame::VLine);
+            line->setFrameShadow(QFrame::Sunken);
+            line->setFixedHeight(button_height - 4);
+            layout->addSpacing(2);
+            layout->addWidget(line);
+            layout->addSpacing(2);
+            continue;
+        }
         auto* button = new QToolButton(bar);
-        button->setObjectName(QStringLiteral("工具条按钮%1").arg(design.index));
-        button->setText(QString::fromUtf8(design.caption));
-        button->setToolTip(QString::fromUtf8(design.caption));
+        button->setObjectName(QStringLiteral("工具条按钮%1").arg(index));
+        const QString caption = QString::fromUtf8(design.caption);
+        button->setText(caption.isEmpty() ? QString::fromUtf8(design.tip) : caption);
+        button->setToolTip(QString::fromUtf8(design.tip));
+        button->setIcon(toolbar_icon(index));
+        button->setIconSize(QSize(toolbar_icon_size, toolbar_icon_size));
+        button->setToolButtonStyle(caption.isEmpty() ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
         button->setAutoRaise(true);
         button->setFixedHeight(button_height);
-        button->setEnabled(design.enabled);
+        button->setEnabled(index != toolbar_stop && index != toolbar_pause);
         // The keyboard stays with the board and the frame list.
         button->setFocusPolicy(Qt::NoFocus);
-        const int index = design.index;
+        if (is_tool_button(index)) {
+            button->setCheckable(true);
+            tool_group->addButton(button, index);
+        }
         QObject::connect(button, &QToolButton::clicked, button, [index] { toolbar_click(index); });
         layout->addWidget(button);
         buttons[static_cast<std::size_t>(index)] = button;
@@ -64,6 +129,8 @@ QAbstractButton* toolbar_button(int index) {
     return valid_index(index) ? buttons[static_cast<std::size_t>(index)].data() : nullptr;
 }
 
+QButtonGroup* toolbar_tool_group() { return tool_group.data(); }
+
 void set_toolbar_button_enabled(int index, bool enabled) {
     if (QAbstractButton* button = toolbar_button(index)) button->setEnabled(enabled);
 }
@@ -73,10 +140,45 @@ bool toolbar_button_enabled(int index) {
     return button && button->isEnabled();
 }
 
+void set_toolbar_button_checked(int index, bool checked) {
+    QAbstractButton* button = toolbar_button(index);
+    if (!button || !button->isCheckable()) return;
+    if (checked || !tool_group || tool_group->checkedButton() != button) {
+        button->setChecked(checked);
+        return;
+    }
+    // An exclusive group keeps its one pressed button: let go of it for a moment.
+    tool_group->setExclusive(false);
+    button->setChecked(false);
+    tool_group->setExclusive(true);
+}
+
+bool toolbar_button_checked(int index) {
+    const QAbstractButton* button = toolbar_button(index);
+    return button && button->isChecked();
+}
+
 void toolbar_click(int index) {
     if (QWidget* box = text_box(); box && box->isVisible()) box->hide();
+    if (platform::RuntimeTimer* timer = spray_timer()) timer->set_interval(0);
 
+    if (is_tool_button(index)) current_tool = toolbar_tool_name(index);
     switch (index) {
+    case 4:
+        show_round_rect_controls(true);
+        break;
+    case 8:
+        reseed_spray_random();
+        break;
+    case 10:
+        choose_eraser();
+        break;
+    case 11:
+        show_colour_readout(true);
+        break;
+    case toolbar_clear:
+        clear_board_and_shapes();
+        break;
     case toolbar_play:
         if (playback_hooks.play) playback_hooks.play();
         break;
@@ -94,10 +196,31 @@ void toolbar_click(int index) {
         // A repaint from the image takes the handles off the board.
         if (platform::DrawingBoard* board = main_board()) board->invalidate();
         handles_shown = false;
+        if (properties_panel_loaded()) sync_properties_panel();
     }
-    if (current_tool != QStringLiteral("选择") && current_tool != QStringLiteral("剪裁") && index != 13) {
+    if (current_tool != tool("选择") && current_tool != tool("剪裁") && index != toolbar_separator) {
         selected_shape = 0;
+        if (!properties_panel_loaded() && index < toolbar_clear) {
+            toggle_properties_panel();
+            // The panel opens beside the window; typing still goes to the main window.
+            if (platform::DrawingBoard* board = main_board()) board->window()->activateWindow();
+        }
     }
+    if (current_tool != tool("矩形") && round_rect_controls_shown()) show_round_rect_controls(false);
+    if (current_tool != tool("取色")) {
+        if (index >= 0 && index <= 10) previous_tool = index;
+        if (colour_readout_shown()) show_colour_readout(false);
+    }
+    if (current_tool != tool("橡皮")) {
+        if (QWidget* square = eraser_square()) square->hide();
+        show_eraser_controls(false);
+    }
+}
+
+Point window_top_left(const QWidget* window) {
+    if (!window) return Point(-1, -1);
+    if (window->isWindow()) return window->frameGeometry().topLeft();
+    return window->mapToGlobal(QPoint(0, 0));
 }
 
 }  // namespace board

@@ -1,0 +1,467 @@
+#include "board/properties_panel.h"
+
+#include "board/board_canvases.h"
+#include "board/main_board.h"
+#include "board/settings_file.h"
+#include "board/shape_rendering.h"
+#include "board/tool_state.h"
+#include "board/work_boards.h"
+#include "platform/board/colour.h"
+#include "platform/text/number.h"
+#include "platform/ui/colour_control.h"
+#include "ui_properties_panel.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QScreen>
+
+#include <algorithm>
+
+namespace board {
+
+namespace {
+
+QPointer<PropertiesPanel> the_panel;
+QPointer<QAction> the_item;
+// True while the panel is filled from the board or a shape: every handler does nothing.
+bool filling = false;
+
+class FillGuard {
+public:
+    FillGuard() : was_(filling) { filling = true; }
+    ~FillGuard() { filling = was_; }
+    FillGuard(const FillGuard&) = delete;
+    FillGuard& operator=(const FillGuard&) = delete;
+
+private:
+    bool was_;
+};
+
+// A handler that the Part marks as needing the panel filled runs only then.
+bool attribute_handlers_live() { return panel_ready == 1 && !filling; }
+
+int number_of(const QString& text) { return platform::text_to_int(text); }
+QString decimal(long long value) { return QString::number(value); }
+
+// The selected shape, or null.
+ShapeRecord* selected() {
+    if (selected_shape < 1 || selected_shape > shape_list.count()) return nullptr;
+    return &shape_list.at(selected_shape);
+}
+bool is_text(const ShapeRecord& shape) { return shape.kind == kind_text; }
+bool is_drawing(const ShapeRecord& shape) {
+    return shape.kind != kind_text && shape.kind != kind_picture;
+}
+
+// Sets one attribute on the main board and on board_canvas.
+template <typename Setter>
+void on_both(Setter setter) {
+    if (platform::DrawingBoard* main = main_board()) setter(*main);
+    if (board_canvas) setter(*board_canvas);
+}
+
+// An attribute handler: with a drawing shape selected it changes the shape and redraws, with no
+// selection it changes the board; with a text or picture shape it does nothing.
+template <typename ShapeChange, typename BoardChange>
+void drawing_attribute(ShapeChange shape_change, BoardChange board_change) {
+    if (!attribute_handlers_live()) return;
+    if (ShapeRecord* shape = selected()) {
+        if (!is_drawing(*shape)) return;
+        shape_change(shape->style);
+        redraw_board(0);
+        return;
+    }
+    board_change();
+}
+
+void write_setting(const settings::Key& key, const QString& value) {
+    settings::write_drawing_setting(QString::fromUtf8(key.key), value);
+}
+
+// The board's bold or italic, from a check box, with a text shape selected or not.
+void font_flag_clicked(bool on, bool FontSpec::*flag) {
+    if (ShapeRecord* shape = selected()) {
+        if (!is_text(*shape)) return;
+        shape->style.font.*flag = on;
+        redraw_board(0);
+        return;
+    }
+    platform::DrawingBoard* main = main_board();
+    if (!main) return;
+    FontSpec font = main->font();
+    font.*flag = on;
+    main->set_font(font);
+    sync_text_box_with_board();
+    if (the_panel) write_setting(settings::font_size, the_panel->ui()->字体大小框->text());
+}
+
+void show_own_state(QCheckBox* box, bool bold) {
+    QFont font = box->font();
+    if (bold) {
+        font.setBold(box->isChecked());
+    } else {
+        font.setItalic(box->isChecked());
+    }
+    box->setFont(font);
+}
+
+// A size with one side replaced by a typed number, kept within the limits.
+QSize with_typed_side(QSize size, bool width_side, const QString& text) {
+    const int other = width_side ? size.height() : size.width();
+    const int side = clamp_board_side(number_of(text), other);
+    return width_side ? QSize(side, size.height()) : QSize(size.width(), side);
+}
+
+void resize_board_side(bool width_side, const QString& text) {
+    if (!attribute_handlers_live()) return;
+    platform::DrawingBoard* main = main_board();
+    if (!main) return;
+    const QSize size = with_typed_side(main->size(), width_side, text);
+    main->set_board_size(size.width(), size.height());
+    resize_board_canvases();
+    // The grips stay on the board's edges when they are out.
+    if (QWidget* grip = grip_right(); grip && !grip->isHidden()) place_board_grips();
+}
+
+void resize_eraser_side(bool width_side, const QString& text) {
+    if (QWidget* square = eraser_square()) square->resize(with_typed_side(square->size(), width_side, text));
+}
+
+// Keeps a window of the given frame size on the screen that holds the point.
+QPoint keep_on_screen(QPoint at, QSize size, QScreen* screen) {
+    if (!screen) return at;
+    const QRect area = screen->availableGeometry();
+    const int x = std::clamp(at.x(), area.left(), std::max(area.left(), area.right() + 1 - size.width()));
+    const int y = std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() + 1 - size.height()));
+    return {x, y};
+}
+
+}  // namespace
+
+int clamp_board_side(int requested, int other_side) {
+    int side = std::clamp(requested, 1, max_typed_side);
+    const long long other = std::max(1, other_side);
+    if (side * other > max_typed_area) side = int(max_typed_area / other);
+    return std::max(1, side);
+}
+
+int spray_radius_for_range(int typed_range) {
+    return std::max(1, std::clamp(typed_range, 1, max_typed_side) / 2);
+}
+
+PropertiesPanel::PropertiesPanel(QWidget* owner)
+    : QWidget(owner, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
+      ui_(std::make_unique<Ui::PropertiesPanel>()) {
+    ui_->setupUi(this);
+    setFixedSize(187, 577);
+    connect_controls();
+    properties_panel_created();
+}
+
+PropertiesPanel::~PropertiesPanel() = default;
+
+platform::ColourControl* PropertiesPanel::colour_control(const QString& code) const {
+    platform::ColourControl* const controls[] = {ui_->颜色器_画笔色, ui_->颜色器_刷子色,
+                                                 ui_->颜色器_喷枪,   ui_->颜色器_字体色,
+                                                 ui_->颜色器_字体背景, ui_->颜色器_背景色};
+    for (platform::ColourControl* control : controls) {
+        if (control->tag() == code) return control;
+    }
+    return nullptr;
+}
+
+void PropertiesPanel::properties_panel_created() {
+    panel_ready = 0;
+    // These raise their own content-changed events, which set the spray's globals and store
+    // the values back.
+    ui_->编辑框1->setText(settings::read_drawing_setting(QString::fromUtf8(settings::spray_range.key),
+                                                         QStringLiteral("10")));
+    ui_->编辑框2->setText(settings::read_drawing_setting(QString::fromUtf8(settings::spray_speed.key),
+                                                         QStringLiteral("50")));
+    ui_->颜色器_喷枪->set_colour(std::uint32_t(number_of(
+        settings::read_drawing_setting(QString::fromUtf8(settings::spray_colour.key), QString()))));
+    ui_->编辑框3->setText(decimal(corner_w));
+    ui_->编辑框4->setText(decimal(corner_h));
+    ui_->选择框_圆角矩->setChecked(round_rect);
+    the_panel = this;
+    sync_properties_panel();
+}
+
+void PropertiesPanel::connect_controls() {
+    Ui::PropertiesPanel& ui = *ui_;
+    const platform::ColourControl* const colours[] = {ui.颜色器_画笔色, ui.颜色器_刷子色,
+                                                      ui.颜色器_喷枪,   ui.颜色器_字体色,
+                                                      ui.颜色器_字体背景, ui.颜色器_背景色};
+    for (const platform::ColourControl* control : colours) {
+        auto* live = const_cast<platform::ColourControl*>(control);
+        connect(live, &platform::ColourControl::colour_changed, this, [live] { apply_colour(live); });
+        connect(live, &platform::ColourControl::pressed, this, [live] { colour_control_pressed(live); });
+    }
+
+    connect(ui.画笔粗细框, &QLineEdit::textChanged, this, [](const QString& text) {
+        const int width = number_of(text);
+        drawing_attribute([width](ShapeStyle& style) { style.pen_width = width; },
+                          [width, &text] {
+                              on_both([width](platform::DrawingBoard& b) { b.set_pen_width(width); });
+                              write_setting(settings::pen_width, text);
+                          });
+    });
+    connect(ui.画笔类型框, &QComboBox::currentIndexChanged, this, [](int index) {
+        drawing_attribute([index](ShapeStyle& style) { style.pen_type = index; },
+                          [index] { on_both([index](platform::DrawingBoard& b) { b.set_pen_type(index); }); });
+    });
+    connect(ui.刷子类型框, &QComboBox::currentIndexChanged, this, [](int index) {
+        drawing_attribute([index](ShapeStyle& style) { style.brush_type = index; },
+                          [index] { on_both([index](platform::DrawingBoard& b) { b.set_brush_type(index); }); });
+    });
+    connect(ui.绘画单位框, &QComboBox::currentIndexChanged, this, [](int index) {
+        drawing_attribute([index](ShapeStyle& style) { style.draw_unit = index; },
+                          [index] { on_both([index](platform::DrawingBoard& b) { b.set_draw_unit(index); }); });
+    });
+    connect(ui.画出方式框, &QComboBox::currentIndexChanged, this, [](int index) {
+        drawing_attribute([index](ShapeStyle& style) { style.draw_mode = index; },
+                          [index] { on_both([index](platform::DrawingBoard& b) { b.set_draw_mode(index); }); });
+    });
+
+    connect(ui.字体大小框, &QLineEdit::textChanged, this, [](const QString& text) {
+        if (!attribute_handlers_live()) return;
+        const int size = number_of(text);
+        if (ShapeRecord* shape = selected()) {
+            if (!is_text(*shape)) return;
+            shape->style.font.size = size;
+            redraw_board(0);
+            return;
+        }
+        platform::DrawingBoard* main = main_board();
+        if (!main) return;
+        main->set_font_size(size);
+        sync_text_box_with_board();
+        write_setting(settings::font_size, text);
+    });
+    connect(ui.选择框1, &QCheckBox::toggled, this, [box = ui.选择框1] { show_own_state(box, true); });
+    connect(ui.选择框2, &QCheckBox::toggled, this, [box = ui.选择框2] { show_own_state(box, false); });
+    connect(ui.选择框1, &QCheckBox::clicked, this, [](bool on) {
+        if (!filling) font_flag_clicked(on, &FontSpec::bold);
+    });
+    connect(ui.选择框2, &QCheckBox::clicked, this, [](bool on) {
+        if (!filling) font_flag_clicked(on, &FontSpec::italic);
+    });
+
+    connect(ui.编辑框1, &QLineEdit::textChanged, this, [](const QString& text) {
+        if (filling) return;
+        spray_range = spray_radius_for_range(number_of(text));
+        write_setting(settings::spray_range, text);
+    });
+    connect(ui.编辑框2, &QLineEdit::textChanged, this, [](const QString& text) {
+        if (filling) return;
+        spray_speed = number_of(text);
+        write_setting(settings::spray_speed, text);
+    });
+
+    connect(ui.画板宽框, &QLineEdit::textChanged, this, [](const QString& text) { resize_board_side(true, text); });
+    connect(ui.画板高框, &QLineEdit::textChanged, this, [](const QString& text) { resize_board_side(false, text); });
+    connect(ui.编辑框_橡皮宽, &QLineEdit::textChanged, this, [](const QString& text) {
+        if (!filling) resize_eraser_side(true, text);
+    });
+    connect(ui.编辑框_橡皮高, &QLineEdit::textChanged, this, [](const QString& text) {
+        if (!filling) resize_eraser_side(false, text);
+    });
+    connect(ui.编辑框3, &QLineEdit::textChanged, this, [](const QString& text) {
+        if (!filling) corner_w = number_of(text);
+    });
+    connect(ui.编辑框4, &QLineEdit::textChanged, this, [](const QString& text) {
+        if (!filling) corner_h = number_of(text);
+    });
+    connect(ui.选择框_圆角矩, &QCheckBox::clicked, this, [](bool on) {
+        if (!filling) round_rect = on;
+    });
+}
+
+void PropertiesPanel::closeEvent(QCloseEvent* event) {
+    event->ignore();
+    if (QAction* item = properties_panel_item()) item->setChecked(false);
+    hide();
+}
+
+void set_properties_panel_item(QAction* item) { the_item = item; }
+QAction* properties_panel_item() { return the_item.data(); }
+
+PropertiesPanel* properties_panel() { return the_panel.data(); }
+bool properties_panel_loaded() { return !the_panel.isNull(); }
+
+void toggle_properties_panel() {
+    QAction* item = properties_panel_item();
+    const bool shown = item ? item->isChecked() : (the_panel && the_panel->isVisible());
+    if (shown) {
+        if (the_panel) the_panel->hide();
+        if (item) item->setChecked(false);
+        return;
+    }
+    platform::DrawingBoard* main = main_board();
+    QWidget* owner = main ? main->window() : nullptr;
+    if (!the_panel) new PropertiesPanel(owner);
+    PropertiesPanel* panel = the_panel.data();
+    // Just left of the main window, top edges level; never off the screen.
+    const QSize size = panel->frameGeometry().size();
+    QPoint at = panel->pos();
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (owner) {
+        const QRect main_frame = owner->frameGeometry();
+        at = QPoint(main_frame.left() - size.width(), main_frame.top());
+        if (owner->screen()) screen = owner->screen();
+    }
+    panel->move(keep_on_screen(at, size, screen));
+    if (item) item->setChecked(true);
+    panel->show();
+    // Filled by its created event and now shown: from here on its edits apply.
+    panel_ready = 1;
+}
+
+void destroy_properties_panel() {
+    delete the_panel.data();
+    the_panel = nullptr;
+    panel_ready = 0;
+}
+
+void sync_properties_panel() {
+    PropertiesPanel* panel = the_panel.data();
+    platform::DrawingBoard* main = main_board();
+    if (!panel || !main) return;
+    const FillGuard guard;
+    Ui::PropertiesPanel& ui = *panel->ui();
+    ui.画板宽框->setText(decimal(main->width()));
+    ui.画板高框->setText(decimal(main->height()));
+    ui.颜色器_画笔色->set_colour(main->pen_colour());
+    ui.颜色器_刷子色->set_colour(main->brush_colour());
+    ui.颜色器_字体色->set_colour(main->text_colour());
+    ui.颜色器_背景色->set_colour(main->background_colour());
+    ui.字体大小框->setText(decimal(main->font_size()));
+    ui.画笔粗细框->setText(decimal(main->pen_width()));
+    ui.画笔类型框->setCurrentIndex(main->pen_type());
+    ui.刷子类型框->setCurrentIndex(main->brush_type());
+    ui.颜色器_字体背景->set_colour(main->text_back_colour());
+}
+
+void show_shape_on_properties_panel(const ShapeRecord& shape) {
+    PropertiesPanel* panel = the_panel.data();
+    if (!panel || shape.kind == kind_picture) return;
+    const FillGuard guard;
+    Ui::PropertiesPanel& ui = *panel->ui();
+    const ShapeStyle& style = shape.style;
+    if (is_text(shape)) {
+        ui.颜色器_字体色->set_colour(style.text_colour);
+        ui.颜色器_字体背景->set_colour(style.text_back_colour);
+        ui.字体大小框->setText(decimal(style.font.size));
+        return;
+    }
+    ui.绘画单位框->setCurrentIndex(style.draw_unit);
+    ui.画笔类型框->setCurrentIndex(style.pen_type);
+    ui.刷子类型框->setCurrentIndex(style.brush_type);
+    ui.画出方式框->setCurrentIndex(style.draw_mode);
+    ui.颜色器_画笔色->set_colour(style.pen_colour);
+    ui.画笔粗细框->setText(decimal(style.pen_width));
+    ui.颜色器_刷子色->set_colour(style.brush_colour);
+}
+
+void show_round_rect_controls(bool on) {
+    if (!the_panel) return;
+    Ui::PropertiesPanel& ui = *the_panel->ui();
+    for (QWidget* control : std::initializer_list<QWidget*>{ui.选择框_圆角矩, ui.标签4, ui.编辑框3, ui.编辑框4, ui.标签5}) {
+        control->setVisible(on);
+    }
+}
+
+bool round_rect_controls_shown() { return the_panel && !the_panel->ui()->选择框_圆角矩->isHidden(); }
+
+void show_eraser_controls(bool on) {
+    if (!the_panel) return;
+    Ui::PropertiesPanel& ui = *the_panel->ui();
+    for (QWidget* control : std::initializer_list<QWidget*>{ui.标签12, ui.编辑框_橡皮宽, ui.编辑框_橡皮高}) {
+        control->setVisible(on);
+    }
+}
+
+void show_colour_readout(bool on) {
+    if (!the_panel) return;
+    the_panel->ui()->标签_颜色指示->setVisible(on);
+    the_panel->ui()->编辑框_颜色值->setVisible(on);
+}
+
+bool colour_readout_shown() { return the_panel && !the_panel->ui()->标签_颜色指示->isHidden(); }
+
+void apply_colour(platform::ColourControl* raised_by) {
+    if (panel_ready != 1 || filling || !the_panel) return;
+    QString code;
+    if (!colour_target.isEmpty()) {
+        code = colour_target;
+        colour_target.clear();
+    } else {
+        if (raised_by) colour_target_ctl = raised_by;
+        if (!colour_target_ctl) return;
+        code = colour_target_ctl->tag();
+    }
+    const platform::ColourControl* control = the_panel->colour_control(code);
+    if (!control) return;
+    const std::uint32_t c = control->colour();
+    platform::DrawingBoard* main = main_board();
+    ShapeRecord* shape = selected();
+    const QString value = decimal(c);
+
+    if (code == QStringLiteral("1")) {
+        if (!shape) {
+            on_both([c](platform::DrawingBoard& b) { b.set_pen_colour(c); });
+            write_setting(settings::pen_colour, value);
+        } else if (is_drawing(*shape)) {
+            shape->style.pen_colour = c;
+            redraw_board(0);
+        }
+    } else if (code == QStringLiteral("2")) {
+        if (shape && is_drawing(*shape)) {
+            shape->style.brush_colour = c;
+            redraw_board(0);
+        }
+        on_both([c](platform::DrawingBoard& b) { b.set_brush_colour(c); });
+        write_setting(settings::brush_colour, value);
+    } else if (code == QStringLiteral("3")) {
+        write_setting(settings::spray_colour, value);
+    } else if (code == QStringLiteral("4")) {
+        if (!shape) {
+            if (main) main->set_text_colour(c);
+            sync_text_box_with_board();
+            write_setting(settings::text_colour, value);
+        } else if (is_text(*shape)) {
+            shape->style.text_colour = c;
+            redraw_board(0);
+        }
+    } else if (code == QStringLiteral("5")) {
+        if (!shape) {
+            on_both([c](platform::DrawingBoard& b) { b.set_text_back_colour(c); });
+        } else if (is_text(*shape)) {
+            shape->style.text_back_colour = c;
+            redraw_board(0);
+        }
+    } else if (code == QStringLiteral("6")) {
+        on_both([c](platform::DrawingBoard& b) { b.set_background_colour(c); });
+        write_setting(settings::board_background, value);
+        redraw_board(0);
+    }
+}
+
+void colour_control_pressed(platform::ColourControl* control) {
+    colour_target_ctl = control;
+    colour_picked = 1;
+}
+
+void sync_text_box_with_board() {
+    QWidget* box = text_box();
+    const platform::DrawingBoard* main = main_board();
+    if (!box || !main) return;
+    box->setFont(main->board_font());
+    QPalette palette = box->palette();
+    palette.setColor(QPalette::Text, platform::colour_from_bgr(main->text_colour()));
+    box->setPalette(palette);
+}
+
+}  // namespace board

@@ -1,0 +1,94 @@
+#pragma once
+// The properties panel "属性设置": a tool window of the main window that shows and edits the
+// board's drawing attributes (pen, brush, draw unit and mode, text colours and size, the board's
+// size and background) and the spray, eraser and rounded-rectangle settings. With a shape
+// selected, an edit changes that shape and the board is redrawn; without one it changes the
+// board (and so every shape drawn from then on) and stores some attributes under "绘图".
+// The panel is made on first use and then only shown and hidden. Thread: the UI thread only.
+#include "board/shape_model.h"
+
+#include <QWidget>
+
+#include <memory>
+
+class QAction;
+class QCloseEvent;
+
+namespace Ui { class PropertiesPanel; }
+
+namespace platform {
+class ColourControl;
+}
+
+namespace board {
+
+class PropertiesPanel : public QWidget {
+    Q_OBJECT
+public:
+    explicit PropertiesPanel(QWidget* owner);
+    ~PropertiesPanel() override;
+
+    Ui::PropertiesPanel* ui() const { return ui_.get(); }
+    // The colour control of a ColourTarget code "1" to "6"; null for any other text.
+    platform::ColourControl* colour_control(const QString& code) const;
+
+protected:
+    // properties_panel_close: hides the panel and unchecks its menu item; the panel stays.
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void properties_panel_created();
+    void connect_controls();
+
+    std::unique_ptr<Ui::PropertiesPanel> ui_;
+};
+
+// The menu item "属性面板(&B)", registered by the main window; its check mark says whether the
+// panel is shown.
+void set_properties_panel_item(QAction* item);
+QAction* properties_panel_item();
+
+// The panel, or null while it has never been loaded.
+PropertiesPanel* properties_panel();
+bool properties_panel_loaded();
+// Shows the panel beside the main window (loading it the first time), or hides it.
+void toggle_properties_panel();
+// Program end and tests: the panel goes; panel_ready goes back to 0.
+void destroy_properties_panel();
+
+// Fills the panel from the main board. It never writes back: the panel's handlers are held
+// while it fills, whatever shape is selected.
+void sync_properties_panel();
+// Shows a selected shape's attributes on the panel (a text shape its text colours and size,
+// a drawing shape its pen, brush, unit and mode), with the handlers held; nothing for a
+// picture or while the panel is not loaded.
+void show_shape_on_properties_panel(const ShapeRecord& shape);
+
+// The tool-specific controls of the panel's lowest group, which overlap: the rounded-rectangle
+// set, the eraser size and the colour read-out. "Shown" is the control's own state, whether the
+// panel is on the screen or hidden; nothing and false while the panel is not loaded.
+void show_round_rect_controls(bool on);
+bool round_rect_controls_shown();
+void show_eraser_controls(bool on);
+void show_colour_readout(bool on);
+bool colour_readout_shown();
+
+// The colour-changed event of the six colour controls, and the colour picker's call after it
+// has put a colour into a control and set colour_target. raised_by is the control whose event
+// it is (null for the picker's call).
+void apply_colour(platform::ColourControl* raised_by = nullptr);
+// A colour control's left button went down.
+void colour_control_pressed(platform::ColourControl* control);
+
+// The text box "文字框" takes the main board's font and text colour.
+void sync_text_box_with_board();
+
+// Sizes typed by the user. A board side lies in 1..16384 and the board holds at most 64 million
+// pixels: the side being set gives way when the other side would pass that.
+inline constexpr int max_typed_side = 16384;
+inline constexpr long long max_typed_area = 64LL * 1000 * 1000;
+int clamp_board_side(int requested, int other_side);
+// The spray radius for a typed range: half of it, at least 1.
+int spray_radius_for_range(int typed_range);
+
+}  // namespace board
