@@ -45,6 +45,10 @@ constexpr ButtonDesign designs[toolbar_button_count] = {
 
 constexpr int eraser_tick_ms = 50;
 constexpr int button_height = 26;
+// Seventeen buttons within the main window's 650 pixels: an image and a two-character caption, or an
+// image alone.
+constexpr int captioned_width = 45;
+constexpr int image_only_width = 22;
 
 bool valid_index(int index) { return index >= 0 && index < toolbar_button_count; }
 bool is_tool_button(int index) { return index >= 0 && index < toolbar_tool_count; }
@@ -110,7 +114,8 @@ void build_toolbar(QWidget* bar) {
         button->setIconSize(QSize(toolbar_icon_size, toolbar_icon_size));
         button->setToolButtonStyle(caption.isEmpty() ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
         button->setAutoRaise(true);
-        button->setFixedHeight(button_height);
+        button->setFixedSize(caption.isEmpty() ? image_only_width : captioned_width, button_height);
+        button->setStyleSheet(QStringLiteral("QToolButton { padding: 1px; font-size: 11px; }"));
         button->setEnabled(index != toolbar_stop && index != toolbar_pause);
         // The keyboard stays with the board and the frame list.
         button->setFocusPolicy(Qt::NoFocus);

@@ -1,0 +1,79 @@
+// The properties panel from the main window's menus and toolbar: both items toggle it, closing
+// it unchecks "属性面板(&B)", the first drawing tool opens it left of the window.
+#include "app/main_window.h"
+#include "board/properties_panel.h"
+#include "board/tool_state.h"
+#include "board/toolbar.h"
+#include "frames/frame_panel.h"
+#include "frames/recording_panel.h"
+#include "platform/sys/paths.h"
+#include "ui_main_window.h"
+#include "ui_properties_panel.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+class PropertiesPanelMenuTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(folder.isValid());
+        platform::set_program_folder_for_tests(folder.path());
+        board::current_tool.clear();
+        window = std::make_unique<app::MainWindow>();
+        window->move(300, 40);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        for (int i = 0; i < 50 && !frames::frame_panel()->isVisible(); ++i) QTest::qWait(20);
+    }
+    void TearDown() override {
+        board::destroy_properties_panel();
+        window.reset();
+        frames::destroy_frame_panel();
+        frames::destroy_recording_panel();
+        board::current_tool.clear();
+        platform::set_program_folder_for_tests(QString());
+    }
+    Ui::MainWindow& ui() { return *window->ui(); }
+    static bool panel_shown() { return board::properties_panel() && board::properties_panel()->isVisible(); }
+
+    QTemporaryDir folder;
+    std::unique_ptr<app::MainWindow> window;
+};
+
+TEST_F(PropertiesPanelMenuTest, BothItemsToggleThePanelAndClosingUnchecks) {
+    EXPECT_FALSE(board::properties_panel_loaded()) << "loaded on demand";
+    EXPECT_EQ(ui().菜单_属性面板->shortcut(), QKeySequence(QStringLiteral("Ctrl+W")));
+    ui().菜单_属性面板->trigger();
+    EXPECT_TRUE(panel_shown());
+    EXPECT_TRUE(ui().菜单_属性面板->isChecked());
+    EXPECT_EQ(board::properties_panel()->parentWidget(), window.get());
+    ui().菜单_属性->trigger();
+    EXPECT_FALSE(panel_shown());
+    EXPECT_FALSE(ui().菜单_属性面板->isChecked());
+    ui().菜单_属性->trigger();
+    EXPECT_TRUE(panel_shown());
+    board::properties_panel()->close();
+    EXPECT_FALSE(panel_shown());
+    EXPECT_FALSE(ui().菜单_属性面板->isChecked());
+}
+
+TEST_F(PropertiesPanelMenuTest, TheFirstDrawingToolOpensThePanelBesideTheWindow) {
+    QTest::mouseClick(board::toolbar_button(2), Qt::LeftButton);
+    ASSERT_TRUE(panel_shown());
+    EXPECT_TRUE(ui().菜单_属性面板->isChecked());
+    EXPECT_EQ(board::current_tool, QStringLiteral("画线"));
+    const QRect main = window->frameGeometry();
+    const QRect panel = board::properties_panel()->frameGeometry();
+    EXPECT_EQ(panel.right() + 1, main.left());
+    EXPECT_EQ(panel.top(), main.top());
+    // The panel edits the window's own board.
+    board::properties_panel()->ui()->画笔粗细框->setText("4");
+    EXPECT_EQ(ui().主画板->pen_width(), 4);
+}
+
+}  // namespace
