@@ -390,3 +390,44 @@ TEST_F(PropertiesPanelTest, HandlersWaitUntilThePanelIsReady) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PropertiesPanelPicker, EachColourTargetCodeSetsItsAttribute) {
+    const struct {
+        const char* code;
+        std::function<std::uint32_t(const Board&)> attribute;  // nullptr: the spray's, stored only
+        const char* key;
+    } cases[] = {
+        {"1", [](const Board& b) { return b.pen_colour(); }, "画笔颜色"},
+        {"2", [](const Board& b) { return b.brush_colour(); }, "刷子颜色"},
+        {"3", nullptr, "喷枪颜色"},
+        {"4", [](const Board& b) { return b.text_colour(); }, "文本颜色"},
+        {"5", [](const Board& b) { return b.text_back_colour(); }, ""},
+        {"6", [](const Board& b) { return b.background_colour(); }, "画板背景色"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        PanelBoards pb;
+        Ui::PropertiesPanel& ui = pb.open_panel();
+        const QString code = QString::fromUtf8(c.code);
+        platform::ColourControl* control = board::properties_panel()->colour_control(code);
+        ASSERT_NE(control, nullptr);
+        EXPECT_EQ(control->tag(), code);
+        // The picker aims at the control last pressed; another one was changed since.
+        board::colour_target_ctl = ui.颜色器_喷枪 == control ? ui.颜色器_画笔色 : ui.颜色器_喷枪;
+        pb.remove_ini();
+        control->set_colour(0xC0FFEE);
+        board::colour_target = code;
+        board::apply_colour();
+        EXPECT_TRUE(board::colour_target.isEmpty());
+        if (c.attribute) {
+            EXPECT_EQ(c.attribute(pb.main()), 0xC0FFEEu);
+        }
+        std::map<QString, QString> keys;
+        if (*c.key) keys[QString::fromUtf8(c.key)] = QString::number(0xC0FFEE);
+        EXPECT_EQ(pb.ini_values(), keys);
+    }
+}
+
+}  // namespace
