@@ -162,11 +162,13 @@ PropertiesPanel::PropertiesPanel(QWidget* owner)
 
 PropertiesPanel::~PropertiesPanel() = default;
 
+std::array<platform::ColourControl*, 6> PropertiesPanel::colour_controls() const {
+    return {ui_->颜色器_画笔色, ui_->颜色器_刷子色, ui_->颜色器_喷枪,
+            ui_->颜色器_字体色, ui_->颜色器_字体背景, ui_->颜色器_背景色};
+}
+
 platform::ColourControl* PropertiesPanel::colour_control(const QString& code) const {
-    platform::ColourControl* const controls[] = {ui_->颜色器_画笔色, ui_->颜色器_刷子色,
-                                                 ui_->颜色器_喷枪,   ui_->颜色器_字体色,
-                                                 ui_->颜色器_字体背景, ui_->颜色器_背景色};
-    for (platform::ColourControl* control : controls) {
+    for (platform::ColourControl* control : colour_controls()) {
         if (control->tag() == code) return control;
     }
     return nullptr;
@@ -176,12 +178,9 @@ void PropertiesPanel::properties_panel_created() {
     panel_ready = 0;
     // These raise their own content-changed events, which set the spray's globals and store
     // the values back.
-    ui_->编辑框1->setText(settings::read_drawing_setting(QString::fromUtf8(settings::spray_range.key),
-                                                         QStringLiteral("10")));
-    ui_->编辑框2->setText(settings::read_drawing_setting(QString::fromUtf8(settings::spray_speed.key),
-                                                         QStringLiteral("50")));
-    ui_->颜色器_喷枪->set_colour(std::uint32_t(number_of(
-        settings::read_drawing_setting(QString::fromUtf8(settings::spray_colour.key), QString()))));
+    ui_->编辑框1->setText(settings::read(settings::spray_range));
+    ui_->编辑框2->setText(settings::read(settings::spray_speed));
+    ui_->颜色器_喷枪->set_colour(std::uint32_t(number_of(settings::read(settings::spray_colour))));
     ui_->编辑框3->setText(decimal(corner_w));
     ui_->编辑框4->setText(decimal(corner_h));
     ui_->选择框_圆角矩->setChecked(round_rect);
@@ -191,13 +190,10 @@ void PropertiesPanel::properties_panel_created() {
 
 void PropertiesPanel::connect_controls() {
     Ui::PropertiesPanel& ui = *ui_;
-    const platform::ColourControl* const colours[] = {ui.颜色器_画笔色, ui.颜色器_刷子色,
-                                                      ui.颜色器_喷枪,   ui.颜色器_字体色,
-                                                      ui.颜色器_字体背景, ui.颜色器_背景色};
-    for (const platform::ColourControl* control : colours) {
-        auto* live = const_cast<platform::ColourControl*>(control);
-        connect(live, &platform::ColourControl::colour_changed, this, [live] { apply_colour(live); });
-        connect(live, &platform::ColourControl::pressed, this, [live] { colour_control_pressed(live); });
+    // All six share one pair of handlers.
+    for (platform::ColourControl* control : colour_controls()) {
+        connect(control, &platform::ColourControl::colour_changed, this, [control] { apply_colour(control); });
+        connect(control, &platform::ColourControl::pressed, this, [control] { colour_control_pressed(control); });
     }
 
     connect(ui.画笔粗细框, &QLineEdit::textChanged, this, [](const QString& text) {

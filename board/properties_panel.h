@@ -9,6 +9,7 @@
 
 #include <QWidget>
 
+#include <array>
 #include <memory>
 
 class QAction;
@@ -29,6 +30,8 @@ public:
     ~PropertiesPanel() override;
 
     Ui::PropertiesPanel* ui() const { return ui_.get(); }
+    // The six colour controls, tags "1" to "6" in order.
+    std::array<platform::ColourControl*, 6> colour_controls() const;
     // The colour control of a ColourTarget code "1" to "6"; null for any other text.
     platform::ColourControl* colour_control(const QString& code) const;
 
