@@ -129,9 +129,11 @@ void MainWindow::register_board_parts() {
     board::set_board_grips(ui_->控柄右, ui_->控柄右下1, ui_->控柄下);
     board::set_text_box(ui_->文字框);
     board::set_eraser_square(ui_->橡皮);
-    board::set_tool_timers(&时钟_喷射, &橡皮时钟);
-    board::set_properties_panel_item(ui_->菜单_属性面板);
+    board::set_status_bar(ui_->状态条1);
+    board::set_popup_menu(ui_->菜单_弹出);
+    board::set_board_timers(&时钟_喷射, &橡皮时钟);
     frames::install_board_hooks();
+    board::set_properties_panel_item(ui_->菜单_属性面板);
 }
 
 void MainWindow::main_window_created() {
@@ -275,8 +277,6 @@ void MainWindow::open_about_window() {
 void MainWindow::redirect_grip_events() {
     // The three grips share one set of handlers; the board's grip dragging attaches them.
 }
-
-void MainWindow::sync_text_box_with_board() { board::sync_text_box_with_board(); }
 
 void MainWindow::copy_board_properties_to_canvas() {
     const platform::DrawingBoard& board = *ui_->主画板;

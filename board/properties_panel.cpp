@@ -387,6 +387,35 @@ void show_colour_readout(bool on) {
 
 bool colour_readout_shown() { return the_panel && !the_panel->ui()->标签_颜色指示->isHidden(); }
 
+void show_picked_colour(std::uint32_t colour) {
+    if (!the_panel) return;
+    Ui::PropertiesPanel& ui = *the_panel->ui();
+    QPalette palette = ui.标签_颜色指示->palette();
+    palette.setColor(QPalette::Window, platform::colour_from_bgr(colour));
+    ui.标签_颜色指示->setPalette(palette);
+    const FillGuard guard;
+    ui.编辑框_颜色值->setText(decimal(colour));
+}
+
+void apply_picked_colour() {
+    if (!the_panel || !colour_target_ctl) return;
+    colour_target_ctl->set_colour(std::uint32_t(number_of(the_panel->ui()->编辑框_颜色值->text())));
+    colour_target = colour_target_ctl->tag();
+    apply_colour();
+}
+
+std::optional<std::uint32_t> spray_colour_on_panel() {
+    if (!the_panel) return std::nullopt;
+    return the_panel->ui()->颜色器_喷枪->colour();
+}
+
+void show_board_size_on_panel(int width, int height) {
+    if (!the_panel) return;
+    const FillGuard guard;
+    the_panel->ui()->画板宽框->setText(decimal(width));
+    the_panel->ui()->画板高框->setText(decimal(height));
+}
+
 void apply_colour(platform::ColourControl* raised_by) {
     if (panel_ready != 1 || filling || !the_panel) return;
     QString code;
@@ -448,16 +477,6 @@ void apply_colour(platform::ColourControl* raised_by) {
 void colour_control_pressed(platform::ColourControl* control) {
     colour_target_ctl = control;
     colour_picked = 1;
-}
-
-void sync_text_box_with_board() {
-    QWidget* box = text_box();
-    const platform::DrawingBoard* main = main_board();
-    if (!box || !main) return;
-    box->setFont(main->board_font());
-    QPalette palette = box->palette();
-    palette.setColor(QPalette::Text, platform::colour_from_bgr(main->text_colour()));
-    box->setPalette(palette);
 }
 
 }  // namespace board

@@ -10,6 +10,8 @@
 #include <QWidget>
 
 #include <array>
+#include <cstdint>
+#include <optional>
 #include <memory>
 
 class QAction;
@@ -76,15 +78,23 @@ void show_eraser_controls(bool on);
 void show_colour_readout(bool on);
 bool colour_readout_shown();
 
+// The colour picker's read-out: "标签_颜色指示" shows the colour, "编辑框_颜色值" its decimal
+// number.
+void show_picked_colour(std::uint32_t colour);
+// The picker's release: the colour control last pressed takes the read-out's number and the
+// colour is applied as that control's. Nothing while the panel is not loaded.
+void apply_picked_colour();
+// The colour of "颜色器_喷枪"; empty while the panel is not loaded.
+std::optional<std::uint32_t> spray_colour_on_panel();
+// "画板宽框" and "画板高框" show a board size, with the handlers held.
+void show_board_size_on_panel(int width, int height);
+
 // The colour-changed event of the six colour controls, and the colour picker's call after it
 // has put a colour into a control and set colour_target. raised_by is the control whose event
 // it is (null for the picker's call).
 void apply_colour(platform::ColourControl* raised_by = nullptr);
 // A colour control's left button went down.
 void colour_control_pressed(platform::ColourControl* control);
-
-// The text box "文字框" takes the main board's font and text colour.
-void sync_text_box_with_board();
 
 // Sizes typed by the user. A board side lies in 1..16384 and the board holds at most 64 million
 // pixels: the side being set gives way when the other side would pass that.

@@ -4,6 +4,18 @@
 
 namespace board {
 
+// ---- The properties panel and the toolbar ----
+int panel_ready = 0;
+QString colour_target;
+QPointer<platform::ColourControl> colour_target_ctl;
+
+std::mt19937& spray_random() {
+    static std::mt19937 engine;
+    return engine;
+}
+
+void reseed_spray_random() { spray_random().seed(std::random_device{}()); }
+
 int drag_part = 0;
 QString current_tool;
 std::int16_t mouse_state = 0;
@@ -14,20 +26,16 @@ int polygon_open = 0;
 Rect rubber_band;
 Point aux_point(0, 0);
 
-int previous_tool = 0;
-Point board_screen_origin(0, 0);
-int panel_ready = 0;
-QString colour_target;
-QPointer<platform::ColourControl> colour_target_ctl;
+// ---- Board mouse layer ----
 int colour_picked = 0;
-int spray_range = 0;
+int previous_tool = 0;
+Point effect_position(0, 0);
+int edited_text_shape = 0;
+Point grab_offset(0, 0);
+int grip_kind = 0;
+Point board_screen_origin(0, 0);
+Point eraser_last_pointer(0, 0);
 int spray_speed = 0;
-
-std::mt19937& spray_random() {
-    static std::mt19937 engine;
-    return engine;
-}
-
-void reseed_spray_random() { spray_random().seed(std::random_device{}()); }
+int spray_range = 0;
 
 }  // namespace board

@@ -16,6 +16,18 @@ class ColourControl;
 
 namespace board {
 
+// ---- The properties panel and the toolbar ----
+// 1 once the properties panel has been shown and filled; its attribute handlers do nothing
+// while it is 0.
+extern int panel_ready;
+// The colour picker's ColourTarget code ("1" to "6") for apply_colour; "" otherwise.
+extern QString colour_target;
+// The colour control last pressed or changed.
+extern QPointer<platform::ColourControl> colour_target_ctl;
+// The random numbers the spray draws from; the spray button reseeds them.
+std::mt19937& spray_random();
+void reseed_spray_random();
+
 // Part of the selected shape being dragged: 0 the shape itself, 1 to 8 a resize handle.
 extern int drag_part;
 // The board tool: "选择", "文字", "画线", "直线", "矩形", "椭圆", "多边", "箭头", "喷枪", "剪裁",
@@ -29,29 +41,44 @@ extern Point last_point;
 extern std::vector<Point> point_list;
 // 1 once a preview has been shown on the board since the press.
 extern int polygon_open;
-// Focus rectangle of select and crop.
+// Focus rectangle of select, text and crop, normalised; right = 0 means no band is drawn.
 extern Rect rubber_band;
+// The spray centre; the constrained corner of a Shift preview; the text box's far corner while
+// one of its edges is dragged.
 extern Point aux_point;
 
-// The toolbar and the properties panel.
-// Toolbar index of the last tool chosen other than the colour picker (0 to 10).
-extern int previous_tool;
-// Screen position of the main board's top-left corner, taken when the eraser is chosen.
-extern Point board_screen_origin;
-// 1 once the properties panel has been shown and filled; its attribute handlers do nothing
-// while it is 0.
-extern int panel_ready;
-// The colour picker's ColourTarget code ("1" to "6") for apply_colour; "" otherwise.
-extern QString colour_target;
-// The colour control last pressed or changed.
-extern QPointer<platform::ColourControl> colour_target_ctl;
-// 1 once any colour control has been pressed.
+// ---- Board mouse layer: tool names, the picker's and the grips' state ----
+inline const QString tool_select = QStringLiteral("选择");
+inline const QString tool_text = QStringLiteral("文字");
+inline const QString tool_freehand = QStringLiteral("画线");
+inline const QString tool_line = QStringLiteral("直线");
+inline const QString tool_rectangle = QStringLiteral("矩形");
+inline const QString tool_ellipse = QStringLiteral("椭圆");
+inline const QString tool_polygon = QStringLiteral("多边");
+inline const QString tool_arrow = QStringLiteral("箭头");
+inline const QString tool_spray = QStringLiteral("喷枪");
+inline const QString tool_crop = QStringLiteral("剪裁");
+inline const QString tool_eraser = QStringLiteral("橡皮");
+inline const QString tool_picker = QStringLiteral("取色");
+
+// 1 once a colour control of the properties panel was pressed: the picker has a target.
 extern int colour_picked;
-// The spray's radius (at least 1) and dots per tick.
-extern int spray_range;
+// Toolbar index of the last tool chosen other than the picker (0 to 10).
+extern int previous_tool;
+// Where effects added from the board's popup menu start: the right click's position.
+extern Point effect_position;
+// Index of the text shape the text box was opened on, 0 for a new text.
+extern int edited_text_shape;
+// The press position within a grip plus one; the pointer's distance to the text box's edge.
+extern Point grab_offset;
+// Tag of the grip being dragged: 9 right, 10 bottom-right, 11 bottom.
+extern int grip_kind;
+// Screen position of the board's top-left, taken when the eraser is chosen.
+extern Point board_screen_origin;
+// The pointer's screen position at the eraser timer's last placement.
+extern Point eraser_last_pointer;
+// Spray dots per tick and spray radius in pixels (the properties panel sets them).
 extern int spray_speed;
-// The random numbers the spray draws from; the spray button reseeds them.
-std::mt19937& spray_random();
-void reseed_spray_random();
+extern int spray_range;
 
 }  // namespace board

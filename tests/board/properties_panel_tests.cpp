@@ -431,3 +431,43 @@ TEST(PropertiesPanelPicker, EachColourTargetCodeSetsItsAttribute) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PropertiesPanelTest, ThePickersReadOutAndReturnReachTheControlLastPressed) {
+    board::colour_control_pressed(ui.颜色器_背景色);
+    board::show_picked_colour(0x00FF00);
+    EXPECT_EQ(ui.编辑框_颜色值->text(), "65280");
+    EXPECT_EQ(ui.标签_颜色指示->palette().color(QPalette::Window), QColor(0, 255, 0));
+    EXPECT_EQ(pb.main().background_colour(), board_test::white) << "the read-out alone changes nothing";
+
+    board::apply_picked_colour();
+    EXPECT_EQ(ui.颜色器_背景色->colour(), 0x00FF00u);
+    EXPECT_EQ(pb.main().background_colour(), 0x00FF00u);
+    EXPECT_EQ(pb.canvas().background_colour(), 0x00FF00u);
+    EXPECT_EQ(pb.ini_values()["画板背景色"], "65280");
+    EXPECT_TRUE(board::colour_target.isEmpty());
+
+    choose(ui.颜色器_喷枪, 0x0000FF);
+    EXPECT_EQ(board::spray_colour_on_panel(), std::optional<std::uint32_t>(0x0000FF));
+    // A size shown on the panel is not typed: the board keeps its own.
+    board::show_board_size_on_panel(20, 30);
+    EXPECT_EQ(ui.画板宽框->text(), "20");
+    EXPECT_EQ(pb.main().size(), QSize(568, 387));
+}
+
+TEST(PropertiesPanelAbsent, CallsWithoutAPanelDoNothing) {
+    PanelBoards pb;
+    board::sync_properties_panel();
+    board::show_picked_colour(1);
+    board::apply_picked_colour();
+    board::apply_colour();
+    board::show_board_size_on_panel(1, 1);
+    board::show_round_rect_controls(true);
+    EXPECT_FALSE(board::round_rect_controls_shown());
+    EXPECT_FALSE(board::spray_colour_on_panel());
+    EXPECT_FALSE(board::properties_panel_loaded());
+    EXPECT_TRUE(pb.ini_values().empty());
+}
+
+}  // namespace
