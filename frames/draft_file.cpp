@@ -165,8 +165,9 @@ std::optional<std::vector<std::int64_t>> parse_terminated_list(QByteArrayView te
 }
 
 // Reads the style from `at`: ten integers, four logical values and the font size, each followed
-// by ",", then the face up to "=". The position of that "=", or -1.
-qsizetype parse_style(QByteArrayView text, qsizetype at, DraftShape& shape) {
+// by ",", then the face up to "=" (a face holding "|" only when bar_in_face). The position of
+// that "=", or -1.
+qsizetype parse_style(QByteArrayView text, qsizetype at, DraftShape& shape, bool bar_in_face) {
     qsizetype pos = at;
     auto next_item = [&](qsizetype& end) {
         end = text.indexOf(',', pos);
@@ -207,6 +208,10 @@ qsizetype parse_style(QByteArrayView text, qsizetype at, DraftShape& shape) {
     pos = end + 1;
     const qsizetype equals = find_gbk(text, pos, '=');
     if (equals < 0) return -1;
+    if (!bar_in_face) {
+        const qsizetype bar = find_gbk(text, pos, '|');
+        if (bar >= 0 && bar < equals) return -1;
+    }
     shape.face = platform::from_gbk(text.sliced(pos, equals - pos));
     return equals;
 }
@@ -224,7 +229,8 @@ bool record_boundary(QByteArrayView text, qsizetype at) {
 
 // One record from `pos` (moved past its "="). The text is what lies between the picno and the
 // first "|" from which a complete style and a record boundary follow, so a text may hold "|",
-// "=" and anything else.
+// "=" and anything else. Font faces never hold "|": a style whose face would is taken only
+// when no other reading fits.
 bool parse_record(QByteArrayView text, qsizetype& pos, DraftShape& shape) {
     const qsizetype kind_end = find_gbk(text, pos, '|');
     if (kind_end <= pos) return false;
@@ -263,13 +269,15 @@ bool parse_record(QByteArrayView text, qsizetype& pos, DraftShape& shape) {
     shape.picno = *picno;
 
     const qsizetype text_start = picno_end + 1;
-    for (qsizetype bar = find_gbk(text, text_start, '|'); bar >= 0;
-         bar = find_gbk(text, bar + 1, '|')) {
-        const qsizetype equals = parse_style(text, bar + 1, shape);
-        if (equals < 0 || !record_boundary(text, equals + 1)) continue;
-        shape.text = platform::from_gbk(text.sliced(text_start, bar - text_start));
-        pos = equals + 1;
-        return true;
+    for (bool bar_in_face : {false, true}) {
+        for (qsizetype bar = find_gbk(text, text_start, '|'); bar >= 0;
+             bar = find_gbk(text, bar + 1, '|')) {
+            const qsizetype equals = parse_style(text, bar + 1, shape, bar_in_face);
+            if (equals < 0 || !record_boundary(text, equals + 1)) continue;
+            shape.text = platform::from_gbk(text.sliced(text_start, bar - text_start));
+            pos = equals + 1;
+            return true;
+        }
     }
     return false;
 }

@@ -137,19 +137,21 @@ TEST(DraftFormat, IndexIsReadByPositionEvenWhenItsIntegersHoldTheSeparators) {
 }
 
 TEST(DraftFormat, TextsMayHoldSeparatorsMarkersAndGbkTrailBytesThatLookLikeThem) {
-    std::vector<frames::DraftShape> shapes(3);
-    const QString texts[3] = {
+    std::vector<frames::DraftShape> shapes(4);
+    const QString texts[4] = {
         QStringLiteral("a|b=c,d"),
         QStringLiteral("亅丂") + QString::fromLatin1("#!%^&$!*(&^%##)*&(!%^&%$@*$"),
         QStringLiteral("|0,0,0,0,0,0,0,0,0,0,x|"),
+        QStringLiteral("a|b"),
     };
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 4; ++i) {
         shapes[i].kind = QStringLiteral("文字");
         shapes[i].points = {QPoint(i, 2 * i)};
         shapes[i].text = texts[i];
         shapes[i].face = QStringLiteral("黑体");
         shapes[i].italic = i == 1;
     }
+    shapes[3].face = QStringLiteral("Fa|ce");  // no real face holds "|"; still read back
     const QByteArray draft = bytes_of(frames::DRAFT_FRAME_SEPARATOR) + bytes_of(frames::DRAFT_SHAPES_MARKER) +
                              frames::draft_shape_part(shapes, {});
     const auto contents = parse(draft);
