@@ -253,8 +253,9 @@ DraftSaveResult write_draft(const QString& path) {
     QSaveFile file(path);
     bool ok = file.open(QIODevice::WriteOnly);
     if (ok && count > 0) ok = copy_frames_part(file, count);
+    // On the disk before it takes the old draft's name, so a crash cannot leave neither.
     ok = ok && file.write(tail) == tail.size() && file.flush() &&
-         file.error() == QFileDevice::NoError && file.commit();
+         file.error() == QFileDevice::NoError && ::fsync(file.handle()) == 0 && file.commit();
     if (!ok) file.cancelWriting();
     return ok ? DraftSaveResult::saved : DraftSaveResult::write_failed;
 }
