@@ -6,9 +6,9 @@
 #include "board/work_boards.h"
 #include "frames/busy_guard.h"
 #include "frames/dialog_hooks.h"
-#include "frames/draft_file_replacement.h"
 #include "frames/frame_panel.h"
 #include "frames/frame_store.h"
+#include "frames/frame_store_replacement.h"
 #include "frames/frames_texts.h"
 #include "frames/main_window_parts.h"
 #include "platform/board/drawing_board.h"
@@ -29,9 +29,6 @@
 #include <unistd.h>
 
 namespace frames {
-
-// The frame store's all-or-nothing replacement that opening streams the frames into.
-using FrameReplacement = DraftFileReplacement;
 
 namespace {
 
@@ -358,7 +355,7 @@ bool open_draft_file(const QString& path) {
     if (!contents->frames.empty()) {
         const int count = static_cast<int>(contents->frames.size());
         set_progress_maximum(count);
-        FrameReplacement replacement;
+        FrameStoreReplacement replacement;
         bool ok = replacement.ok();
         for (int i = 0; ok && i < count; ++i) {
             const DraftFrame& frame = contents->frames[static_cast<std::size_t>(i)];

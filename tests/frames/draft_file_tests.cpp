@@ -2,6 +2,7 @@
 // change nothing, and saves that fail without losing the old draft.
 #include "frames/draft_file.h"
 #include "frames/draft_file_commands.h"
+#include "frames/frame_store_replacement.h"
 #include "frames/frames_texts.h"
 #include "board/board_canvases.h"
 #include "board/shape_model.h"
@@ -553,6 +554,40 @@ TEST_F(DraftTest, DamagedDraftsSayWhatIsWrongAndChangeNothing) {
     ASSERT_EQ(board::shape_list.count(), 2);
     EXPECT_EQ(board::shape_list.at(1).text, QString::fromLatin1("#!%^&$!*"));
     EXPECT_EQ(frames::frame_table.count(), 2);
+}
+
+TEST_F(DraftTest, AFrameStoreThatCannotTakeTheFramesLeavesEverythingAsItWas) {
+    add_frame(noise(64, 64, 1), 100);
+    add_frame(noise(64, 64, 2), 200);
+    board::shape_list.append(shape(board::kind_line, {QPoint(0, 0)}, {0, 0, 9, 9}));
+    ASSERT_EQ(save(), std::vector<QString>{saved_text});
+    ASSERT_TRUE(frames::reset_frame_store());
+    add_frame(solid(3, 3, qRgb(9, 9, 9)), 70);
+    board::shape_list.clear();
+    board::shape_list.append(shape(board::kind_ellipse, {QPoint(0, 0)}, {0, 0, 9, 9}));
+    const State before = state();
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+    };
+    const std::vector<Case> cases = {
+        {"disk full while the frames stream in",
+         [this] { limit = std::make_unique<frames_test::FileSizeLimit>(8192); }},
+        {"the swap fails", [] { frames::FrameStoreReplacement::fail_next_commit_for_tests(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.arrange();
+        const std::vector<QString> shown = open(draft_path);
+        limit.reset();
+        EXPECT_EQ(shown, std::vector<QString>{QStringLiteral("写入帧文件失败")});
+        EXPECT_TRUE(state() == before);
+        EXPECT_EQ(board::shape_list.at(1).kind, board::kind_ellipse);
+        EXPECT_EQ(progress.value(), 0);
+    }
+    EXPECT_TRUE(open(draft_path).empty());
+    EXPECT_EQ(frames::frame_table.count(), 2);
+    EXPECT_EQ(main_board->size(), QSize(64, 64));
 }
 
 }  // namespace
