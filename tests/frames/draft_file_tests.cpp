@@ -427,6 +427,20 @@ TEST_F(DraftTest, PictureShapesAreStoredAtTheirBoundsSizeNumberedInListOrder) {
     EXPECT_FALSE(board::shape_list.at(2).picture);
 }
 
+TEST_F(DraftTest, ARecordWithoutPointsKeepsTheDefaultPoint) {
+    // Earlier readers made such a shape with no point at all, which no drawing routine expects.
+    const QByteArray draft = bytes_of(frames::DRAFT_FRAME_SEPARATOR) + bytes_of(frames::DRAFT_SHAPES_MARKER) +
+                             gbk("直线||1,2,30,40|0||0,1,12,1,255,1,0,0,-16777216,0,假,假,假,假,9,宋体=") +
+                             bytes_of(frames::SHAPE_PICTURES_MARKER);
+    const QString path = folder.filePath(QStringLiteral("no_points.cg"));
+    ASSERT_TRUE(frames_test::write_file(path, draft));
+    EXPECT_TRUE(open(path).empty());
+    ASSERT_EQ(board::shape_list.count(), 1);
+    EXPECT_EQ(board::shape_list.at(1).points, std::vector<QPoint>{QPoint(0, 0)});
+    EXPECT_EQ(board::shape_list.at(1).bounds, (board::Rect{1, 2, 30, 40}));
+    EXPECT_EQ(board::shape_list.at(1).style.text_back_colour, 0xFF000000u);
+}
+
 TEST_F(DraftTest, AnEmptyFirstFrameKeepsTheBoardSize) {
     add_frame(QImage(), 10);  // no bytes: an empty frame
     add_frame(noise(12, 9, 5), 20);
