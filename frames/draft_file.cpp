@@ -60,8 +60,8 @@ public:
     qint64 size() const { return size_; }
     bool failed() const { return failed_; }
 
+    // Into out, whose memory is reused; out holds nothing useful after a failure.
     bool read(qint64 at, qint64 length, QByteArray& out) {
-        out.clear();
         if (at < 0 || length < 0 || at > size_ || length > size_ - at) return false;
         if (!device_.seek(at)) return fail();
         out.resize(static_cast<qsizetype>(length));
@@ -456,11 +456,9 @@ std::optional<DraftContents> read_draft(QIODevice& file, DraftFault* fault) {
     return fail(worst);
 }
 
-std::optional<QByteArray> read_draft_picture(QIODevice& file, const DraftFrame& frame) {
+bool read_draft_picture(QIODevice& file, const DraftFrame& frame, QByteArray& picture) {
     Source source(file);
-    QByteArray picture;
-    if (!source.read(frame.offset, frame.length, picture)) return std::nullopt;
-    return picture;
+    return source.read(frame.offset, frame.length, picture);
 }
 
 QByteArray draft_index_entry(std::int64_t offset, std::int64_t length, int delay_ms,

@@ -104,9 +104,9 @@ enum class DraftFault {
 // when asked for); the device's position is left anywhere.
 std::optional<DraftContents> read_draft(QIODevice& file, DraftFault* fault = nullptr);
 
-// Picture bytes of an indexed frame, read from the draft by offset; nullopt when the read
-// fails or comes out short.
-std::optional<QByteArray> read_draft_picture(QIODevice& file, const DraftFrame& frame);
+// Picture bytes of an indexed frame, read from the draft by offset into picture (whose memory
+// is reused from one frame to the next); false when the read fails or comes out short.
+bool read_draft_picture(QIODevice& file, const DraftFrame& frame, QByteArray& picture);
 
 // One index entry; offset and length must fit DRAFT_MAX_FIELD (the caller checks).
 QByteArray draft_index_entry(std::int64_t offset, std::int64_t length, int delay_ms,

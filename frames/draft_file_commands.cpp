@@ -221,7 +221,8 @@ std::optional<QByteArray> write_draft_shapes() {
 
 DraftSaveResult write_draft(const QString& path) {
     const int count = frame_table.count();
-    set_progress_maximum(count);
+    // A maximum of 0 would leave the bar showing "busy" after a draft of shapes only.
+    set_progress_maximum(std::max(1, count));
     if (!frame_file_open() || frame_file_path.isEmpty() || !QFile::exists(frame_file_path)) {
         return DraftSaveResult::no_working_file;
     }
@@ -340,12 +341,12 @@ bool open_draft_file(const QString& path) {
     // The board takes the first frame's size; an empty first frame leaves it as it is.
     QSize board_size;
     if (!contents->frames.empty() && contents->frames.front().length > 0) {
-        const std::optional<QByteArray> first = read_draft_picture(file, contents->frames.front());
-        if (!first) {
+        QByteArray first;
+        if (!read_draft_picture(file, contents->frames.front(), first)) {
             warn(texts::draft_unreadable);
             return false;
         }
-        board_size = picture_size(*first);
+        board_size = picture_size(first);
         if (board_size.isValid() && !board_size_allowed(board_size.width(), board_size.height())) {
             warn(texts::draft_board_too_large);
             return false;
@@ -357,15 +358,15 @@ bool open_draft_file(const QString& path) {
         set_progress_maximum(count);
         FrameStoreReplacement replacement;
         bool ok = replacement.ok();
+        QByteArray picture;
         for (int i = 0; ok && i < count; ++i) {
             const DraftFrame& frame = contents->frames[static_cast<std::size_t>(i)];
-            const std::optional<QByteArray> picture = read_draft_picture(file, frame);
-            if (!picture) {
+            if (!read_draft_picture(file, frame, picture)) {
                 set_progress_value(0);
                 warn(texts::draft_unreadable);
                 return false;
             }
-            ok = replacement.add(*picture, frame.delay_ms);
+            ok = replacement.add(picture, frame.delay_ms);
             set_progress_value(i + 1);
             QCoreApplication::processEvents();
         }

@@ -26,10 +26,11 @@ std::optional<frames::DraftContents> read(const QByteArray& bytes) {
     buffer.open(QIODevice::ReadOnly);
     std::optional<frames::DraftContents> contents = frames::read_draft(buffer);
     if (contents) {
+        QByteArray picture;
         for (const frames::DraftFrame& frame : contents->frames) {
             if (frame.offset + frame.length + 8 > contents->frames_length ||
                 contents->frames_length > bytes.size() ||
-                !frames::read_draft_picture(buffer, frame)) {
+                !frames::read_draft_picture(buffer, frame, picture) || picture.size() != frame.length) {
                 std::abort();
             }
         }
