@@ -397,9 +397,13 @@ DraftFault parse_tail(Source& source, qint64 p, DraftContents& contents) {
     }
     // A frames part with no index cannot be listed.
     if (p > 0 && contents.frames.empty()) return DraftFault::damaged_index;
+    // Eight bytes read per frame, never the pictures.
+    QByteArray behind;
     for (const DraftFrame& frame : contents.frames) {
-        const auto behind = source.peek(frame.offset + frame.length, separator_length);
-        if (!behind || *behind != view_of(DRAFT_FRAME_SEPARATOR)) return DraftFault::damaged_index;
+        if (!source.read(frame.offset + frame.length, separator_length, behind) ||
+            behind != view_of(DRAFT_FRAME_SEPARATOR)) {
+            return DraftFault::damaged_index;
+        }
     }
     contents.frames_length = contents.frames.empty() ? 0 : frames_length;
     contents.has_shapes = shapes;
@@ -412,9 +416,7 @@ DraftFault parse_tail(Source& source, qint64 p, DraftContents& contents) {
 
 QByteArray number_text(std::int64_t value) { return QByteArray::number(static_cast<qlonglong>(value)); }
 
-// The markers a picture must not hold, and the bytes that stand in front of and behind a
-// picture in the shape part (the pictures marker or the separator of the picture before it;
-// its own separator).
+// The markers a stored picture must not hold.
 const std::array<std::string_view, 4> markers = {DRAFT_FRAME_SEPARATOR, DRAFT_SHAPES_MARKER,
                                                  SHAPE_PICTURES_MARKER, SHAPE_PICTURE_SEPARATOR};
 
