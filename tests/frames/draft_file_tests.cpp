@@ -553,6 +553,8 @@ TEST_F(DraftTest, DamagedDraftsSayWhatIsWrongAndChangeNothing) {
         {"field separator damaged", with(frames_end + 4, "@*#"), index},
         {"point that is no number", with(shapes_at + 7 + gbk("文字|").size(), "x"), records},
         {"picture with a damaged header", with(pictures_at + 5, "XM"), pictures},
+        {"first frame wider than a board may be", with(18, le32(16385)),
+         QString::fromUtf8(frames::texts::draft_board_too_large)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
