@@ -441,6 +441,17 @@ TEST_F(DraftTest, ARecordWithoutPointsKeepsTheDefaultPoint) {
     EXPECT_EQ(board::shape_list.at(1).style.text_back_colour, 0xFF000000u);
 }
 
+TEST_F(DraftTest, CancelledDialogsDoNothing) {
+    add_frame(noise(6, 5, 1), 30);
+    board::shape_list.append(shape(board::kind_line, {QPoint(0, 0)}, {0, 0, 5, 5}));
+    const State before = state();
+    answers.push_back(QString());
+    EXPECT_TRUE(save().empty());
+    EXPECT_FALSE(QFile::exists(draft_path));
+    EXPECT_TRUE(open(QString()).empty());
+    EXPECT_TRUE(state() == before);
+}
+
 TEST_F(DraftTest, AnEmptyFirstFrameKeepsTheBoardSize) {
     add_frame(QImage(), 10);  // no bytes: an empty frame
     add_frame(noise(12, 9, 5), 20);
