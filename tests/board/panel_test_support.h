@@ -42,7 +42,7 @@ struct PanelBoards {
         eraser->hide();
         board::set_text_box(text_box);
         board::set_eraser_square(eraser);
-        board::set_board_timers(&spray_timer, &eraser_timer);
+        board::set_tool_timers(&spray_timer, &eraser_timer);
         item.setCheckable(true);
         board::set_properties_panel_item(&item);
         reset_tool_state();
@@ -52,7 +52,7 @@ struct PanelBoards {
         platform::ColourControl::set_chooser_for_tests({});
         board::set_properties_panel_item(nullptr);
         board::set_eraser_square(nullptr);
-        board::set_board_timers(nullptr, nullptr);
+        board::set_tool_timers(nullptr, nullptr);
         reset_tool_state();
         platform::set_program_folder_for_tests(QString());
     }
