@@ -12,6 +12,7 @@
 #include "board/work_boards.h"
 #include "frames/frame_panel.h"
 #include "frames/dialog_hooks.h"
+#include "frames/editor_transfer.h"
 #include "frames/frame_store.h"
 #include "frames/gif_import.h"
 #include "frames/main_window_parts.h"
@@ -93,6 +94,8 @@ void MainWindow::connect_menu() {
     connect(ui_->菜单_打开GIF动画, &QAction::triggered, this, &frames::open_gif);
     connect(ui_->菜单_分解GIF动画, &QAction::triggered, this,
             [this] { frames::open_gif_split_window(this); });
+    connect(ui_->菜单_一键转移至PS, &QAction::triggered, this,
+            [this] { frames::transfer_to_editor(this); });
 }
 
 void MainWindow::connect_popup_twins(QWidget* panel, const QString& prefix) {

@@ -10,4 +10,10 @@ inline constexpr const char* invalid_frame_rate = "每秒帧数无效，请重�
 // A sound file the movie format cannot carry; the movie is then saved without sound.
 inline constexpr const char* unsupported_sound = "不支持该声音文件的格式，动画将不带声音保存。";
 
+// The transfer to an image editor stopped before a paste: the keys would have gone elsewhere.
+inline constexpr const char* editor_focus_lost = "PS窗口已不在前台，转移已停止。";
+inline constexpr const char* editor_window_gone = "PS窗口已关闭，转移已停止。";
+// Frames without a picture are not pasted (%1: how many).
+inline constexpr const char* frames_not_transferred = "有%1帧不是图片，没有转移。";
+
 }  // namespace frames::texts
