@@ -3,6 +3,7 @@
 #include "app/about_window.h"
 #include "app/help_window.h"
 #include "app/hotkey_dispatch.h"
+#include "app/online_update.h"
 #include "app/program_texts.h"
 #include "app/settings.h"
 #include "app/shared_helpers.h"
@@ -143,7 +144,7 @@ void MainWindow::main_window_created() {
     load_settings(*this);
     // Once the window shows, so that the box stands over it.
     QTimer::singleShot(0, this, [this] { report_hotkey_failures(this); });
-    // The update check starts nothing until the online update exists.
+    start_update_check(this);
     setWindowTitle(main_window_caption());
     install_error_report();
 }
