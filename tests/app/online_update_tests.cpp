@@ -371,6 +371,19 @@ TEST_F(OnlineUpdateTest, AnArchiveWithoutTheProgramIsRefused) {
     expect_folder_untouched();
 }
 
+TEST_F(OnlineUpdateTest, TheRestartStartsTheProgramByItsPathInItsFolder) {
+    // A stand-in program that notes how it was started.
+    put(executable, "#!/bin/sh\necho \"$# $(pwd)\" > \"$(dirname \"$0\")/started\"\n");
+    QFile::setPermissions(executable, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    app::request_restart(executable);
+    app::restart_after_update();
+    EXPECT_TRUE(app::pending_restart().isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(program_folder + "/started"); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return content(program_folder + "/started").endsWith('\n'); }, 5000));
+    EXPECT_EQ(content(program_folder + "/started"),
+              "0 " + QFileInfo(program_folder).canonicalFilePath().toUtf8() + "\n");
+}
+
 TEST_F(OnlineUpdateTest, TheAutomaticFlagStartsOnFirstActivation) {
     reply("3.1.8.0|Welkmoor-3.1.8||1");
     offer("Welkmoor-3.1.8", "new program");
