@@ -7,6 +7,7 @@
 #include "platform/net/http_fetch.h"
 #include "platform/sys/paths.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QPointer>
 #include <QProcess>
@@ -94,32 +95,45 @@ void start_update_check(QWidget* window) {
                  QStringLiteral("Welkmoor——自动更新"));
 }
 
+namespace {
+
+// The check's reply: the update window when it offers a newer version.
+void take_check_reply(const QString& own, const QString& download_folder, const QString& title,
+                      bool ok, const QByteArray& body) {
+    const auto done = qScopeGuard([] {
+        if (update_check_done_for_tests) update_check_done_for_tests();
+    });
+    if (!ok || body.isEmpty()) return;
+    const std::optional<UpdateReply> reply = parse_update_reply(body);
+    if (!reply) return;
+    update_version = reply->version;
+    if (reply->has_server_code) server_code = reply->server_code;
+    if (!offered_update(body, own)) return;
+    update_files = reply->files;
+    if (reply->has_automatic) update_auto = reply->automatic;
+    if (reply->has_notes) update_notes = reply->notes;
+    update_base_url = download_folder;
+    update_title = title;
+    // Modal and without a parent, but no nested event loop: show, not exec.
+    auto* window = new UpdateWindow;
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setWindowModality(Qt::ApplicationModal);
+    window->show();
+}
+
+}  // namespace
+
 void check_update(const QString& own, const QUrl& check_address, const QString& download_folder,
                   const QString& title) {
-    platform::HttpFetch* fetch =
-        platform::HttpFetch::to_memory(check_address, max_reply_bytes, main_window ? main_window.data() : nullptr);
-    QObject::connect(fetch, &platform::HttpFetch::finished, fetch,
-                     [own, download_folder, title](bool ok, const QByteArray& body) {
-        const auto done = qScopeGuard([] {
-            if (update_check_done_for_tests) update_check_done_for_tests();
-        });
-        if (!ok || body.isEmpty()) return;
-        const std::optional<UpdateReply> reply = parse_update_reply(body);
-        if (!reply) return;
-        update_version = reply->version;
-        if (reply->has_server_code) server_code = reply->server_code;
-        if (!offered_update(body, own)) return;
-        update_files = reply->files;
-        if (reply->has_automatic) update_auto = reply->automatic;
-        if (reply->has_notes) update_notes = reply->notes;
-        update_base_url = download_folder;
-        update_title = title;
-        // Modal, without a parent, and not a nested event loop inside this reply's signal.
-        auto* window = new UpdateWindow;
-        window->setAttribute(Qt::WA_DeleteOnClose);
-        window->setWindowModality(Qt::ApplicationModal);
-        window->show();
-    });
+    QObject* context = main_window ? static_cast<QObject*>(main_window.data()) : qApp;
+    platform::HttpFetch* fetch = platform::HttpFetch::to_memory(check_address, max_reply_bytes, context);
+    // Queued, so that the window opens from the event loop, not inside the reply's signal.
+    QObject::connect(
+        fetch, &platform::HttpFetch::finished, context,
+        [own, download_folder, title](bool ok, const QByteArray& body) {
+            take_check_reply(own, download_folder, title, ok, body);
+        },
+        Qt::QueuedConnection);
 }
 
 void restart_after_update() {

@@ -129,30 +129,38 @@ void UpdateWindow::start_download() {
                                           max_file_bytes, this);
     connect(fetch_, &platform::HttpFetch::size_known, this,
             [this](qint64 total) { download_event(3, double(total)); });
-    connect(fetch_, &platform::HttpFetch::finished, this, [this](bool ok, const QByteArray&) {
-        if (!ok) {
-            stop_update(QString::fromUtf8(texts::update_download_failed));
-            return;
-        }
-        fetch_signature();
-    });
+    // Queued: what follows (boxes, the next fetch) runs from the event loop, not inside the
+    // fetch's own signal.
+    connect(
+        fetch_, &platform::HttpFetch::finished, this,
+        [this](bool ok, const QByteArray&) {
+            if (!ok) {
+                stop_update(QString::fromUtf8(texts::update_download_failed));
+                return;
+            }
+            fetch_signature();
+        },
+        Qt::QueuedConnection);
 }
 
 void UpdateWindow::fetch_signature() {
     fetch_ = platform::HttpFetch::to_memory(QUrl(update_base_url + download_file + QStringLiteral(".sig")),
                                             max_signature_bytes, this);
-    connect(fetch_, &platform::HttpFetch::finished, this, [this](bool ok, const QByteArray& signature) {
-        if (!ok) {
-            stop_update(QString::fromUtf8(texts::update_download_failed));
-            return;
-        }
-        // A file that fails goes at once: it is never moved into place, unpacked or started.
-        if (!verify_download(download_file, signature)) {
-            stop_update(QString::fromUtf8(texts::update_check_failed).arg(download_file));
-            return;
-        }
-        download_event(4, 0);
-    });
+    connect(
+        fetch_, &platform::HttpFetch::finished, this,
+        [this](bool ok, const QByteArray& signature) {
+            if (!ok) {
+                stop_update(QString::fromUtf8(texts::update_download_failed));
+                return;
+            }
+            // A file that fails goes at once: it is never moved into place, unpacked or started.
+            if (!verify_download(download_file, signature)) {
+                stop_update(QString::fromUtf8(texts::update_check_failed).arg(download_file));
+                return;
+            }
+            download_event(4, 0);
+        },
+        Qt::QueuedConnection);
 }
 
 void UpdateWindow::download_event(int kind, double value) {
