@@ -17,6 +17,7 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <cmath>
@@ -61,6 +62,11 @@ UpdateWindow::~UpdateWindow() {
 }
 
 QString UpdateWindow::folder() const { return QFileInfo(update_executable()).absolutePath(); }
+
+QString UpdateWindow::staging_folder(const QString& archive_name) {
+    if (!staging_) staging_ = std::make_unique<QTemporaryDir>(folder() + QStringLiteral("/.update-XXXXXX"));
+    return staging_->isValid() ? staging_->path() + u'/' + archive_name : QString();
+}
 
 void UpdateWindow::update_window_created() {
     setWindowTitle(update_title.isEmpty()
@@ -189,12 +195,13 @@ bool UpdateWindow::verify_download(const QString& name, const QByteArray& signat
     message += file.readAll();
     if (!platform::ed25519_verify(message, signature, update_public_key())) return false;
     if (!is_zip_name(name)) return true;
-    bool ok = false;
-    const QStringList entries = platform::zip_entry_names(path, &ok);
-    if (!ok) return false;
+    // Unpacked in full now, so that a damaged archive or one that would leave the folder
+    // changes nothing.
+    const QString staged = staging_folder(name);
+    if (staged.isEmpty() || !platform::unzip_into(path, staged)) return false;
     // An archive that delivers the main program must hold it under the program's own name.
     if (name == fetched_.last())
-        return entries.contains(QFileInfo(update_executable()).fileName());
+        return QFileInfo(staged + u'/' + QFileInfo(update_executable()).fileName()).isFile();
     return true;
 }
 
@@ -203,7 +210,7 @@ bool UpdateWindow::install_update_file(const QString& name) {
     const QString target = folder() + u'/' + name;
     if (!platform::replace_file(downloaded, target)) return false;
     // The archive stays in the folder beside what it held.
-    if (is_zip_name(name)) return platform::unzip_into(target, folder());
+    if (is_zip_name(name)) return platform::move_entries_into(staging_folder(name), folder());
     return true;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // The update window "自动更新": the new version, its notes, the buttons "更新" and "暂不更新"
 // and the progress of the current download. It downloads each file as name + ".tmp" beside the
-// program with its signature name + ".sig", checks every one, and installs them only when all
-// passed. Thread: the UI thread only.
+// program with its signature name + ".sig", checks every one (archives are unpacked aside as part
+// of the check), and installs them only when all passed. Thread: the UI thread only.
 #include "platform/ui/timer.h"
 
 #include <QPointer>
@@ -10,6 +10,8 @@
 #include <QWidget>
 
 #include <memory>
+
+class QTemporaryDir;
 
 namespace Ui { class UpdateWindow; }
 
@@ -57,11 +59,15 @@ private:
     void stop_update(const QString& message);
     void remove_downloads();
     QString folder() const;
+    // Where archives are unpacked while they are checked: a hidden folder beside the program,
+    // gone with the window.
+    QString staging_folder(const QString& archive_name);
 
     std::unique_ptr<Ui::UpdateWindow> ui_;
     QStringList fetched_;      // the files to fetch, the main program last
     QStringList downloaded_;   // their ".tmp" files so far
     QPointer<platform::HttpFetch> fetch_;
+    std::unique_ptr<QTemporaryDir> staging_;
     bool activated_once_ = false;
     bool ended_ = false;
 };
