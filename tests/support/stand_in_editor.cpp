@@ -11,6 +11,10 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <sys/prctl.h>
+
+#include <csignal>
+
 namespace {
 
 class EditorWindow : public QWidget {
@@ -45,6 +49,8 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A test that dies takes its editor with it, so no stray window waits for later runs.
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
     QApplication app(argc, argv);
     if (argc < 2) return 2;
     EditorWindow window(QString::fromLocal8Bit(argv[1]));
