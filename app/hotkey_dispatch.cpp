@@ -139,9 +139,6 @@ void connect_recording(MainWindow& window) {
     parts.pick_timer = &window.时钟_找句柄;
     frames::install_recording(parts);
 
-    frames::client_area_capture_hook = [](platform::X11Window target) {
-        return capture_client_area_through_bitmaps(target);
-    };
     QWidget* parent = &window;
     frames::missing_service_hook = [parent](frames::MissingService service) { show_missing_service(service, parent); };
 

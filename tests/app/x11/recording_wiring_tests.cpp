@@ -247,9 +247,12 @@ TEST_F(BitmapCaptureTest, ClientAreaCaptureShowsWhatCoversItAndFreesItsBitmaps) 
     ASSERT_EQ(image.size(), QSize(90, 60));
     EXPECT_EQ(image.pixel(5, 5), qRgb(0, 0, 255));
     EXPECT_EQ(image.pixel(80, 50), qRgb(255, 0, 0));
+    // The recording's direct grab of the client rectangle gives the very same bytes.
+    EXPECT_EQ(frames::capture_client_area(window), bytes);
 
     client.set_wm_state(window, 3);
     EXPECT_TRUE(app::capture_client_area_through_bitmaps(window).isEmpty());
+    EXPECT_TRUE(frames::capture_client_area(window).isEmpty());
     EXPECT_TRUE(app::capture_client_area_through_bitmaps(0).isEmpty());
 
     // A window that is gone gives nothing, and the X error that asking about it raises does
@@ -257,6 +260,7 @@ TEST_F(BitmapCaptureTest, ClientAreaCaptureShowsWhatCoversItAndFreesItsBitmaps) 
     XDestroyWindow(client.display, window);
     XSync(client.display, False);
     EXPECT_TRUE(app::capture_client_area_through_bitmaps(window).isEmpty());
+    EXPECT_TRUE(frames::capture_client_area(window).isEmpty());
     EXPECT_EQ(bitmaps.bitmap_capture(window, 24), 0u);
     const app::BitmapHandle screen = bitmaps.bitmap_capture();
     EXPECT_EQ(bitmaps.bitmap_width(screen), 1280);
