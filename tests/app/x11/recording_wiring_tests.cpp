@@ -181,6 +181,20 @@ TEST_F(HotkeyRecordingTest, AKeyHeldByAnotherProgramIsReportedAndTheOldKeyKept) 
     ASSERT_TRUE(test_x11::wait_until([] { return !recording(); }));
 }
 
+TEST_F(HotkeyRecordingTest, AKeyAnotherOfOurHotKeysHoldsIsReportedAsOurs) {
+    app::SettingsWindow settings_window(window.get());
+    settings_window.ui()->组合框_暂停->setEditText(QStringLiteral("F2"));  // the record key
+    settings_window.ui()->按钮2->click();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0], QStringLiteral("以下快捷键已被本程序的其他快捷键使用，注册失败：\n暂停：F2"));
+    EXPECT_EQ(settings::read(settings::hotkey_pause), QStringLiteral("F3"));
+    // F2 still records, once.
+    tap_and_settle(XK_F2);
+    EXPECT_TRUE(recording());
+    tap_and_settle(XK_F2);
+    EXPECT_FALSE(recording());
+}
+
 class BitmapCaptureTest : public ::testing::Test {
 protected:
     void SetUp() override {
