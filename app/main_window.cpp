@@ -3,6 +3,7 @@
 #include "app/about_window.h"
 #include "app/help_window.h"
 #include "app/hotkey_dispatch.h"
+#include "app/program_icon.h"
 #include "app/program_texts.h"
 #include "app/settings.h"
 #include "app/shared_helpers.h"
@@ -51,6 +52,8 @@ QString main_window_caption() {
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui_(std::make_unique<Ui::MainWindow>()) {
     ui_->setupUi(this);
     resize(650, 540);
+    // Also the icon the recording puts in the notification area.
+    setWindowIcon(program_icon());
 
     QPalette palette = ui_->centralwidget->palette();
     palette.setColor(QPalette::Window, platform::colour_from_bgr(0x00606060));

@@ -3,6 +3,7 @@
 #include "app/gdiplus_helper.h"
 #include "app/hotkeys.h"
 #include "app/main_window.h"
+#include "app/program_icon.h"
 #include "frames/frame_store.h"
 #include "platform/sys/diagnostics.h"
 #include "platform/sys/termination_signals.h"
@@ -47,6 +48,7 @@ int program_start(int argc, char** argv) {
         QApplication application(argc, argv);
         QApplication::setApplicationName(QStringLiteral("Welkmoor"));
         platform::install_qt_translations();
+        QApplication::setWindowIcon(program_icon());
         // Before the working frame file exists, so that an early SIGTERM still cleans up: the
         // action runs from the event loop, by which time the window exists.
         platform::on_termination_signal([] {

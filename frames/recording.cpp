@@ -205,6 +205,7 @@ void minimise_main_window() {
     QWidget* window = parts.main_window;
     // Hidden only where the tray icon can bring it back.
     const bool tray = parts.tray_icon && platform::TrayIcon::available();
+    if (parts.tray_icon) parts.tray_icon->set_icon(window->windowIcon(), QString::fromLatin1(tray_tip));
     if (tray) parts.tray_icon->show(window->windowIcon(), QString::fromLatin1(tray_tip));
     window->setWindowState(window->windowState() | Qt::WindowMinimized);
     if (tray) window->hide();

@@ -195,6 +195,22 @@ TEST_F(HotkeyRecordingTest, AKeyAnotherOfOurHotKeysHoldsIsReportedAsOurs) {
     EXPECT_FALSE(recording());
 }
 
+TEST_F(HotkeyRecordingTest, TheWindowsOwnIconGoesToTheTrayWhenARecordingStarts) {
+    ASSERT_FALSE(window->windowIcon().isNull());
+    EXPECT_FALSE(window->windowIcon().pixmap(32, 32).isNull());
+    // Recording the screen with "录制时最小化(&F)" checked.
+    frames::recording_panel()->ui()->选择框_录画板->click();
+    window->ui()->菜单_录制时最小化->setChecked(true);
+    EXPECT_TRUE(window->tray_icon().icon().isNull());
+    frames::record_button();
+    ASSERT_TRUE(recording());
+    const QIcon tray = window->tray_icon().icon();
+    ASSERT_FALSE(tray.isNull());
+    EXPECT_EQ(tray.pixmap(32, 32).toImage(), window->windowIcon().pixmap(32, 32).toImage());
+    frames::record_button();
+    EXPECT_FALSE(recording());
+}
+
 class BitmapCaptureTest : public ::testing::Test {
 protected:
     void SetUp() override {
