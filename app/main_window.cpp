@@ -61,6 +61,12 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui_(std::make_uni
     ui_->centralwidget->setAutoFillBackground(true);
 
     ui_->状态条1->set_panels(4, 178);
+    // The progress bar, the grips and the status bar stay above the board and opaque, however
+    // large the board grows under them.
+    for (QWidget* piece : std::initializer_list<QWidget*>{ui_->进度条1, ui_->控柄右, ui_->控柄右下1, ui_->控柄下, ui_->状态条1}) {
+        piece->setAutoFillBackground(true);
+        piece->raise();
+    }
     // "弹出" is the board's right-button popup, not a menu of the bar.
     ui_->菜单_弹出->menuAction()->setVisible(false);
 
