@@ -109,12 +109,19 @@ TEST_F(HotkeyRecordingTest, KeysDoNothingWhileBusyOrWhileTheRegionSelectorIsOpen
         EXPECT_FALSE(recording());
     }
     bool tapped = false;
-    QTimer::singleShot(0, [&] {
+    // Once the selector is on the screen (the screen settles first).
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
         frames::RegionSelector* selector = frames::active_region_selector();
-        ASSERT_NE(selector, nullptr);
+        if (!selector) return;
+        poll.stop();
         tap_and_settle(XK_F2);
         tapped = true;
         QTest::keyClick(selector, Qt::Key_Escape);
+    });
+    poll.start(5);
+    QTimer::singleShot(5000, [] {
+        if (frames::active_region_selector()) QTest::keyClick(frames::active_region_selector(), Qt::Key_Escape);
     });
     frames::select_record_region();
     EXPECT_TRUE(tapped);
