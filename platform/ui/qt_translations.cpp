@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
+#include <QPointer>
 #include <QTranslator>
 
 namespace platform {
@@ -9,8 +10,8 @@ namespace platform {
 bool install_qt_translations() {
     QCoreApplication* application = QCoreApplication::instance();
     if (!application) return false;
-    // One translator for the application's life, owned by it.
-    static QTranslator* installed = nullptr;
+    // One translator for the application's life, owned by it (and gone with it).
+    static QPointer<QTranslator> installed;
     if (installed && installed->parent() == application) return true;
     auto* translator = new QTranslator(application);
     const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
