@@ -205,6 +205,18 @@ TEST(RegionSelectorScaledChild, WorksInTheScreensDevicePixels) {
     ASSERT_TRUE(selector.result());
     EXPECT_EQ(selector.selected_region(), (frames::RegionRect{101, 80, 302, 241}));
     EXPECT_EQ(QGuiApplication::clipboard()->image(), picture.copy(QRect(101, 80, 202, 162)));
+
+    // Chosen for recording: the region, the preview and the board are in device pixels too.
+    client.show(QRect(QPoint(0, 0), physical), rgb_grey);
+    frames::destroy_recording_panel();
+    Harness h;
+    recording_test::when_region_selector_opens(
+        [](frames::RegionSelector& s) { draw_and_confirm(s, QPointF(50, 40), QPointF(150.5, 120.5)); });
+    frames::select_record_region();
+    EXPECT_EQ(frames::record_region, (frames::RegionRect{100, 80, 301, 241}));
+    const QImage preview = h.boards.main->image();
+    EXPECT_EQ(preview.size(), QSize(202, 162));
+    EXPECT_EQ(edge_pixels_unlike(preview, 0x808080), 0);
 }
 
 }  // namespace
