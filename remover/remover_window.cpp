@@ -1,7 +1,9 @@
 #include "remover/remover_window.h"
 
 #include "platform/ini/ini_file.h"
+#include "platform/sys/diagnostics.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/qt_translations.h"
 #include "remover/removal.h"
 #include "remover/remover_texts.h"
 #include "ui_remover_window.h"
@@ -64,7 +66,9 @@ void RemoverWindow::cancel_removal() { close(); }
 void remover_release_globals() { install_record_path.clear(); }
 
 int remover_main(int argc, char** argv) {
+    platform::install_diagnostics_filter();
     QApplication app(argc, argv);
+    platform::install_qt_translations();
     {
         RemoverWindow window;
         if (window.show_removal_prompt()) {
