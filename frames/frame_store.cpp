@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
+#include <utility>
 
 namespace frames {
 
@@ -387,5 +388,22 @@ void fail_frame_file_write_for_tests(int write) {
     writes_until_failure = std::max(0, write);
     fail_next_write = false;
 }
+
+namespace store_io {
+
+bool write_at(int fd, std::int64_t offset, const char* data, std::int64_t length) {
+    return write_all_at(fd, offset, data, length);
+}
+
+bool read_at(int fd, std::int64_t offset, char* data, std::int64_t length) {
+    return read_all_at(fd, offset, data, length);
+}
+
+void adopt_working_file(platform::ExclusiveFile&& file) {
+    working_file = std::move(file);
+    broken = false;
+}
+
+}  // namespace store_io
 
 }  // namespace frames

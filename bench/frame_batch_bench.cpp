@@ -1,0 +1,159 @@
+// The frame commands that change many frames at once, on a long full-screen recording: the
+// bytes they write against the working file's size (goal: at most one pass) and their time
+// against a plain copy of the working file in the same run, CPU time beside wall time.
+//  1. Deleting every second frame ("删除帧" with every second row selected).
+//  2. Reversing every frame ("选中帧颠倒帧序" with every row selected).
+//
+// Usage: bench_frame_batch_bench [--frames N] [--dir FOLDER]
+//   --frames  frames of 1920 x 1080 as 24-bit BMP in the working file (default 300)
+//   --dir     where the files go (default a new folder under /tmp); removed afterwards
+#include "frames/frame_commands.h"
+#include "frames/frame_panel.h"
+#include "frames/frame_store.h"
+#include "frames/frame_store_batch.h"
+#include "frames/frame_table.h"
+#include "platform/codecs/bmp.h"
+#include "platform/sys/paths.h"
+#include "platform/ui/message_box.h"
+#include "ui_frame_panel.h"
+
+#include <QApplication>
+#include <QColor>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <functional>
+#include <memory>
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Timing {
+    double wall = -1;
+    double cpu = -1;
+};
+
+Timing timed(const std::function<bool()>& run) {
+    ::sync();
+    const std::clock_t cpu_start = std::clock();
+    const Clock::time_point start = Clock::now();
+    const bool ok = run();
+    Timing timing;
+    if (!ok) return timing;
+    timing.wall = std::chrono::duration<double>(Clock::now() - start).count();
+    timing.cpu = static_cast<double>(std::clock() - cpu_start) / CLOCKS_PER_SEC;
+    return timing;
+}
+
+// The baseline: the working file read and written to another file in 4 MiB chunks.
+bool plain_copy(const QString& from, const QString& to) {
+    const QByteArray to_name = QFile::encodeName(to);
+    const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
+    const int out = ::open(to_name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    bool ok = in >= 0 && out >= 0;
+    constexpr std::size_t chunk = std::size_t{4} << 20;
+    const std::unique_ptr<char[]> buffer(new char[chunk]);
+    while (ok) {
+        const ssize_t got = ::read(in, buffer.get(), chunk);
+        if (got <= 0) {
+            ok = got == 0;
+            break;
+        }
+        ok = ::write(out, buffer.get(), static_cast<std::size_t>(got)) == got;
+    }
+    if (in >= 0) ::close(in);
+    if (out >= 0) ::close(out);
+    ::unlink(to_name.constData());
+    return ok;
+}
+
+void report(const char* what, std::int64_t written, std::int64_t file_size, Timing command, Timing copy) {
+    const double passes = file_size > 0 ? double(written) / double(file_size) : 0;
+    std::printf("%-26s wrote %7.1f MB of a %7.1f MB file = %.2f passes (goal <= 1: %s)\n", what,
+                written / 1e6, file_size / 1e6, passes, passes <= 1.0 ? "ok" : "MORE");
+    std::printf("%-26s %7.3f s wall, %6.3f s CPU; plain copy %7.3f s wall, %6.3f s CPU; ratio %.2f\n", "",
+                command.wall, command.cpu, copy.wall, copy.cpu, copy.wall > 0 ? command.wall / copy.wall : 0);
+}
+
+void select_rows(QTreeWidget* list, int step) {
+    list->clearSelection();
+    for (int row = 0; row < list->topLevelItemCount(); row += step) list->topLevelItem(row)->setSelected(true);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    int frame_count = 300;
+    QString dir;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) {
+            frame_count = std::max(2, std::atoi(argv[++i]));
+        } else if (std::strcmp(argv[i], "--dir") == 0 && i + 1 < argc) {
+            dir = QString::fromLocal8Bit(argv[++i]);
+        } else {
+            std::fprintf(stderr, "usage: %s [--frames N] [--dir FOLDER]\n", argv[0]);
+            return 2;
+        }
+    }
+    QTemporaryDir folder((dir.isEmpty() ? QStringLiteral("/tmp") : dir) +
+                         QStringLiteral("/frame_batch_bench-XXXXXX"));
+    if (!folder.isValid()) return 1;
+    platform::set_program_folder_for_tests(folder.path());
+    platform::set_message_box_answerer([](const QString& text, int, const QString&) {
+        std::fprintf(stderr, "message: %s\n", qPrintable(text));
+        return int{platform::answer_ok};
+    });
+    if (!frames::open_working_frame_file()) return 1;
+
+    QImage image(1920, 1080, QImage::Format_RGB32);
+    for (int i = 0; i < frame_count; ++i) {
+        image.fill(QColor::fromHsv((i * 7) % 360, 200, 200));
+        for (int y = (i * 3) % 1080, x = 0; x < 1920; ++x) image.setPixel(x, y, 0xFF000000u | unsigned(i));
+        if (!frames::add_frame_picture(platform::encode_bmp24(image), 0, false, 100)) return 1;
+    }
+    QTreeWidget* list = frames::frame_panel()->ui()->帧列表框;
+    frames::refresh_frame_list(true);
+    std::printf("%d frames of 1920 x 1080, working file %.1f MB, in %s\n", frame_count,
+                frames::frame_file_length() / 1e6, qPrintable(folder.path()));
+    const QString copy_path = folder.filePath(QStringLiteral("copy.bin"));
+
+    {
+        const std::int64_t size = frames::frame_file_length();
+        const Timing copy = timed([&] { return plain_copy(frames::frame_file_path, copy_path); });
+        select_rows(list, 2);
+        const std::int64_t before = frames::batch_bytes_written();
+        const Timing command = timed([&] {
+            frames::delete_selected_frames();
+            return frames::frame_table.count() == frame_count / 2;
+        });
+        report("delete every second frame", frames::batch_bytes_written() - before, size, command, copy);
+    }
+    {
+        const std::int64_t size = frames::frame_file_length();
+        const Timing copy = timed([&] { return plain_copy(frames::frame_file_path, copy_path); });
+        select_rows(list, 1);
+        const std::int64_t before = frames::batch_bytes_written();
+        const Timing command = timed([&] {
+            frames::reverse_selected_frames();
+            return frames::frame_file_length() == size;
+        });
+        report("reverse every frame", frames::batch_bytes_written() - before, size, command, copy);
+    }
+    frames::destroy_frame_panel();
+    frames::close_and_delete_working_frame_file();
+    return 0;
+}

@@ -1,0 +1,38 @@
+#pragma once
+// The frame store's batch calls: the one way to change many frames at once. Each streams the
+// blocks of the working file, in storage order, into a second file beside it and swaps that in
+// only when every block was written; otherwise the working file and frame_table stay exactly as
+// they were and the call returns false (the caller reports the failed write). The working file
+// keeps its lock throughout. A replaced picture gets the key of its new bytes, so that an edited
+// frame is never taken for a repeat of its old picture.
+// Thread: the user-interface thread only.
+#include <QByteArray>
+#include <QByteArrayView>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace frames {
+
+// Makes the new picture of frame n (a frame number in list order) from its stored picture.
+// Returning false stops the batch and changes nothing.
+using FramePictureMaker =
+    std::function<bool(int n, const QByteArray& old_picture, QByteArray& new_picture)>;
+
+// Rewrites the given frames (frame numbers, any order; repeats count once) with the pictures
+// make gives, in one pass over the file in storage order. Delays and list order are kept; the
+// rewritten frames get their new pictures' keys. An empty set changes nothing and succeeds.
+bool rewrite_frames(const std::vector<int>& frame_numbers, const FramePictureMaker& make);
+
+// Deletes the given frames (frame numbers, any order; repeats count once) with one compaction
+// of the file; the other frames keep their list order, delays and keys.
+bool delete_frames(const std::vector<int>& frame_numbers);
+
+// replace_frame_picture for frame n that also stores the new picture's key.
+bool replace_frame_picture_with_key(int n, QByteArrayView picture);
+
+// Bytes the batch calls have written since the program started (for the benchmarks).
+std::int64_t batch_bytes_written();
+
+}  // namespace frames
