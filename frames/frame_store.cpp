@@ -1,5 +1,7 @@
 #include "frames/frame_store.h"
 
+#include "frames/frame_store_io.h"
+
 #include "frames/frame_panel.h"
 #include "platform/codecs/digest.h"
 #include "platform/sys/exclusive_file.h"
@@ -15,7 +17,6 @@
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
-#include <utility>
 
 namespace frames {
 
@@ -389,21 +390,11 @@ void fail_frame_file_write_for_tests(int write) {
     fail_next_write = false;
 }
 
-namespace store_io {
-
-bool write_at(int fd, std::int64_t offset, const char* data, std::int64_t length) {
-    return write_all_at(fd, offset, data, length);
+// The calls frame_store_io.h shares with the store's other writers.
+bool write_frame_file_at(int fd, std::int64_t offset, iovec* parts, int count) {
+    return write_all_at(fd, offset, parts, count);
 }
 
-bool read_at(int fd, std::int64_t offset, char* data, std::int64_t length) {
-    return read_all_at(fd, offset, data, length);
-}
-
-void adopt_working_file(platform::ExclusiveFile&& file) {
-    working_file = std::move(file);
-    broken = false;
-}
-
-}  // namespace store_io
+void mark_frame_store_consistent() { broken = false; }
 
 }  // namespace frames

@@ -16,7 +16,6 @@
 //
 // Thread: the user-interface thread only.
 #include "frames/frame_table.h"
-#include "platform/sys/exclusive_file.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -100,15 +99,5 @@ std::int64_t frame_file_length();
 // For tests only: the write-th low-level write from now on (1 = the next) writes half of its
 // first buffer and the write after it fails with EIO, as a failing disk would. 0 turns it off.
 void fail_frame_file_write_for_tests(int write);
-
-// Low-level access for the store's batch calls (frame_store_batch.cpp), which build a second
-// file and swap it in. The writes go through the same checks and test seam as the store's own.
-namespace store_io {
-bool write_at(int fd, std::int64_t offset, const char* data, std::int64_t length);
-bool read_at(int fd, std::int64_t offset, char* data, std::int64_t length);
-// The working file once the file now at frame_file_path (renamed there, its lock held) takes
-// its place; the previous handle is closed.
-void adopt_working_file(platform::ExclusiveFile&& file);
-}  // namespace store_io
 
 }  // namespace frames

@@ -1,7 +1,7 @@
 #pragma once
 // The frame store's batch calls: the one way to change many frames at once. Each streams the
-// blocks of the working file, in storage order, into a second file beside it and swaps that in
-// only when every block was written; otherwise the working file and frame_table stay exactly as
+// frames, in storage order, through the all-or-nothing replacement (frame_store_replacement.h)
+// and commits it only when every frame was stored; otherwise the working file and frame_table stay exactly as
 // they were and the call returns false (the caller reports the failed write). The working file
 // keeps its lock throughout. A replaced picture gets the key of its new bytes, so that an edited
 // frame is never taken for a repeat of its old picture.
