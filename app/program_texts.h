@@ -10,6 +10,9 @@ inline constexpr const char* no_x_display = "没有找到可用的X显示，录�
 inline constexpr const char* no_sound_server = "没有找到声音服务，无法录制声音。";
 inline constexpr const char* hotkey_taken = "以下快捷键已被其他程序占用，注册失败：";
 
+// The file chooser: deleting a folder asks first ("%1": the folder's name).
+inline constexpr const char* chooser_delete_folder = "确定删除文件夹“%1”及其中的所有文件吗？";
+
 // The run-time fault report.
 inline constexpr const char* fault_title = "应用程序错误：";
 inline constexpr const char* fault_code_label = "错误代码：";

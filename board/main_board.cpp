@@ -18,6 +18,7 @@ QPointer<QWidget> the_text_box;
 std::function<void()> show_current_frame_hook;
 std::function<void(int)> frame_load_into_board_hook;
 std::function<int()> current_frame_hook;
+std::function<void()> crop_all_frames_hook;
 
 void set_main_board(platform::DrawingBoard* board) { the_main_board = board; }
 platform::DrawingBoard* main_board() { return the_main_board.data(); }
@@ -43,5 +44,9 @@ void call_frame_load_into_board(int n) {
 }
 
 int call_current_frame() { return current_frame_hook ? current_frame_hook() : 0; }
+
+void call_crop_all_frames() {
+    if (crop_all_frames_hook) crop_all_frames_hook();
+}
 
 }  // namespace board

@@ -30,10 +30,12 @@ QWidget* text_box();
 extern std::function<void()> show_current_frame_hook;        // shows the current frame
 extern std::function<void(int)> frame_load_into_board_hook;  // copies frame n onto the board
 extern std::function<int()> current_frame_hook;              // the frame shown, 0 none
+extern std::function<void()> crop_all_frames_hook;           // crops every frame to rubber_band
 
 // Calls through the hooks.
 void call_show_current_frame();
 void call_frame_load_into_board(int n);
 int call_current_frame();
+void call_crop_all_frames();
 
 }  // namespace board

@@ -175,21 +175,17 @@ void append_selected_frames() {
         return;
     }
     const std::vector<int> numbers = frames_of_rows(rows);
-    const int count_before = frame_table.count();
-    const std::int64_t length_before = frame_file_length();
-    bool ok = length_before >= 0;
-    for (std::size_t i = 0; ok && i < numbers.size(); ++i) {
-        FrameRecord copy = frame_table.at(numbers[i]);
-        const QByteArray picture = read_frame_picture(numbers[i]);
-        ok = picture.size() == copy.picture_length && append_frame_block(picture, copy);
-        if (ok) frame_table.append(copy);
-    }
-    if (!ok) {
-        // All the copies or none: the blocks appended so far lie at the end, behind every other.
-        while (frame_table.count() > count_before) frame_table.remove(frame_table.count());
-        const std::int64_t length_now = frame_file_length();
-        if (length_now > length_before) delete_frame_block(length_before, length_now - length_before);
-        report_frame_write_failure();
+    FrameAdditions additions;
+    for (const int n : numbers) {
+        FrameRecord copy = frame_table.at(n);
+        const QByteArray picture = read_frame_picture(n);
+        if (picture.size() != copy.picture_length || !append_frame_block(picture, copy)) {
+            // All the copies or none.
+            additions.roll_back();
+            report_frame_write_failure();
+            break;
+        }
+        frame_table.append(copy);
     }
     refresh_frame_list(true);
 }

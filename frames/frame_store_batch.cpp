@@ -97,6 +97,18 @@ bool replace_frame_picture_with_key(int n, QByteArrayView picture) {
     return true;
 }
 
+FrameAdditions::FrameAdditions() : length_before_(frame_file_length()) {}
+
+bool FrameAdditions::roll_back() {
+    if (length_before_ < 0) return false;
+    for (int n = frame_table.count(); n >= 1; --n) {
+        if (frame_table.at(n).file_offset >= length_before_) frame_table.remove(n);
+    }
+    const std::int64_t length_now = frame_file_length();
+    if (length_now <= length_before_) return length_now == length_before_;
+    return delete_frame_block(length_before_, length_now - length_before_);
+}
+
 std::int64_t batch_bytes_written() { return bytes_written; }
 
 }  // namespace frames

@@ -32,6 +32,19 @@ bool delete_frames(const std::vector<int>& frame_numbers);
 // replace_frame_picture for frame n that also stores the new picture's key.
 bool replace_frame_picture_with_key(int n, QByteArrayView picture);
 
+// Frames added one by one (copies, imported pictures) taken as one change: roll_back() takes
+// back every frame stored since the object was made, wherever its record stands in the list
+// (new blocks always lie behind the old ones).
+class FrameAdditions {
+public:
+    FrameAdditions();
+    // False when the file or its length could not be put back.
+    bool roll_back();
+
+private:
+    std::int64_t length_before_;
+};
+
 // Bytes the batch calls have written since the program started (for the benchmarks).
 std::int64_t batch_bytes_written();
 
