@@ -33,7 +33,8 @@ extern QString chooser_old_name;     // a row's name when its renaming began
 QString open_file_chooser(int filter_index = -1, int lock_filter = 0, QStringList* paths = nullptr);
 
 // Sorted names grouped by extension (the text after the last ".", "无" without one, compared
-// without regard to case), groups in the order their extensions first occur.
+// without regard to case) by exchanges: each name not yet grouped collects the later names of
+// its extension, which may reorder names within a group and the groups that follow.
 QStringList group_by_extension(QStringList names);
 // Whether a name is listed under the filter: every name under item 0, else a name whose last
 // three characters occur in the filter's text (any case), and every folder.
