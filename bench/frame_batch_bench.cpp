@@ -3,15 +3,20 @@
 // against a plain copy of the working file in the same run, CPU time beside wall time.
 //  1. Deleting every second frame ("删除帧" with every second row selected).
 //  2. Reversing every frame ("选中帧颠倒帧序" with every row selected).
+//  3. Cropping every frame of a new set of N to 1280 x 720 (the crop tool's call).
 //
 // Usage: bench_frame_batch_bench [--frames N] [--dir FOLDER]
 //   --frames  frames of 1920 x 1080 as 24-bit BMP in the working file (default 300)
 //   --dir     where the files go (default a new folder under /tmp); removed afterwards
+#include "board/tool_state.h"
+#include "board/work_boards.h"
 #include "frames/frame_commands.h"
+#include "frames/frame_pictures.h"
 #include "frames/frame_panel.h"
 #include "frames/frame_store.h"
 #include "frames/frame_store_batch.h"
 #include "frames/frame_table.h"
+#include "platform/board/drawing_board.h"
 #include "platform/codecs/bmp.h"
 #include "platform/sys/paths.h"
 #include "platform/ui/message_box.h"
@@ -87,6 +92,18 @@ void report(const char* what, std::int64_t written, std::int64_t file_size, Timi
                 command.wall, command.cpu, copy.wall, copy.cpu, copy.wall > 0 ? command.wall / copy.wall : 0);
 }
 
+// A new set of count full-screen frames, each a little different.
+bool fill_store(int count) {
+    if (!frames::reset_frame_store()) return false;
+    QImage image(1920, 1080, QImage::Format_RGB32);
+    for (int i = 0; i < count; ++i) {
+        image.fill(QColor::fromHsv((i * 7) % 360, 200, 200));
+        for (int y = (i * 3) % 1080, x = 0; x < 1920; ++x) image.setPixel(x, y, 0xFF000000u | unsigned(i));
+        if (!frames::add_frame_picture(platform::encode_bmp24(image), 0, false, 100)) return false;
+    }
+    return true;
+}
+
 void select_rows(QTreeWidget* list, int step) {
     list->clearSelection();
     for (int row = 0; row < list->topLevelItemCount(); row += step) list->topLevelItem(row)->setSelected(true);
@@ -119,12 +136,7 @@ int main(int argc, char** argv) {
     });
     if (!frames::open_working_frame_file()) return 1;
 
-    QImage image(1920, 1080, QImage::Format_RGB32);
-    for (int i = 0; i < frame_count; ++i) {
-        image.fill(QColor::fromHsv((i * 7) % 360, 200, 200));
-        for (int y = (i * 3) % 1080, x = 0; x < 1920; ++x) image.setPixel(x, y, 0xFF000000u | unsigned(i));
-        if (!frames::add_frame_picture(platform::encode_bmp24(image), 0, false, 100)) return 1;
-    }
+    if (!fill_store(frame_count)) return 1;
     QTreeWidget* list = frames::frame_panel()->ui()->帧列表框;
     frames::refresh_frame_list(true);
     std::printf("%d frames of 1920 x 1080, working file %.1f MB, in %s\n", frame_count,
@@ -152,6 +164,28 @@ int main(int argc, char** argv) {
             return frames::frame_file_length() == size;
         });
         report("reverse every frame", frames::batch_bytes_written() - before, size, command, copy);
+    }
+    {
+        // The crop tool has sized the board's canvas to the rectangle before it calls the crop.
+        if (!fill_store(frame_count)) return 1;
+        platform::DrawingBoard main_board;
+        main_board.set_board_size(1920, 1080);
+        const std::unique_ptr<platform::DrawingBoard> canvas = main_board.make_copy();
+        canvas->set_board_size(1280, 720);
+        board::board_canvas = canvas.get();
+        board::rubber_band = board::Rect{320, 180, 1600, 900};
+        const std::int64_t size = frames::frame_file_length();
+        const Timing copy = timed([&] { return plain_copy(frames::frame_file_path, copy_path); });
+        const std::int64_t before = frames::batch_bytes_written();
+        const Timing command = timed([&] {
+            frames::crop_all_frames();
+            return frames::frame_table.count() == frame_count &&
+                   frames::frame_table.at(1).picture_length < 1920 * 1080 * 3;
+        });
+        char what[64];
+        std::snprintf(what, sizeof what, "crop %d frames to 1280x720", frame_count);
+        report(what, frames::batch_bytes_written() - before, size, command, copy);
+        board::board_canvas = nullptr;
     }
     frames::destroy_frame_panel();
     frames::close_and_delete_working_frame_file();
