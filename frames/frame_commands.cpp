@@ -245,8 +245,16 @@ void frames_remove_consecutive_duplicates() {
                      QString::number(frame_table.count()));
 }
 
+void connect_menu_items(QWidget* window, std::initializer_list<std::pair<const char*, void (*)()>> items) {
+    for (const auto& [name, command] : items) {
+        if (QAction* item = window->findChild<QAction*>(QString::fromUtf8(name))) {
+            QObject::connect(item, &QAction::triggered, window, command);
+        }
+    }
+}
+
 void connect_frame_commands(QWidget* window) {
-    const std::pair<const char*, void (*)()> items[] = {
+    connect_menu_items(window, {
         {"菜单_删除帧", &delete_selected_frames},
         {"菜单_全部删除", &delete_all_frames},
         {"菜单_插入空帧", &frame_insert_empty},
@@ -258,12 +266,7 @@ void connect_frame_commands(QWidget* window) {
         {"菜单_选中帧添加到列表后", &append_selected_frames},
         {"菜单_选中帧颠倒帧序", &reverse_selected_frames},
         {"菜单_清除连续相同帧", &frames_remove_consecutive_duplicates},
-    };
-    for (const auto& [name, command] : items) {
-        if (QAction* item = window->findChild<QAction*>(QString::fromUtf8(name))) {
-            QObject::connect(item, &QAction::triggered, window, command);
-        }
-    }
+    });
 }
 
 }  // namespace frames

@@ -8,6 +8,8 @@
 #include <QByteArray>
 #include <QWidget>
 
+#include <initializer_list>
+#include <utility>
 #include <vector>
 
 namespace frames {
@@ -32,6 +34,9 @@ int repeated_cycle_length(const std::vector<int>& groups);
 // What the main board shows, as BMP bytes, with the selection handles taken away first (the
 // board is redrawn without them when they are shown).
 QByteArray board_content();
+
+// Connects each named menu item found among window's children to its command.
+void connect_menu_items(QWidget* window, std::initializer_list<std::pair<const char*, void (*)()>> items);
 
 // Connects the items "菜单_删除帧" … "菜单_清除连续相同帧" found among window's children to
 // the commands (main window start-up).

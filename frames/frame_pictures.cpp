@@ -7,6 +7,7 @@
 #include "board/work_boards.h"
 #include "frames/busy_guard.h"
 #include "frames/dialog_hooks.h"
+#include "frames/frame_commands.h"
 #include "frames/frame_panel.h"
 #include "frames/frame_store.h"
 #include "frames/frame_store_batch.h"
@@ -14,7 +15,6 @@
 #include "frames/main_window_parts.h"
 #include "platform/ui/message_box.h"
 
-#include <QAction>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -204,17 +204,12 @@ void stamp_shape_on_frames() {
 }
 
 void connect_picture_commands(QWidget* window) {
-    const std::pair<const char*, void (*)()> items[] = {
+    connect_menu_items(window, {
         {"菜单_插入图片", [] { insert_pictures_as_frames(true); }},
         {"菜单_添加图片", &frames_append_pictures},
         {"菜单_选中图形添加至选中帧", &stamp_shape_on_frames},
         {"弹出_选中图形添加至选中帧", &stamp_shape_on_frames},
-    };
-    for (const auto& [name, command] : items) {
-        if (QAction* item = window->findChild<QAction*>(QString::fromUtf8(name))) {
-            QObject::connect(item, &QAction::triggered, window, command);
-        }
-    }
+    });
 }
 
 }  // namespace frames

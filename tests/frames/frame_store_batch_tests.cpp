@@ -17,15 +17,7 @@ namespace {
 
 using frames::frame_table;
 
-QByteArray picture(int seed, qsizetype length) {
-    QByteArray bytes(length, Qt::Uninitialized);
-    unsigned state = 2654435761u * static_cast<unsigned>(seed + 1);
-    for (qsizetype i = 0; i < length; ++i) {
-        state = state * 1664525u + 1013904223u;
-        bytes[i] = static_cast<char>(state >> 24);
-    }
-    return bytes;
-}
+QByteArray picture(int seed, qsizetype length) { return frames_test::patterned_bytes(seed, length); }
 
 struct Snapshot {
     QByteArray file;
