@@ -397,4 +397,6 @@ bool write_frame_file_at(int fd, std::int64_t offset, iovec* parts, int count) {
 
 void mark_frame_store_consistent() { broken = false; }
 
+void mark_frame_store_broken() { broken = true; }
+
 }  // namespace frames

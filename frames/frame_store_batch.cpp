@@ -1,12 +1,22 @@
 #include "frames/frame_store_batch.h"
 
 #include "frames/frame_store.h"
+#include "frames/frame_store_io.h"
 #include "frames/frame_store_replacement.h"
 #include "frames/frame_table.h"
 #include "platform/codecs/digest.h"
 
+#include <QFile>
+#include <QFileInfo>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <memory>
 #include <numeric>
+#include <sys/uio.h>
+#include <unistd.h>
 #include <utility>
 
 namespace frames {
@@ -75,6 +85,236 @@ bool rebuild(const std::vector<Action>& actions, const FramePictureMaker* make) 
     return true;
 }
 
+// Deleting in place. The blocks behind the first deleted one close up towards the start of the
+// file, each moved once; the deleted blocks that the moves will overwrite are first copied into
+// a journal, so that should any write fail the moves can be undone and the file put back as it
+// was. Nothing in front of the first deleted block is touched.
+
+constexpr std::int64_t move_chunk = std::int64_t{4} << 20;
+
+bool read_at(int fd, std::int64_t offset, char* data, std::int64_t length) {
+    while (length > 0) {
+        const ssize_t got = ::pread(fd, data, static_cast<std::size_t>(length), offset);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        data += got;
+        offset += got;
+        length -= got;
+    }
+    return true;
+}
+
+bool write_at(int fd, std::int64_t offset, const char* data, std::int64_t length) {
+    iovec part{const_cast<char*>(data), static_cast<std::size_t>(length)};
+    if (!write_frame_file_at(fd, offset, &part, length > 0 ? 1 : 0)) return false;
+    bytes_written += length;
+    return true;
+}
+
+// An unnamed file beside the working file (or in the temporary folder) for the journal.
+class Journal {
+public:
+    Journal() {
+        const QByteArray folder = QFile::encodeName(QFileInfo(frame_file_path).absolutePath());
+        do {
+            fd_ = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        } while (fd_ < 0 && errno == EINTR);
+        if (fd_ < 0) {
+            file_ = std::tmpfile();
+            if (file_) fd_ = ::fileno(file_);
+        }
+    }
+    ~Journal() {
+        if (file_) {
+            std::fclose(file_);
+        } else if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    Journal(const Journal&) = delete;
+    Journal& operator=(const Journal&) = delete;
+    int fd() const { return fd_; }
+
+private:
+    int fd_ = -1;
+    std::FILE* file_ = nullptr;
+};
+
+// Copies length bytes from `from` to `to` in chunks: forwards when moving down, backwards when
+// moving up, so that overlapping ranges come out right. On a failure `done` holds the bytes of
+// the chunks finished and `pending` the source bytes of the chunk that failed (which the failed
+// write may have overwritten where the ranges overlap).
+bool copy_range(int fd, std::int64_t from, std::int64_t to, std::int64_t length, char* buffer,
+                std::int64_t& done, std::int64_t& pending_at, QByteArray& pending) {
+    done = 0;
+    pending.clear();
+    while (done < length) {
+        const std::int64_t n = std::min(move_chunk, length - done);
+        const std::int64_t at = to > from ? length - done - n : done;
+        if (!read_at(fd, from + at, buffer, n)) return false;
+        if (!write_at(fd, to + at, buffer, n)) {
+            pending = QByteArray(buffer, static_cast<qsizetype>(n));
+            pending_at = from + at;
+            return false;
+        }
+        done += n;
+    }
+    return true;
+}
+
+struct BlockMove {
+    std::int64_t from;
+    std::int64_t to;
+    std::int64_t length;
+};
+
+struct SavedBlock {
+    std::int64_t offset;
+    std::int64_t length;
+    std::int64_t journal_at;
+};
+
+// Puts back the moves made so far (moves[0..count), the last of them `done` bytes into its
+// chunks) and the saved blocks. False when even that fails.
+bool undo_moves(int fd, const std::vector<BlockMove>& moves, std::size_t count, std::int64_t done,
+                std::int64_t pending_at, const QByteArray& pending, int journal,
+                const std::vector<SavedBlock>& saved, char* buffer) {
+    bool ok = true;
+    if (!pending.isEmpty()) ok = write_at(fd, pending_at, pending.constData(), pending.size());
+    for (std::size_t i = count; ok && i-- > 0;) {
+        const BlockMove& move = moves[i];
+        const std::int64_t length = i + 1 == count ? done : move.length;
+        std::int64_t back = 0;
+        std::int64_t at = 0;
+        QByteArray unused;
+        // Moving down went forwards, so the first `length` bytes are the ones moved.
+        ok = copy_range(fd, move.to, move.from, length, buffer, back, at, unused);
+    }
+    for (const SavedBlock& block : saved) {
+        for (std::int64_t copied = 0; ok && copied < block.length;) {
+            const std::int64_t n = std::min(move_chunk, block.length - copied);
+            ok = read_at(journal, block.journal_at + copied, buffer, n) &&
+                 write_at(fd, block.offset + copied, buffer, n);
+            copied += n;
+        }
+    }
+    return ok;
+}
+
+// Whether the blocks in storage order tile the file from its first byte to its last: the
+// compaction then knows where every byte goes.
+bool blocks_tile(const std::vector<int>& storage_order, std::int64_t size) {
+    std::int64_t end = 0;
+    for (const int n : storage_order) {
+        const FrameRecord& record = frame_table.at(n);
+        if (record.file_offset != end || record.picture_length < 0) return false;
+        end += record.picture_length + separator_length;
+    }
+    return end == size;
+}
+
+std::vector<int> frames_in_storage_order() {
+    std::vector<int> order(static_cast<std::size_t>(frame_table.count()));
+    std::iota(order.begin(), order.end(), 1);
+    std::stable_sort(order.begin(), order.end(), [](int a, int b) {
+        return frame_table.at(a).file_offset < frame_table.at(b).file_offset;
+    });
+    return order;
+}
+
+// Deletes the frames marked drop in place. Returns false with nothing changed, or, when the
+// blocks do not tile the file (a damaged draft), leaves the work to rebuild (tiled false).
+bool delete_in_place(const std::vector<Action>& actions, bool& tiled) {
+    const int fd = frame_file_no();
+    const std::int64_t size = frame_file_length();
+    const std::vector<int> order = frames_in_storage_order();
+    tiled = fd != 0 && size >= 0 && blocks_tile(order, size);
+    if (!tiled || frame_store_broken()) return false;
+
+    std::vector<BlockMove> moves;
+    std::vector<std::pair<std::int64_t, std::int64_t>> dropped;  // offset, length
+    std::int64_t cursor = -1;  // where the next kept block goes, once the first is deleted
+    for (const int n : order) {
+        const FrameRecord& record = frame_table.at(n);
+        const std::int64_t length = record.picture_length + separator_length;
+        if (actions[static_cast<std::size_t>(n - 1)] == Action::drop) {
+            if (cursor < 0) cursor = record.file_offset;
+            dropped.emplace_back(record.file_offset, length);
+        } else if (cursor >= 0) {
+            moves.push_back({record.file_offset, cursor, length});
+            cursor += length;
+        }
+    }
+    if (cursor < 0) return true;
+    const std::int64_t new_end = cursor;
+
+    const std::unique_ptr<char[]> buffer(new char[static_cast<std::size_t>(move_chunk)]);
+    // The deleted blocks the moves will write over, saved first.
+    Journal journal;
+    std::vector<SavedBlock> saved;
+    std::int64_t journal_size = 0;
+    for (const auto& [offset, length] : dropped) {
+        if (offset >= new_end) break;
+        if (journal.fd() < 0) return false;
+        for (std::int64_t copied = 0; copied < length;) {
+            const std::int64_t n = std::min(move_chunk, length - copied);
+            if (!read_at(fd, offset + copied, buffer.get(), n) ||
+                !write_at(journal.fd(), journal_size + copied, buffer.get(), n)) {
+                return false;
+            }
+            copied += n;
+        }
+        saved.push_back({offset, length, journal_size});
+        journal_size += length;
+    }
+
+    for (std::size_t i = 0; i < moves.size(); ++i) {
+        std::int64_t done = 0;
+        std::int64_t pending_at = 0;
+        QByteArray pending;
+        if (!copy_range(fd, moves[i].from, moves[i].to, moves[i].length, buffer.get(), done, pending_at, pending)) {
+            if (!undo_moves(fd, moves, i + 1, done, pending_at, pending, journal.fd(), saved, buffer.get())) {
+                mark_frame_store_broken();
+            }
+            return false;
+        }
+    }
+    int truncated;
+    do {
+        truncated = ::ftruncate(fd, new_end);
+    } while (truncated != 0 && errno == EINTR);
+    if (truncated != 0) {
+        if (!undo_moves(fd, moves, moves.size(), moves.empty() ? 0 : moves.back().length, 0, QByteArray(),
+                        journal.fd(), saved, buffer.get())) {
+            mark_frame_store_broken();
+        }
+        return false;
+    }
+
+    // The records follow their blocks; the deleted ones go.
+    std::vector<std::int64_t> new_offset(static_cast<std::size_t>(frame_table.count()));
+    std::size_t next_move = 0;
+    for (const int n : order) {
+        const FrameRecord& record = frame_table.at(n);
+        std::int64_t& offset = new_offset[static_cast<std::size_t>(n - 1)];
+        offset = record.file_offset;
+        if (next_move < moves.size() && moves[next_move].from == record.file_offset &&
+            actions[static_cast<std::size_t>(n - 1)] != Action::drop) {
+            offset = moves[next_move++].to;
+        }
+    }
+    FrameTable kept;
+    for (int n = 1; n <= frame_table.count(); ++n) {
+        if (actions[static_cast<std::size_t>(n - 1)] == Action::drop) continue;
+        FrameRecord record = frame_table.at(n);
+        record.file_offset = new_offset[static_cast<std::size_t>(n - 1)];
+        kept.append(record);
+    }
+    frame_table = std::move(kept);
+    ::lseek(fd, 0, SEEK_END);
+    return true;
+}
+
 }  // namespace
 
 bool rewrite_frames(const std::vector<int>& frame_numbers, const FramePictureMaker& make) {
@@ -88,7 +328,10 @@ bool delete_frames(const std::vector<int>& frame_numbers) {
     if (frame_numbers.empty()) return true;
     std::vector<Action> actions(static_cast<std::size_t>(frame_table.count()), Action::keep);
     if (!mark(actions, frame_numbers, Action::drop)) return false;
-    return rebuild(actions, nullptr);
+    bool tiled = false;
+    if (delete_in_place(actions, tiled)) return true;
+    // Blocks that do not tile the file cannot close up in place; the kept ones are copied out.
+    return !tiled && rebuild(actions, nullptr);
 }
 
 bool replace_frame_picture_with_key(int n, QByteArrayView picture) {

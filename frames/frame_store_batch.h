@@ -1,10 +1,9 @@
 #pragma once
-// The frame store's batch calls: the one way to change many frames at once. Each streams the
-// frames, in storage order, through the all-or-nothing replacement (frame_store_replacement.h)
-// and commits it only when every frame was stored; otherwise the working file and frame_table stay exactly as
-// they were and the call returns false (the caller reports the failed write). The working file
-// keeps its lock throughout. A replaced picture gets the key of its new bytes, so that an edited
-// frame is never taken for a repeat of its old picture.
+// The frame store's batch calls: the one way to change many frames at once. Each either
+// completes or leaves the working file and frame_table exactly as they were and returns false
+// (the caller reports the failed write). The working file keeps its lock throughout. A replaced
+// picture gets the key of its new bytes, so that an edited frame is never taken for a repeat of
+// its old picture.
 // Thread: the user-interface thread only.
 #include <QByteArray>
 #include <QByteArrayView>
@@ -21,12 +20,15 @@ using FramePictureMaker =
     std::function<bool(int n, const QByteArray& old_picture, QByteArray& new_picture)>;
 
 // Rewrites the given frames (frame numbers, any order; repeats count once) with the pictures
-// make gives, in one pass over the file in storage order. Delays and list order are kept; the
-// rewritten frames get their new pictures' keys. An empty set changes nothing and succeeds.
+// make gives, in one pass over the file in storage order, through the all-or-nothing
+// replacement (frame_store_replacement.h). Delays and list order are kept; the rewritten
+// frames get their new pictures' keys. An empty set changes nothing and succeeds.
 bool rewrite_frames(const std::vector<int>& frame_numbers, const FramePictureMaker& make);
 
 // Deletes the given frames (frame numbers, any order; repeats count once) with one compaction
-// of the file; the other frames keep their list order, delays and keys.
+// of the file in place: every block behind the first deleted one moves once, nothing in front
+// of it is touched. The deleted blocks the moves overwrite are kept in a journal until the end,
+// so that a failed write can be undone. The other frames keep their list order, delays and keys.
 bool delete_frames(const std::vector<int>& frame_numbers);
 
 // replace_frame_picture for frame n that also stores the new picture's key.

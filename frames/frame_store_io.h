@@ -16,4 +16,8 @@ bool write_frame_file_at(int fd, std::int64_t offset, iovec* parts, int count);
 // are allowed again even if an earlier I/O error had stopped them.
 void mark_frame_store_consistent();
 
+// An I/O error left the working file out of step with frame_table and it could not be put
+// back: further writes are refused until the store is emptied or replaced.
+void mark_frame_store_broken();
+
 }  // namespace frames

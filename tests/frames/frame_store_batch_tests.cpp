@@ -156,11 +156,35 @@ TEST_F(FrameStoreBatchTest, AFailureAnywhereLeavesFileAndTableAsTheyWere) {
     EXPECT_TRUE(same_records(snapshot().records, before.records));
 }
 
-TEST_F(FrameStoreBatchTest, DeletingWritesOnlyWhatStays) {
+TEST_F(FrameStoreBatchTest, DeletingMovesOnlyWhatLiesBehindTheFirstDeletedFrame) {
     add_pictures({1000, 1000, 1000, 1000});
-    const std::int64_t written = frames::batch_bytes_written();
-    ASSERT_TRUE(frames::delete_frames({2, 4}));
+    std::int64_t written = frames::batch_bytes_written();
+    // The last block only goes: nothing moves.
+    ASSERT_TRUE(frames::delete_frames({4}));
+    EXPECT_EQ(frames::batch_bytes_written() - written, 0);
+    // The second: the third moves down once, and the second is kept aside while it does.
+    written = frames::batch_bytes_written();
+    ASSERT_TRUE(frames::delete_frames({2}));
     EXPECT_EQ(frames::batch_bytes_written() - written, 2 * (1000 + 8));
+    expect_frames({stored[0], stored[2]});
+}
+
+TEST_F(FrameStoreBatchTest, AFailedCompactionOfLargeOverlappingBlocksIsUndone) {
+    // Blocks larger than the chunks they move in, moving a few bytes down: every chunk
+    // overlaps the one it comes from.
+    add_pictures({100, 9 << 20, 5, 9 << 20});
+    std::swap(frame_table.at(2), frame_table.at(4));
+    const Snapshot before = snapshot();
+    for (int failing = 1; failing <= 8; ++failing) {
+        frames::fail_frame_file_write_for_tests(failing);
+        ASSERT_FALSE(frames::delete_frames({1, 3})) << failing;
+        frames::fail_frame_file_write_for_tests(0);
+        EXPECT_TRUE(snapshot().file == before.file) << "write " << failing;
+        EXPECT_TRUE(same_records(snapshot().records, before.records)) << "write " << failing;
+        EXPECT_FALSE(frames::frame_store_broken());
+    }
+    ASSERT_TRUE(frames::delete_frames({1, 3}));
+    expect_frames({stored[3], stored[1]});
 }
 
 }  // namespace
