@@ -25,17 +25,19 @@ QWidget* grip_bottom();
 void set_text_box(QWidget* box);
 QWidget* text_box();
 
+// Crops every frame to rubber_band, once the board and its canvases have the band's size.
+extern std::function<void()> crop_all_frames_hook;
+void call_crop_all_frames();
+
 // Frame routines, installed at start-up; empty hooks do nothing (and current_frame_hook then
 // reads 0).
 extern std::function<void()> show_current_frame_hook;        // shows the current frame
 extern std::function<void(int)> frame_load_into_board_hook;  // copies frame n onto the board
 extern std::function<int()> current_frame_hook;              // the frame shown, 0 none
-extern std::function<void()> crop_all_frames_hook;           // crops every frame to rubber_band
 
 // Calls through the hooks.
 void call_show_current_frame();
 void call_frame_load_into_board(int n);
 int call_current_frame();
-void call_crop_all_frames();
 
 }  // namespace board
