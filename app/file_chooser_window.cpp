@@ -395,10 +395,7 @@ void FileChooserWindow::show_preview() {
         return;
     }
     const QString path = target_of(row->data(0, path_role).toString());
-    QString name = row->text(0);
-    if (QFileInfo(row->data(0, path_role).toString()).isSymLink() && name.endsWith(QStringLiteral(".lnk"), Qt::CaseInsensitive)) {
-        name.chop(4);
-    }
+    const QString name = row->text(0);
     if (is_folder(path)) {
         ui_->文件名框->clear();
         ui_->图片框1->clear();
