@@ -123,6 +123,11 @@ void delete_selected_frames() {
         if (n == current_frame) deleted = true;
     }
     current_frame = deleted ? 0 : current_frame - before;
+    // The rows go with their frames, so that no other frame is left selected in their place.
+    if (FramePanel* panel = frame_panel()) {
+        QTreeWidget* list = panel->ui()->帧列表框;
+        for (auto row = rows.rbegin(); row != rows.rend(); ++row) delete list->takeTopLevelItem(*row);
+    }
 
     refresh_frame_list(true);
     const int first = rows.front();

@@ -78,6 +78,7 @@ TEST_F(FrameCommandsTest, DeletingRowsOneAndThreeShowsTheFrameNowInRowOne) {
     EXPECT_EQ(board_colour(), colours[0]);
     EXPECT_EQ(status(), QStringLiteral("帧数：3"));
     EXPECT_EQ(ui->帧列表框->topLevelItemCount(), 3);
+    EXPECT_TRUE(frames::frame_list_selected_rows().empty());
     EXPECT_EQ(frames::current_frame, 1);
 
     // The last row: no row remains at its index, so nothing is loaded and current_frame, which
