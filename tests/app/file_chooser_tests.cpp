@@ -4,6 +4,7 @@
 #include "platform/ui/message_box.h"
 #include "ui_file_chooser_window.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -249,6 +250,29 @@ TEST_F(FileChooserTest, SpecialFoldersAreTheDesktopsOwn) {
     EXPECT_EQ(window->ui()->目录显示框->text(), QStringLiteral("我的电脑"));
     ASSERT_GE(list()->topLevelItemCount(), 1);
     EXPECT_EQ(list()->topLevelItem(0)->text(0), QStringLiteral("/"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FileChooserLayout, FollowsTheWindowsSize) {
+    app::chooser_last_folder = QDir::tempPath();
+    app::FileChooserWindow window;
+    window.resize(800, 500);
+    window.show();  // resize events come with the show under the offscreen platform
+    QCoreApplication::processEvents();
+    const auto* ui = window.ui();
+    EXPECT_EQ(ui->图片框1->size(), QSize(800 - 560, 500 - 24));
+    EXPECT_EQ(ui->文件列表框->height(), 500 - 105);
+    EXPECT_EQ(ui->文件名框->y(), 500 - 58);
+    EXPECT_EQ(ui->按钮1->y(), 500 - 58);
+    EXPECT_EQ(ui->扩展名框->y(), 500 - 58 + 30);
+    EXPECT_EQ(ui->按钮3->y(), 500 - 58 + 30);
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("选择文件对话框"));
+    EXPECT_EQ(ui->扩展名框->count(), 11);
+    EXPECT_EQ(ui->扩展名框->itemText(2), QStringLiteral("图片文件(*.jpg;*.gif;*.bmp;*.png)"));
+    app::chooser_last_folder.clear();
 }
 
 }  // namespace
