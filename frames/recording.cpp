@@ -263,7 +263,7 @@ void stop_recording() {
     restore_main_window();
 
     if (!frame_table.empty()) {
-        frame_list();  // the panel exists from here on
+        frame_panel(recording_parts().main_window);  // made on first use
         if (frame_table.count() >= 1) set_frame_list_current_row(0);
         show_current_frame();
     }
