@@ -8,6 +8,7 @@
 // Usage: bench_frame_batch_bench [--frames N] [--dir FOLDER]
 //   --frames  frames of 1920 x 1080 as 24-bit BMP in the working file (default 300)
 //   --dir     where the files go (default a new folder under /tmp); removed afterwards
+#include "bench_support.h"
 #include "board/tool_state.h"
 #include "board/work_boards.h"
 #include "frames/frame_commands.h"
@@ -30,20 +31,14 @@
 #include <QTreeWidget>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
-#include <fcntl.h>
 #include <functional>
-#include <memory>
 #include <unistd.h>
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 struct Timing {
     double wall = -1;
@@ -52,36 +47,20 @@ struct Timing {
 
 Timing timed(const std::function<bool()>& run) {
     ::sync();
-    const std::clock_t cpu_start = std::clock();
-    const Clock::time_point start = Clock::now();
+    const double cpu_start = bench_support::cpu_seconds();
+    const bench_support::Clock::time_point start = bench_support::Clock::now();
     const bool ok = run();
     Timing timing;
     if (!ok) return timing;
-    timing.wall = std::chrono::duration<double>(Clock::now() - start).count();
-    timing.cpu = static_cast<double>(std::clock() - cpu_start) / CLOCKS_PER_SEC;
+    timing.wall = bench_support::seconds_since(start);
+    timing.cpu = bench_support::cpu_seconds() - cpu_start;
     return timing;
 }
 
-// The baseline: the working file read and written to another file in 4 MiB chunks.
-bool plain_copy(const QString& from, const QString& to) {
-    const QByteArray to_name = QFile::encodeName(to);
-    const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
-    const int out = ::open(to_name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    bool ok = in >= 0 && out >= 0;
-    constexpr std::size_t chunk = std::size_t{4} << 20;
-    const std::unique_ptr<char[]> buffer(new char[chunk]);
-    while (ok) {
-        const ssize_t got = ::read(in, buffer.get(), chunk);
-        if (got <= 0) {
-            ok = got == 0;
-            break;
-        }
-        ok = ::write(out, buffer.get(), static_cast<std::size_t>(got)) == got;
-    }
-    if (in >= 0) ::close(in);
-    if (out >= 0) ::close(out);
-    ::unlink(to_name.constData());
-    return ok;
+// The baseline: the working file read and written to another file in 4 MiB chunks, not synced
+// (the commands do not sync either).
+Timing plain_copy(const QString& from, const QString& to) {
+    return timed([&] { return bench_support::plain_copy(from, to, false) >= 0; });
 }
 
 void report(const char* what, std::int64_t written, std::int64_t file_size, Timing command, Timing copy) {
@@ -145,7 +124,7 @@ int main(int argc, char** argv) {
 
     {
         const std::int64_t size = frames::frame_file_length();
-        const Timing copy = timed([&] { return plain_copy(frames::frame_file_path, copy_path); });
+        const Timing copy = plain_copy(frames::frame_file_path, copy_path);
         select_rows(list, 2);
         const std::int64_t before = frames::batch_bytes_written();
         const Timing command = timed([&] {
@@ -156,7 +135,7 @@ int main(int argc, char** argv) {
     }
     {
         const std::int64_t size = frames::frame_file_length();
-        const Timing copy = timed([&] { return plain_copy(frames::frame_file_path, copy_path); });
+        const Timing copy = plain_copy(frames::frame_file_path, copy_path);
         select_rows(list, 1);
         const std::int64_t before = frames::batch_bytes_written();
         const Timing command = timed([&] {
@@ -175,7 +154,7 @@ int main(int argc, char** argv) {
         board::board_canvas = canvas.get();
         board::rubber_band = board::Rect{320, 180, 1600, 900};
         const std::int64_t size = frames::frame_file_length();
-        const Timing copy = timed([&] { return plain_copy(frames::frame_file_path, copy_path); });
+        const Timing copy = plain_copy(frames::frame_file_path, copy_path);
         const std::int64_t before = frames::batch_bytes_written();
         const Timing command = timed([&] {
             frames::crop_all_frames();

@@ -93,15 +93,7 @@ bool rebuild(const std::vector<Action>& actions, const FramePictureMaker* make) 
 constexpr std::int64_t move_chunk = std::int64_t{4} << 20;
 
 bool read_at(int fd, std::int64_t offset, char* data, std::int64_t length) {
-    while (length > 0) {
-        const ssize_t got = ::pread(fd, data, static_cast<std::size_t>(length), offset);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return false;
-        data += got;
-        offset += got;
-        length -= got;
-    }
-    return true;
+    return read_frame_file_at(fd, offset, data, length);
 }
 
 bool write_at(int fd, std::int64_t offset, const char* data, std::int64_t length) {
