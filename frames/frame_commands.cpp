@@ -25,7 +25,6 @@ namespace frames {
 namespace {
 
 constexpr const char* choose_frames_to_delete = "请选择要删除的帧";
-constexpr const char* choose_insert_place = "请在帧列表框选择插入位置";
 constexpr const char* choose_frame_to_move = "请选择要移动的帧";
 constexpr const char* choose_frames_to_append = "请选择要添加到列表后面的帧！";
 constexpr const char* choose_two_to_reverse = "至少选中两帧才能颠倒！";

@@ -14,6 +14,9 @@
 
 namespace frames {
 
+// Asked for by every insert without a current row (frames and pictures alike).
+inline constexpr const char* choose_insert_place = "请在帧列表框选择插入位置";
+
 void delete_selected_frames();
 void delete_all_frames();
 void frame_insert_empty();

@@ -29,7 +29,6 @@ namespace frames {
 namespace {
 
 constexpr const char* ask_fit = "是否自动高整图片大小？";
-constexpr const char* choose_insert_place = "请在帧列表框选择插入位置";
 constexpr const char* choose_shape = "请选择要添加的图形！";
 constexpr const char* choose_target_frames = "请选择要添加到的帧！";
 constexpr const char* stamp_done = "添加完毕！";
