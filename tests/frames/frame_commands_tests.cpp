@@ -263,6 +263,12 @@ TEST_F(FrameCommandsTest, TheFactorStepsInSinglePrecisionAndScalesEveryDelay) {
     EXPECT_EQ(frames::delay_box_edited, 0);
     emit box->focus_gained();
     EXPECT_EQ(status(), QStringLiteral("输入完按回车键"));
+    // The arrow keys step the factor as the arrows do.
+    box->set_text(QStringLiteral("0"));
+    QTest::keyClick(box, Qt::Key_Up);
+    QTest::keyClick(box, Qt::Key_Up);
+    QTest::keyClick(box, Qt::Key_Down);
+    EXPECT_EQ(box->text(), QStringLiteral("0.1"));
 }
 
 TEST_F(FrameCommandsTest, ModifyingTheCurrentFrameStoresTheBoardAndItsKey) {
