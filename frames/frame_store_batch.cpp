@@ -38,53 +38,6 @@ bool mark(std::vector<Action>& actions, const std::vector<int>& frame_numbers, A
     return true;
 }
 
-// Streams every frame that is not dropped into a replacement in storage order, with the new
-// pictures of the frames to rewrite, and commits it only when all of them were stored.
-bool rebuild(const std::vector<Action>& actions, const FramePictureMaker* make) {
-    if (!frame_file_open() || frame_store_broken()) return false;
-    const int count = frame_table.count();
-    std::vector<int> storage_order(static_cast<std::size_t>(count));
-    std::iota(storage_order.begin(), storage_order.end(), 1);
-    std::stable_sort(storage_order.begin(), storage_order.end(), [](int a, int b) {
-        return frame_table.at(a).file_offset < frame_table.at(b).file_offset;
-    });
-
-    FrameStoreReplacement replacement;
-    // Where each frame (list order) lands among the replacement's frames; -1 when dropped.
-    std::vector<int> stored_as(static_cast<std::size_t>(count), -1);
-    for (const int n : storage_order) {
-        const Action action = actions[static_cast<std::size_t>(n - 1)];
-        if (action == Action::drop) continue;
-        const FrameRecord& record = frame_table.at(n);
-        QByteArray picture = read_frame_picture(n);
-        // A picture that cannot be read back whole (a damaged draft's record) stops the batch
-        // rather than store what is not there.
-        if (picture.size() != record.picture_length) return false;
-        if (action == Action::rewrite) {
-            QByteArray made;
-            if (!(*make)(n, picture, made)) return false;
-            picture = std::move(made);
-        }
-        if (!replacement.add(picture, record.delay_ms)) return false;
-        bytes_written += picture.size() + separator_length;
-        stored_as[static_cast<std::size_t>(n - 1)] = replacement.count();
-    }
-    std::vector<int> groups;
-    for (const FrameRecord& record : frame_table) groups.push_back(record.duplicate_group);
-    if (!replacement.commit()) return false;
-
-    // The committed table is in storage order; the list keeps its own.
-    const FrameTable stored = std::move(frame_table);
-    frame_table = FrameTable();
-    for (std::size_t i = 0; i < stored_as.size(); ++i) {
-        if (stored_as[i] < 0) continue;
-        FrameRecord record = stored.at(stored_as[i]);
-        record.duplicate_group = groups[i];
-        frame_table.append(record);
-    }
-    return true;
-}
-
 // Deleting in place. The blocks behind the first deleted one close up towards the start of the
 // file, each moved once; the deleted blocks that the moves will overwrite are first copied into
 // a journal, so that should any write fail the moves can be undone and the file put back as it
@@ -166,6 +119,21 @@ struct SavedBlock {
     std::int64_t journal_at;
 };
 
+// Writes the saved blocks back from the journal to their places.
+bool restore_saved(int fd, int journal, const std::vector<SavedBlock>& saved, char* buffer) {
+    for (const SavedBlock& block : saved) {
+        for (std::int64_t copied = 0; copied < block.length;) {
+            const std::int64_t n = std::min(move_chunk, block.length - copied);
+            if (!read_at(journal, block.journal_at + copied, buffer, n) ||
+                !write_at(fd, block.offset + copied, buffer, n)) {
+                return false;
+            }
+            copied += n;
+        }
+    }
+    return true;
+}
+
 // Puts back the moves made so far (moves[0..count), the last of them `done` bytes into its
 // chunks) and the saved blocks. False when even that fails.
 bool undo_moves(int fd, const std::vector<BlockMove>& moves, std::size_t count, std::int64_t done,
@@ -182,15 +150,7 @@ bool undo_moves(int fd, const std::vector<BlockMove>& moves, std::size_t count, 
         // Moving down went forwards, so the first `length` bytes are the ones moved.
         ok = copy_range(fd, move.to, move.from, length, buffer, back, at, unused);
     }
-    for (const SavedBlock& block : saved) {
-        for (std::int64_t copied = 0; ok && copied < block.length;) {
-            const std::int64_t n = std::min(move_chunk, block.length - copied);
-            ok = read_at(journal, block.journal_at + copied, buffer, n) &&
-                 write_at(fd, block.offset + copied, buffer, n);
-            copied += n;
-        }
-    }
-    return ok;
+    return ok && restore_saved(fd, journal, saved, buffer);
 }
 
 // Whether the blocks in storage order tile the file from its first byte to its last: the
@@ -307,13 +267,98 @@ bool delete_in_place(const std::vector<Action>& actions, bool& tiled) {
     return true;
 }
 
+// Streams every frame that is not dropped into a replacement in storage order, with the new
+// pictures of the frames to rewrite, and commits it only when all of them were stored. Frame
+// made_frame, when given, takes made_picture instead of asking make again.
+bool rebuild(const std::vector<Action>& actions, const FramePictureMaker* make, int made_frame = 0,
+             const QByteArray& made_picture = QByteArray()) {
+    if (!frame_file_open() || frame_store_broken()) return false;
+    const int count = frame_table.count();
+    const std::vector<int> storage_order = frames_in_storage_order();
+
+    FrameStoreReplacement replacement;
+    // Where each frame (list order) lands among the replacement's frames; -1 when dropped.
+    std::vector<int> stored_as(static_cast<std::size_t>(count), -1);
+    for (const int n : storage_order) {
+        const Action action = actions[static_cast<std::size_t>(n - 1)];
+        if (action == Action::drop) continue;
+        const FrameRecord& record = frame_table.at(n);
+        QByteArray picture = read_frame_picture(n);
+        // A picture that cannot be read back whole (a damaged draft's record) stops the batch
+        // rather than store what is not there.
+        if (picture.size() != record.picture_length) return false;
+        if (action == Action::rewrite && n == made_frame) {
+            picture = made_picture;
+        } else if (action == Action::rewrite) {
+            QByteArray made;
+            if (!(*make)(n, picture, made)) return false;
+            picture = std::move(made);
+        }
+        if (!replacement.add(picture, record.delay_ms)) return false;
+        bytes_written += picture.size() + separator_length;
+        stored_as[static_cast<std::size_t>(n - 1)] = replacement.count();
+    }
+    std::vector<int> groups;
+    for (const FrameRecord& record : frame_table) groups.push_back(record.duplicate_group);
+    if (!replacement.commit()) return false;
+
+    // The committed table is in storage order; the list keeps its own.
+    const FrameTable stored = std::move(frame_table);
+    frame_table = FrameTable();
+    for (std::size_t i = 0; i < stored_as.size(); ++i) {
+        if (stored_as[i] < 0) continue;
+        FrameRecord record = stored.at(stored_as[i]);
+        record.duplicate_group = groups[i];
+        frame_table.append(record);
+    }
+    return true;
+}
+
+// Rewriting in place while every new picture is as long as the one it replaces (a stamp on
+// frames of the board's size): only the rewritten pictures are written, each after its old
+// bytes went into a journal. The first picture of another length hands the rest to rebuild,
+// which takes the pictures already written as they now stand; should that fail, the journal
+// puts every old picture back.
+bool rewrite_in_place(std::vector<Action> actions, const FramePictureMaker& make) {
+    if (!frame_file_open() || frame_store_broken()) return false;
+    const int fd = frame_file_no();
+    Journal journal;
+    std::vector<SavedBlock> saved;
+    std::vector<std::pair<int, QString>> new_keys;
+    std::int64_t journal_size = 0;
+    const std::unique_ptr<char[]> buffer(new char[static_cast<std::size_t>(move_chunk)]);
+    const auto undo = [&] {
+        if (!restore_saved(fd, journal.fd(), saved, buffer.get())) mark_frame_store_broken();
+        return false;
+    };
+    for (const int n : frames_in_storage_order()) {
+        if (actions[static_cast<std::size_t>(n - 1)] != Action::rewrite) continue;
+        const FrameRecord& record = frame_table.at(n);
+        const QByteArray old_picture = read_frame_picture(n);
+        if (old_picture.size() != record.picture_length) return undo();
+        QByteArray picture;
+        if (!make(n, old_picture, picture)) return undo();
+        if (picture.size() != old_picture.size() || journal.fd() < 0) {
+            for (const auto& [done, key] : new_keys) actions[static_cast<std::size_t>(done - 1)] = Action::keep;
+            return rebuild(actions, &make, n, picture) || undo();
+        }
+        if (!write_at(journal.fd(), journal_size, old_picture.constData(), old_picture.size())) return undo();
+        saved.push_back({record.file_offset, record.picture_length, journal_size});
+        journal_size += record.picture_length;
+        if (!write_at(fd, record.file_offset, picture.constData(), picture.size())) return undo();
+        new_keys.emplace_back(n, platform::digest_text(picture));
+    }
+    for (const auto& [n, key] : new_keys) frame_table.at(n).picture_key = key;
+    return true;
+}
+
 }  // namespace
 
 bool rewrite_frames(const std::vector<int>& frame_numbers, const FramePictureMaker& make) {
     if (frame_numbers.empty()) return true;
     std::vector<Action> actions(static_cast<std::size_t>(frame_table.count()), Action::keep);
     if (!make || !mark(actions, frame_numbers, Action::rewrite)) return false;
-    return rebuild(actions, &make);
+    return rewrite_in_place(std::move(actions), make);
 }
 
 bool delete_frames(const std::vector<int>& frame_numbers) {

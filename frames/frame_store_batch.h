@@ -20,9 +20,11 @@ using FramePictureMaker =
     std::function<bool(int n, const QByteArray& old_picture, QByteArray& new_picture)>;
 
 // Rewrites the given frames (frame numbers, any order; repeats count once) with the pictures
-// make gives, in one pass over the file in storage order, through the all-or-nothing
-// replacement (frame_store_replacement.h). Delays and list order are kept; the rewritten
-// frames get their new pictures' keys. An empty set changes nothing and succeeds.
+// make gives, in one pass over the file in storage order. While every new picture is as long as
+// the old one it is written in place (the old bytes kept in a journal until the end); from the
+// first of another length on, every frame is streamed through the all-or-nothing replacement
+// (frame_store_replacement.h). Delays and list order are kept; the rewritten frames get their
+// new pictures' keys. An empty set changes nothing and succeeds.
 bool rewrite_frames(const std::vector<int>& frame_numbers, const FramePictureMaker& make);
 
 // Deletes the given frames (frame numbers, any order; repeats count once) with one compaction

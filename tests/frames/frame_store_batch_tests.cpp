@@ -109,6 +109,50 @@ TEST_F(FrameStoreBatchTest, RewritesInStorageOrderWithNewKeysAndKeepsTheListOrde
     EXPECT_NE(frame_table.at(3).picture_key, platform::digest_text(stored[1]));
 }
 
+TEST_F(FrameStoreBatchTest, PicturesOfTheSameLengthAreWrittenInPlaceAllOrNothing) {
+    add_pictures({3000, 20, 5000, 0, 700});
+    std::swap(frame_table.at(2), frame_table.at(5));
+    const Snapshot before = snapshot();
+    const frames::FramePictureMaker inverted = [](int, const QByteArray& old, QByteArray& out) {
+        out = old;
+        for (char& c : out) c = static_cast<char>(~c);
+        return true;
+    };
+    // Then the same with the last frame in storage order coming out longer: the frames already
+    // written in place go into the replacement as they now stand.
+    const frames::FramePictureMaker last_longer = [&](int n, const QByteArray& old, QByteArray& out) {
+        inverted(n, old, out);
+        if (n == 2) out += "longer";
+        return true;
+    };
+    for (const bool longer : {false, true}) {
+        for (int failing = 1; failing <= 12; ++failing) {
+            frames::fail_frame_file_write_for_tests(failing);
+            const bool done = frames::rewrite_frames({1, 2, 3, 5}, longer ? last_longer : inverted);
+            frames::fail_frame_file_write_for_tests(0);
+            if (done) break;
+            EXPECT_TRUE(snapshot().file == before.file) << "write " << failing;
+            EXPECT_TRUE(same_records(snapshot().records, before.records)) << "write " << failing;
+            EXPECT_FALSE(frames::frame_store_broken());
+        }
+        auto expected = [&](int i, bool longer) {
+            QByteArray bytes = stored[std::size_t(i)];
+            for (char& c : bytes) c = static_cast<char>(~c);
+            if (longer) bytes += "longer";
+            return bytes;
+        };
+        expect_frames({expected(0, false), expected(4, longer), expected(2, false), stored[3], expected(1, false)});
+        if (!longer) {
+            // In place: the file kept its length and nothing else was written.
+            EXPECT_EQ(frames_test::file_bytes(frames::frame_file_path).size(), before.file.size());
+        }
+        ASSERT_TRUE(frames::reset_frame_store());
+        stored.clear();
+        add_pictures({3000, 20, 5000, 0, 700});
+        std::swap(frame_table.at(2), frame_table.at(5));
+    }
+}
+
 TEST_F(FrameStoreBatchTest, ReplaceStoresTheNewKey) {
     add_pictures({10, 10});
     const QByteArray edited = picture(9, 20);
