@@ -4,11 +4,14 @@
 //  1. Deleting every second frame ("删除帧" with every second row selected).
 //  2. Reversing every frame ("选中帧颠倒帧序" with every row selected).
 //  3. Cropping every frame of a new set of N to 1280 x 720 (the crop tool's call).
+//  4. Stamping a rectangle onto 10 selected frames of a new set of N (pictures of unchanged
+//     length, written in place).
 //
 // Usage: bench_frame_batch_bench [--frames N] [--dir FOLDER]
 //   --frames  frames of 1920 x 1080 as 24-bit BMP in the working file (default 300)
 //   --dir     where the files go (default a new folder under /tmp); removed afterwards
 #include "bench_support.h"
+#include "board/shape_model.h"
 #include "board/tool_state.h"
 #include "board/work_boards.h"
 #include "frames/frame_commands.h"
@@ -36,6 +39,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -164,6 +168,38 @@ int main(int argc, char** argv) {
         char what[64];
         std::snprintf(what, sizeof what, "crop %d frames to 1280x720", frame_count);
         report(what, frames::batch_bytes_written() - before, size, command, copy);
+        board::board_canvas = nullptr;
+    }
+    {
+        if (!fill_store(frame_count)) return 1;
+        frames::refresh_frame_list(true);
+        platform::DrawingBoard main_board;
+        main_board.set_board_size(1920, 1080);
+        const std::unique_ptr<platform::DrawingBoard> canvas = main_board.make_copy();
+        board::board_canvas = canvas.get();
+        board::ShapeRecord shape;
+        shape.kind = board::kind_rectangle;
+        shape.bounds = board::Rect{100, 100, 900, 600};
+        shape.style.pen_type = 1;
+        shape.style.pen_width = 3;
+        shape.style.brush_type = 1;
+        shape.style.brush_colour = 0x00FF00;
+        shape.style.draw_mode = 12;
+        board::shape_list.append(shape);
+        board::selected_shape = board::shape_list.count();
+        select_rows(list, std::max(1, frame_count / 10));
+        const std::int64_t size = frames::frame_file_length();
+        const Timing copy = plain_copy(frames::frame_file_path, copy_path);
+        const std::int64_t before = frames::batch_bytes_written();
+        const Timing command = timed([&] {
+            frames::stamp_shape_on_frames();
+            return frames::frame_file_length() == size;
+        });
+        char what[64];
+        std::snprintf(what, sizeof what, "stamp %d of %d frames", int(list->selectedItems().size()), frame_count);
+        report(what, frames::batch_bytes_written() - before, size, command, copy);
+        board::shape_list.clear();
+        board::selected_shape = 0;
         board::board_canvas = nullptr;
     }
     frames::destroy_frame_panel();
