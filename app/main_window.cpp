@@ -9,6 +9,7 @@
 #include "app/unscramble.h"
 #include "board/settings_file.h"
 #include "board/main_board.h"
+#include "board/shape_menu.h"
 #include "board/work_boards.h"
 #include "frames/frame_panel.h"
 #include "frames/dialog_hooks.h"
@@ -93,6 +94,7 @@ void MainWindow::connect_menu() {
     connect(ui_->菜单_打开GIF动画, &QAction::triggered, this, &frames::open_gif);
     connect(ui_->菜单_分解GIF动画, &QAction::triggered, this,
             [this] { frames::open_gif_split_window(this); });
+    board::connect_shape_menu(this);
 }
 
 void MainWindow::connect_popup_twins(QWidget* panel, const QString& prefix) {
