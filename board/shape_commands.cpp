@@ -18,6 +18,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace board {
@@ -56,16 +57,23 @@ int picture_target(const char* nothing_message, const char* not_picture_message)
     return n;
 }
 
-// The shape's picture drawn at its own size at (0, 0) on the scratch board of width x height,
-// as the scratch board then holds it; null when the board refuses the size.
-QImage picture_on_scratch(const ShapeRecord& shape, int width, int height) {
+// The shape's picture as the board shows it, stretched to width x height, on the scratch board
+// filled with fill: pixels the shape leaves out (its transparent colour, see-through pixels)
+// take the fill. Null when the scratch board refuses the size.
+QImage shown_picture_on_scratch(const ShapeRecord& shape, int width, int height,
+                                std::uint32_t fill) {
     if (!scratch_board || !scratch_board->set_board_size(width, height)) return {};
-    scratch_board->clear();
+    QImage& image = scratch_board->image();
+    if (image.isNull()) return {};
+    image.fill(platform::colour_from_bgr(fill));
     if (shape.picture) {
-        scratch_board->draw_picture(*shape.picture, 0, 0, shape.picture->width(),
-                                    shape.picture->height());
+        std::optional<std::uint32_t> transparent;
+        if (shape.first_point().x() != 0) {
+            transparent = static_cast<std::uint32_t>(shape.first_point().x());
+        }
+        scratch_board->draw_picture(*shape.picture, 0, 0, width, height, transparent);
     }
-    return scratch_board->image().copy();
+    return image.copy();
 }
 
 }  // namespace
@@ -111,11 +119,9 @@ void flip_picture_shape(int horizontal, int vertical) {
     const int n = picture_target("请先要翻转的图片", "只能对图片进行翻转");
     if (n == 0) return;
     ShapeRecord& shape = shape_list.at(n);
-    const int w = shape.picture ? shape.picture->width() : 0;
-    const int h = shape.picture ? shape.picture->height() : 0;
-    const QImage drawn = picture_on_scratch(shape, w, h);
-    if (drawn.isNull()) return;
-    const QImage flipped = platform::flip_picture(drawn, horizontal != 0, vertical != 0);
+    if (!shape.picture) return;
+    // The picture itself, see-through pixels and all; the bounds stay, so it shows as before.
+    const QImage flipped = platform::flip_picture(*shape.picture, horizontal != 0, vertical != 0);
     if (flipped.isNull()) return;
     shape.unload_picture();
     shape.picture = std::make_shared<const QImage>(flipped);
@@ -141,10 +147,12 @@ void rotate_picture_shape() {
         !platform::picture_size_allowed(turned.width(), turned.height())) {
         return tell(texts::rotated_picture_too_large, platform::mb_icon_warning);
     }
-    const QImage drawn = picture_on_scratch(shape, w, h);
-    if (drawn.isNull()) return;
     const platform::DrawingBoard* board = main_board();
     const std::uint32_t background = board ? board->background_colour() : 0xFFFFFFu;
+    // What the shape shows, at its bounds' size; what it leaves out takes the background, which
+    // becomes its transparent colour below, so it stays out.
+    const QImage drawn = shown_picture_on_scratch(shape, w, h, background);
+    if (drawn.isNull()) return;
     const QImage rotated = platform::rotate_picture(drawn, degrees, background);
     if (rotated.isNull()) return;
 

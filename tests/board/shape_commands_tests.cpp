@@ -415,6 +415,42 @@ TEST_F(ShapeCommands, RotationCornersTakeTheBackgroundAndStayTransparent) {
     EXPECT_EQ(turned.first_point().x(), 0x00C0C0C0);
 }
 
+TEST_F(ShapeCommands, RotationTurnsWhatTheShapeShows) {
+    // A 10 x 5 picture stretched to 100 x 50, its red half left out, over a green rectangle.
+    QImage small = solid_picture(10, 5, red);
+    for (int y = 0; y < 5; ++y) {
+        for (int x = 5; x < 10; ++x) small.setPixel(x, y, platform::colour_from_bgr(blue).rgb());
+    }
+    shape_list.append(shape(board::kind_rectangle, Rect{0, 0, 200, 200}, green));
+    shape_list.append(picture_shape(small, Rect{50, 50, 150, 100}, int(red)));
+    board::selected_shape = 2;
+    angle = QStringLiteral("90");
+    board::rotate_picture_shape();
+    const ShapeRecord& turned = shape_list.at(2);
+    ASSERT_EQ(turned.picture->size(), QSize(50, 100));
+    EXPECT_EQ(turned.bounds, (Rect{75, 25, 125, 125}));
+    for (int y = 0; y < 100; ++y) {
+        for (int x = 0; x < 50; ++x) {
+            const std::uint32_t p = pixel(*turned.picture, x, y);
+            ASSERT_TRUE(p == blue || p == white) << x << "," << y;  // nothing of the scratch grey
+        }
+    }
+    const QImage& shown = boards.main->screen();
+    EXPECT_EQ(pixel(shown, 100, 50), blue);    // the right half went up
+    EXPECT_EQ(pixel(shown, 100, 100), green);  // the left-out half still lets the green through
+}
+
+TEST_F(ShapeCommands, FlipKeepsSeeThroughPixels) {
+    QImage picture = solid_picture(4, 2, blue).convertToFormat(QImage::Format_ARGB32);
+    picture.setPixel(0, 0, qRgba(0, 0, 0, 0));
+    shape_list.append(picture_shape(picture, Rect{0, 0, 4, 2}));
+    board::selected_shape = 1;
+    board::flip_picture_shape(1, 1);
+    const QImage& flipped = *shape_list.at(1).picture;
+    EXPECT_EQ(qAlpha(flipped.pixel(3, 1)), 0);
+    EXPECT_EQ(qAlpha(flipped.pixel(0, 0)), 255);
+}
+
 TEST_F(ShapeCommands, RotationPastTheBoardLimitsIsRefusedAndChangesNothing) {
     // 12000 x 5000 turned by 45 degrees needs about 12021 x 12021 pixels: more than a board holds.
     ShapeRecord record = picture_shape(solid_picture(10, 10, red), Rect{0, 0, 12000, 5000});
