@@ -1,6 +1,7 @@
 #include "board/insert_picture_window.h"
 
 #include "board/board_canvases.h"
+#include "board/board_texts.h"
 #include "board/main_board.h"
 #include "board/shape_model.h"
 #include "board/tool_state.h"
@@ -8,6 +9,7 @@
 #include "platform/codecs/bmp.h"
 #include "platform/text/number.h"
 #include "platform/ui/file_dialog.h"
+#include "platform/ui/message_box.h"
 #include "ui_insert_picture_window.h"
 
 #include <QColorDialog>
@@ -24,10 +26,10 @@ namespace {
 
 const QString top_left_choice = QStringLiteral("左上角色");
 
-// A size typed into a box: negative counts as 0 (the picture's own size), and no side passes
-// what a board can hold.
+// A size typed into a box: negative counts as 0 (the picture's own size); a side beyond what a
+// board holds is refused by the caller.
 int typed_side(const QString& text) {
-    return std::clamp(platform::text_to_int(text), 0, platform::kMaxPictureSide);
+    return std::max(platform::text_to_int(text), 0);
 }
 
 }  // namespace
@@ -105,12 +107,21 @@ void InsertPictureWindow::insert_picture_ok() {
     QFile file(path);
     if (!path.isEmpty() && QFileInfo(path).isFile() && file.open(QIODevice::ReadOnly)) {
         const QByteArray bytes = file.readAll();
+        const int w = typed_side(ui_->编辑框3->text());
+        const int h = typed_side(ui_->编辑框4->text());
+        const QSize own = platform::picture_header_size(bytes);
+        if ((own.isValid() && !platform::picture_size_allowed(own.width(), own.height())) ||
+            (w != 0 && !platform::picture_size_allowed(w, h))) {
+            platform::message_box(QString::fromUtf8(texts::picture_too_large),
+                                  platform::mb_icon_warning, QString(), this);
+            accept();
+            return;
+        }
         snapshot_board();
         const QString choice = ui_->组合框1->currentText();
         const int colour = choice == top_left_choice ? top_left_colour(bytes)
                                                      : platform::text_to_int(choice);
-        add_picture_shape(bytes, typed_side(ui_->编辑框3->text()),
-                          typed_side(ui_->编辑框4->text()), colour);
+        add_picture_shape(bytes, w, h, colour);
     }
     accept();
 }

@@ -16,13 +16,16 @@ void picture_to_clipboard(QByteArrayView picture) {
     if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setImage(*image);
 }
 
-QByteArray clipboard_picture_bytes() {
+QByteArray clipboard_picture_bytes(bool* too_large) {
+    if (too_large) *too_large = false;
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (!clipboard) return {};
     const QMimeData* data = clipboard->mimeData();
     if (!data || !data->hasImage()) return {};
     const QImage image = clipboard->image();
-    if (image.isNull() || !platform::picture_size_allowed(image.width(), image.height())) {
+    if (image.isNull()) return {};
+    if (!platform::picture_size_allowed(image.width(), image.height())) {
+        if (too_large) *too_large = true;
         return {};
     }
     return platform::encode_bmp24(image);

@@ -11,7 +11,7 @@ namespace board {
 void picture_to_clipboard(QByteArrayView picture);
 
 // The clipboard's image as 24-bit BMP bytes; empty when the clipboard holds no image (text, or
-// nothing) or one beyond the program's picture limits.
-QByteArray clipboard_picture_bytes();
+// nothing) or one beyond the program's picture limits (too_large, when given, then says so).
+QByteArray clipboard_picture_bytes(bool* too_large = nullptr);
 
 }  // namespace board

@@ -1,9 +1,11 @@
 #include "board/shape_clipboard_commands.h"
 
 #include "board/board_canvases.h"
+#include "board/board_texts.h"
 #include "board/main_board.h"
 #include "board/picture_clipboard.h"
 #include "board/shape_rendering.h"
+#include "platform/ui/message_box.h"
 
 namespace board {
 
@@ -60,7 +62,15 @@ void copy_shape_to_clipboard() {
 }
 
 void paste_picture_from_clipboard() {
-    const QByteArray bytes = clipboard_picture_bytes();
+    bool too_large = false;
+    const QByteArray bytes = clipboard_picture_bytes(&too_large);
+    if (too_large) {
+        platform::DrawingBoard* board = main_board();
+        platform::message_box(QString::fromUtf8(texts::picture_too_large),
+                              platform::mb_icon_warning, QString(),
+                              board ? board->window() : nullptr);
+        return;
+    }
     if (bytes.isEmpty()) return;
     ShapeRecord record;
     record.kind = kind_picture;

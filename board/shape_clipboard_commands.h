@@ -2,7 +2,8 @@
 // Copy, cut and paste of shapes, and the exchange of pictures with the system clipboard: the
 // commands of the menus "编辑(&B)" and "图像(&T)" and of the board's popup. Shapes are copied
 // inside the program through shape_clipboard (shape_model.h); the system clipboard carries
-// pictures only. All six are silent: with nothing to act on they change nothing.
+// pictures only. All six are silent: with nothing to act on they change nothing (a clipboard
+// picture beyond the board's limits is refused with a message).
 // Thread: the user-interface thread only.
 #include "board/shape_model.h"
 

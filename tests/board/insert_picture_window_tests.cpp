@@ -2,11 +2,13 @@
 // its own size or a typed one and an optional transparent colour read from any picture format.
 #include "board/insert_picture_window.h"
 #include "board/board_canvases.h"
+#include "board/board_texts.h"
 #include "board/shape_model.h"
 #include "board/shape_rendering.h"
 #include "board/tool_state.h"
 #include "board_test_support.h"
 #include "platform/ui/file_dialog.h"
+#include "platform/ui/message_box.h"
 #include "ui_insert_picture_window.h"
 
 #include <QBuffer>
@@ -15,6 +17,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace {
 
@@ -161,6 +165,27 @@ TEST_F(InsertPicture, NothingIsAddedForAMissingFileOrBytesThatAreNoPicture) {
     confirm(write("text.png", "not a picture"), QStringLiteral("左上角色"), QString(), QString());
     confirm(folder.path(), QStringLiteral("无"), QString(), QString());  // a folder
     EXPECT_TRUE(shape_list.empty());
+}
+
+TEST_F(InsertPicture, PicturesOrSizesBeyondTheBoardLimitsAreRefusedWithAMessage) {
+    std::vector<QString> messages;
+    platform::set_message_box_answerer([&messages](const QString& text, int, const QString&) {
+        messages.push_back(text);
+        return int(platform::answer_ok);
+    });
+    const QString wide = write("wide.png", encoded(solid_picture(16385, 1, blue), "PNG"));
+    const QString small = write("small.png", encoded(solid_picture(4, 4, blue), "PNG"));
+    confirm(wide, QStringLiteral("无"), QString(), QString());
+    confirm(small, QStringLiteral("无"), QStringLiteral("16385"), QStringLiteral("1"));
+    confirm(small, QStringLiteral("无"), QStringLiteral("10000"), QStringLiteral("10000"));
+    EXPECT_TRUE(shape_list.empty());
+    ASSERT_EQ(messages.size(), 3u);
+    for (const QString& text : messages) {
+        EXPECT_EQ(text, QString::fromUtf8(board::texts::picture_too_large));
+    }
+    confirm(small, QStringLiteral("无"), QStringLiteral("8000"), QStringLiteral("8000"));
+    EXPECT_EQ(shape_list.count(), 1);  // 64 million pixels are still allowed
+    platform::set_message_box_answerer(nullptr);
 }
 
 TEST_F(InsertPicture, BrowseFillsPathPreviewAndSizeThenTheSelectToolShowsHandles) {

@@ -286,6 +286,14 @@ TEST_F(ShapeCommands, ClipboardWithoutAPictureAddsNothing) {
     EXPECT_TRUE(messages.empty());
 }
 
+TEST_F(ShapeCommands, ClipboardPictureBeyondTheBoardLimitsIsRefusedWithAMessage) {
+    QApplication::clipboard()->setImage(solid_picture(16385, 1, blue));
+    board::paste_picture_from_clipboard();
+    EXPECT_TRUE(shape_list.empty());
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, QString::fromUtf8(board::texts::picture_too_large));
+}
+
 TEST_F(ShapeCommands, ShapeAreaAndWholeBoardGoToTheClipboardAtTheirSizes) {
     shape_list.append(shape(board::kind_rectangle, Rect{10, 10, 60, 40}, red));
     board::redraw_board(0);
