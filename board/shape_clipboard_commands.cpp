@@ -9,8 +9,6 @@
 
 namespace board {
 
-Point effect_position(0, 0);
-
 int valid_selection() {
     return selected_shape >= 1 && selected_shape <= shape_list.count() ? selected_shape : 0;
 }

@@ -5,19 +5,17 @@
 // pictures only. All six are silent: with nothing to act on they change nothing (a clipboard
 // picture beyond the board's limits is refused with a message).
 // Thread: the user-interface thread only.
+#include "board/effect_position.h"
 #include "board/shape_model.h"
 
 namespace board {
-
-// Where the right mouse button last went down on the board (the popup opens there; the effect
-// windows' position boxes set it too); pasted shapes and pictures go with their top-left there.
-extern Point effect_position;
 
 // The selected shape into shape_clipboard (its picture shared, everything else copied).
 void copy_shape();
 // Copy, then the shape leaves the board and the list; nothing is selected afterwards.
 void cut_shape();
-// A copy of shape_clipboard on top of the list, its top-left at effect_position. Not selected.
+// A copy of shape_clipboard on top of the list, its top-left at effect_position
+// (effect_position.h). Not selected.
 void paste_shape();
 // The board's pixels under the selected shape's bounds to the system clipboard.
 void copy_shape_to_clipboard();

@@ -11,10 +11,13 @@
 #include "platform/ui/message_box.h"
 #include "ui_insert_picture_window.h"
 
+#include <QApplication>
 #include <QBuffer>
+#include <QColorDialog>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -216,6 +219,23 @@ TEST_F(InsertPicture, BrowseFillsPathPreviewAndSizeThenTheSelectToolShowsHandles
     EXPECT_EQ(board::selected_shape, 1);  // the new picture is not selected
     EXPECT_EQ(board::selected_rect, (Rect{0, 0, 320, 240}));
     EXPECT_TRUE(board::handles_shown);
+}
+
+TEST_F(InsertPicture, ChosenColourIsWrittenAsADecimalNumber) {
+    board::InsertPictureWindow window;
+    const auto choose = [&window](const QColor& colour) {
+        QTimer::singleShot(0, [colour] {
+            if (auto* dialog = qobject_cast<QColorDialog*>(QApplication::activeModalWidget())) {
+                dialog->setCurrentColor(colour);
+                dialog->accept();
+            }
+        });
+        window.ui()->颜色选择器1->click();
+    };
+    choose(QColor(0x10, 0x20, 0x30));
+    EXPECT_EQ(window.ui()->组合框1->currentText(), QString::number(0x302010));
+    choose(Qt::black);
+    EXPECT_EQ(window.ui()->组合框1->currentText(), QStringLiteral("0"));
 }
 
 TEST_F(InsertPicture, CancelledBrowseChangesNothing) {
