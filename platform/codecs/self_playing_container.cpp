@@ -1,5 +1,7 @@
 #include "platform/codecs/self_playing_container.h"
 
+#include "platform/codecs/bmp.h"
+
 #include "platform/text/gbk.h"
 #include "platform/text/number.h"
 
@@ -20,8 +22,6 @@ namespace {
 
 // Deflate can expand data at most about 1032 times; anything claiming more is damaged.
 constexpr std::uint64_t max_inflate_ratio = 1032;
-// Picture sides the boards accept.
-constexpr int max_board_side = 16384;
 // Screen recordings compress nearly as well at the fastest level, at several times the speed.
 constexpr int compression_level = Z_BEST_SPEED;
 // zlib counts in 32-bit units; larger inputs go in pieces of this size.
@@ -386,8 +386,7 @@ std::optional<ParsedContainer> parse_container(QByteArrayView file, QString* err
     const QList<QByteArrayView> size = split_items(items[0], ',', false);
     result.width = view_to_int(size[0]);
     result.height = view_to_int(size[1]);
-    if (result.width < 0 || result.width > max_board_side || result.height < 0 ||
-        result.height > max_board_side) {
+    if (!picture_size_allowed(result.width, result.height)) {
         set_result(error, fault, ContainerFault::damaged_settings, "board size out of range");
         return std::nullopt;
     }

@@ -141,8 +141,8 @@ struct ParsedContainer {
 // most 1032 times the bytes behind it (zlib's largest ratio), so a damaged length never makes
 // a huge allocation. The delays are the delay list's items; a list with more items than there
 // are pictures, an empty list, a first settings item without ",", fewer than 2 settings items
-// or a board side outside 0..16384 count as damage. On failure: nullopt, with the fault and a
-// short description when asked for.
+// or a board side outside 0..16384 or of more than kMaxPicturePixels in all count as damage.
+// On failure: nullopt, with the fault and a short description when asked for.
 std::optional<ParsedContainer> parse_container(QByteArrayView whole_file, QString* error = nullptr,
                                                ContainerFault* fault = nullptr);
 

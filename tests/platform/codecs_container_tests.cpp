@@ -269,6 +269,8 @@ TEST(ContainerTest, DamagedFilesGiveTheirFault) {
          ContainerFault::damaged_settings},
         {"absurd side", hand_made(packed_block(stream, length), "99999,4;0", {}),
          ContainerFault::damaged_settings},
+        {"more than 64 million pixels", hand_made(packed_block(stream, length), "8001,8000;0", {}),
+         ContainerFault::damaged_settings},
         {"settings not closed", fake_image + m + packed_block(stream, length) + m + "4,4;0;t",
          ContainerFault::damaged_settings},
     };
