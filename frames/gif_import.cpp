@@ -10,6 +10,7 @@
 #include "frames/recording.h"
 #include "platform/codecs/bmp.h"
 #include "platform/codecs/gif_decoder.h"
+#include "platform/sys/termination_signals.h"
 #include "platform/ui/message_box.h"
 
 #include "ui_frame_panel.h"
@@ -57,6 +58,7 @@ StreamedGif stream_gif(const QString& path, QWidget* window) {
     const platform::GifReadResult read = platform::read_gif_file(
         path, [&out](const QImage& screen, const QRect&, int delay_hundredths) {
             QCoreApplication::processEvents();
+            if (platform::program_ending()) return false;  // nothing is replaced then
             if (!out.frames->add(platform::encode_bmp24(screen), delay_hundredths * 10)) {
                 out.write_failed = true;
                 return false;
@@ -112,6 +114,7 @@ void open_gif() {
     QString path;
     if (!choose_file(0, path, gif_filter, QString(), QString())) return;
     StreamedGif gif = stream_gif(path, nullptr);
+    if (platform::program_ending()) return;
     if (gif.write_failed) {
         report_frame_write_failure();
         return;
@@ -182,6 +185,7 @@ void GifSplitWindow::open_for_split() {
     animation_.reset();
     show_frame(-1);
     StreamedGif gif = stream_gif(gif_path, this);
+    if (platform::program_ending()) return;
     // A file that does not decode plays nothing; the split then says so.
     if (gif.decoded && !gif.write_failed) {
         animation_ = std::move(gif.frames);
@@ -212,11 +216,14 @@ void GifSplitWindow::split() {
         BusyScope busy(this);
         // Every frame as the animation box shows it, from the first on: the whole screen.
         set_progress_maximum(count);
-        for (int i = 0; i < count; ++i) {
+        bool stopped = false;
+        for (int i = 0; i < count && !stopped; ++i) {
             QCoreApplication::processEvents();
-            show_frame(i);
+            stopped = platform::program_ending();
+            if (!stopped) show_frame(i);
             set_progress_value(i + 1);
         }
+        if (stopped) return;  // the program ends; the frames stay as they were
         committed = animation_->commit();
         animation_.reset();
         if (committed) show_new_frames(width_, height_);
