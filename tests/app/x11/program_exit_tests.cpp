@@ -84,36 +84,31 @@ public:
         return found;
     }
 
-    long window_pid(Window window) {
-        Atom type = 0;
+    // A window property's items as bytes (format 8) or longs (format 32); empty when absent.
+    QByteArray property(Window window, const char* name, Atom type, int longs) {
+        Atom got_type = 0;
         int format = 0;
         unsigned long items = 0;
         unsigned long after = 0;
         unsigned char* data = nullptr;
-        long pid = -1;
-        if (XGetWindowProperty(x.display, window, x.atom("_NET_WM_PID"), 0, 1, False, XA_CARDINAL, &type,
-                               &format, &items, &after, &data) == Success &&
-            data && items == 1) {
-            pid = *reinterpret_cast<long*>(data);
+        QByteArray bytes;
+        if (XGetWindowProperty(x.display, window, x.atom(name), 0, longs, False, type, &got_type, &format,
+                               &items, &after, &data) == Success &&
+            data) {
+            const qsizetype unit = format == 32 ? qsizetype(sizeof(long)) : format / 8;
+            bytes = QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(items) * unit);
         }
         if (data) XFree(data);
-        return pid;
+        return bytes;
+    }
+
+    long window_pid(Window window) {
+        const QByteArray pid = property(window, "_NET_WM_PID", XA_CARDINAL, 1);
+        return pid.size() == sizeof(long) ? *reinterpret_cast<const long*>(pid.constData()) : -1;
     }
 
     QString window_title(Window window) {
-        Atom type = 0;
-        int format = 0;
-        unsigned long items = 0;
-        unsigned long after = 0;
-        unsigned char* data = nullptr;
-        QString title;
-        if (XGetWindowProperty(x.display, window, x.atom("_NET_WM_NAME"), 0, 1024, False,
-                               x.atom("UTF8_STRING"), &type, &format, &items, &after, &data) == Success &&
-            data) {
-            title = QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(items));
-        }
-        if (data) XFree(data);
-        return title;
+        return QString::fromUtf8(property(window, "_NET_WM_NAME", x.atom("UTF8_STRING"), 1024));
     }
 
     // Keys typed into the main window, as the user would.
