@@ -3,9 +3,12 @@
 #include "app/gdiplus_helper.h"
 #include "app/hotkeys.h"
 #include "app/main_window.h"
+#include "app/program_texts.h"
+#include "board/settings_file.h"
 #include "frames/frame_store.h"
 #include "platform/sys/termination_signals.h"
 #include "platform/ui/close_request.h"
+#include "platform/ui/message_box.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -52,6 +55,12 @@ int program_start(int argc, char** argv) {
             if (platform::program_ending()) end_program_at_once(0);
             end_program();
         });
+        // Settings are written while the window starts up (its controls fill in), so the report
+        // of a failed write is ready first.
+        settings::write_failure_hook = [] {
+            platform::message_box(QString::fromUtf8(texts::settings_write_failed), platform::mb_icon_error,
+                                  QString::fromUtf8(texts::hint_title), the_main_window);
+        };
         auto* window = new MainWindow;
         the_main_window = window;
         // The close button ends the program also while a modal window blocks the main window.
@@ -61,6 +70,7 @@ int program_start(int argc, char** argv) {
         if (!platform::program_ending()) exit_code = QApplication::exec();
         platform::watch_close_requests(nullptr, nullptr);
         delete window;
+        settings::write_failure_hook = nullptr;
         // Hot keys need the application's display connection: release them before it goes.
         release_globals();
     }

@@ -8,6 +8,7 @@ inline constexpr const char* error_title = "错误：";
 inline constexpr const char* frame_file_write_failed = "写入帧文件失败，磁盘可能已满。";
 inline constexpr const char* no_x_display = "没有找到可用的X显示，录制、截图和热键功能无法使用。";
 inline constexpr const char* no_sound_server = "没有找到声音服务，无法录制声音。";
+inline constexpr const char* settings_write_failed = "保存设置失败，磁盘可能已满。设置文件保持原样。";
 inline constexpr const char* no_frame_file = "无法在程序目录中创建帧文件，不能录制。请确认程序目录可以写入。";
 inline constexpr const char* hotkey_taken = "以下快捷键已被其他程序占用，注册失败：";
 

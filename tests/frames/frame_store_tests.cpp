@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "support/file_size_limit.h"
+
 #include <algorithm>
 #include <csignal>
 #include <functional>
@@ -102,28 +104,7 @@ protected:
     QTemporaryDir folder;
 };
 
-// Lowers the file size limit for the process, so that writes past it fail with EFBIG as on a
-// full disk; SIGXFSZ is ignored meanwhile so that the failure is a result, not the end.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(std::int64_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &old_limit_);
-        old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = old_limit_;
-        limit.rlim_cur = static_cast<rlim_t>(bytes);
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &old_limit_);
-        std::signal(SIGXFSZ, old_handler_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit old_limit_{};
-    void (*old_handler_)(int) = nullptr;
-};
+using FileSizeLimit = test_support::FileSizeLimit;
 
 TEST_F(FrameStoreTest, OpenTakesTheFirstNameNoOtherCopyHolds) {
     const struct {
