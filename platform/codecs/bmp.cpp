@@ -193,6 +193,19 @@ QImage decode_bmp(QByteArrayView bytes) {
     return image;
 }
 
+std::optional<BmpPixelRows> bmp_pixel_rows(QByteArrayView bytes) {
+    const Fields f{reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()};
+    Layout l;
+    if (!read_layout(f, l) || l.bpp < 16) return std::nullopt;
+    BmpPixelRows rows;
+    rows.data_at = l.data_at;
+    rows.stride = (l.width * l.bpp + 31) / 32 * 4;
+    rows.row_bytes = l.width * l.bpp / 8;
+    rows.rows = l.height;
+    rows.bytes_per_pixel = l.bpp / 8;
+    return rows;
+}
+
 QByteArray encode_bmp24(const QImage& source) {
     if (source.isNull()) return {};
     QImage image = source;

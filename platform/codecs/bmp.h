@@ -4,6 +4,8 @@
 #include <QByteArrayView>
 #include <QImage>
 
+#include <optional>
+
 namespace platform {
 
 // Largest side of a picture that the readers accept; larger ones count as damaged.
@@ -26,6 +28,18 @@ inline bool picture_size_allowed(qint64 width, qint64 height) {
 // file's pixel-data offset says. Compressed (RLE, JPEG, PNG) or truncated data, a side of 0 or
 // above kMaxPictureSide, an area above kMaxPicturePixels and any inconsistent header give a null image.
 QImage decode_bmp(QByteArrayView bytes);
+
+// Where the pixel bytes of an uncompressed direct-colour BMP (16, 24 or 32 bits) lie: rows rows
+// of stride bytes from data_at, the first row_bytes of each being pixels (the rest padding).
+// Nothing for other BMPs (palettes, compression) and for bytes that are no BMP we read.
+struct BmpPixelRows {
+    qint64 data_at = 0;
+    qint64 stride = 0;
+    qint64 row_bytes = 0;
+    qint64 rows = 0;
+    int bytes_per_pixel = 0;
+};
+std::optional<BmpPixelRows> bmp_pixel_rows(QByteArrayView bytes);
 
 // Writes an image as a 24-bit bottom-up BMP with the 54-byte header. Row padding and the
 // header's unused fields are always zero, so equal images give equal bytes. A null image gives
