@@ -1,5 +1,7 @@
 #pragma once
 // BMP reading and writing, and pictures of any format the program reads. Thread: any.
+#include "platform/codecs/picture_limits.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QImage>
@@ -8,25 +10,13 @@
 
 namespace platform {
 
-// Largest side of a picture that the readers accept; larger ones count as damaged.
-inline constexpr int kMaxPictureSide = 16384;
-// Largest area of a decoded picture (a GIF screen, a picture file, a self-playing board): one
-// frame of 16384 × 16384 would already be 1 GB. Larger ones are refused like a side too long.
-inline constexpr qint64 kMaxPicturePixels = 64'000'000;
-
-// Whether a picture of width × height stays within kMaxPictureSide and kMaxPicturePixels
-// (sides of 0 count as an empty picture and pass).
-inline bool picture_size_allowed(qint64 width, qint64 height) {
-    return width >= 0 && height >= 0 && width <= kMaxPictureSide && height <= kMaxPictureSide &&
-           width * height <= kMaxPicturePixels;
-}
-
 // Decodes a BMP file held in memory into a Format_RGB32 image.
 // Takes the 12-byte core header and the 40-byte and later headers; 1, 4 and 8 bits per pixel with
 // a palette, 16 bits (5-5-5, or any masks through BI_BITFIELDS), 24 and 32 bits; rows stored
 // bottom-up (positive height) or top-down (negative height). The pixels are read where the
 // file's pixel-data offset says. Compressed (RLE, JPEG, PNG) or truncated data, a side of 0 or
-// above kMaxPictureSide, an area above kMaxPicturePixels and any inconsistent header give a null image.
+// above kMaxPictureSide, an area above kMaxPicturePixels and any inconsistent header give a
+// null image.
 QImage decode_bmp(QByteArrayView bytes);
 
 // Where the pixel bytes of an uncompressed direct-colour BMP (16, 24 or 32 bits) lie: rows rows

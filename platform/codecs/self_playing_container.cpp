@@ -1,6 +1,6 @@
 #include "platform/codecs/self_playing_container.h"
 
-#include "platform/codecs/bmp.h"
+#include "platform/codecs/picture_limits.h"
 
 #include "platform/text/gbk.h"
 #include "platform/text/number.h"

@@ -2,6 +2,8 @@
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QDir>
+#include <QFile>
 #include <gtest/gtest.h>
 
 #include <zlib.h>
@@ -284,6 +286,22 @@ TEST(ContainerTest, DamagedFilesGiveTheirFault) {
     }
     // The hand-made file itself is fine.
     EXPECT_TRUE(platform::parse_container(hand_made(packed_block(stream, length), good_settings, {})));
+}
+
+TEST(ContainerTest, FuzzSeedsAreWhatOurWriterMakes) {
+    const QDir seeds(QStringLiteral(WELKMOOR_SOURCE_DIR "/fuzz/corpus/container"));
+    const QStringList names = seeds.entryList(QDir::Files);
+    ASSERT_GE(names.size(), 4);
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        QFile file(seeds.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        const auto parsed = platform::parse_container(bytes);
+        ASSERT_TRUE(parsed);
+        const QByteArray image = bytes.left(bytes.indexOf(platform::exe_marker()));
+        EXPECT_EQ(platform::build_container(image, parsed->contents), bytes);
+    }
 }
 
 TEST(ContainerTest, SettingsEdgeCases) {
