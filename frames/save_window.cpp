@@ -19,6 +19,7 @@
 #include "platform/media/private_folder.h"
 #include "platform/text/number.h"
 #include "platform/sys/file_beside.h"
+#include "platform/sys/termination_signals.h"
 #include "platform/ui/message_box.h"
 
 #include "ui_recording_panel.h"
@@ -46,6 +47,8 @@ void report_saved() {
 }
 
 void report_not_saved() {
+    // An export the program's end stopped is no failure to tell about.
+    if (platform::program_ending()) return;
     platform::message_box(QStringLiteral("保存失败"), platform::mb_ok, QStringLiteral("提示信息"));
 }
 
@@ -169,6 +172,8 @@ void avi_progress_callback(int total, int current) {
 bool export_frame_loop(int count, const std::function<bool(int i, const QByteArray& picture)>& each) {
     for (int i = 1; i <= count; ++i) {
         QCoreApplication::processEvents();
+        // The program is ending: stop here, the target as it was.
+        if (platform::program_ending()) return false;
         // The busy guard keeps the list still; should a frame be gone all the same, the export
         // stops rather than read a record that no longer exists.
         if (i > frame_table.count()) return false;
@@ -428,7 +433,7 @@ void SaveWindow::exe_branch() {
     });
     if (ok) {
         report_saved();
-    } else {
+    } else if (!platform::program_ending()) {
         platform::message_box(QStringLiteral("保存失败"), platform::mb_icon_warning);
     }
 }

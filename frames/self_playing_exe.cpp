@@ -5,6 +5,7 @@
 #include "frames/player_image.h"
 #include "platform/codecs/exe_pictures.h"
 #include "platform/codecs/self_playing_container.h"
+#include "platform/sys/termination_signals.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -69,8 +70,9 @@ bool pack_frames_for_exe(const ExeFrameSink& sink, const ExeProgress& progress) 
     QByteArray delays;
     bool ok = true;
     for (int i = 1; i <= count; ++i) {
-        // Pending events ran in the last progress call; the table must be as it was.
-        if (frame_table.count() != count) {
+        // Pending events ran in the last progress call; the table must be as it was, and the
+        // program must not be ending.
+        if (frame_table.count() != count || platform::program_ending()) {
             ok = false;
             break;
         }

@@ -26,6 +26,8 @@ bool program_ending() { return ending; }
 
 void set_program_ending() { ending = true; }
 
+void clear_program_ending_for_tests() { ending = false; }
+
 void on_termination_signal(std::function<void()> handler) {
     current_handler = std::move(handler);
     if (signal_pipe[0] >= 0) return;

@@ -14,5 +14,7 @@ void on_termination_signal(std::function<void()> handler);
 // leaving what they would have replaced as it was.
 bool program_ending();
 void set_program_ending();
+// For in-process tests only: the program goes on after all.
+void clear_program_ending_for_tests();
 
 }  // namespace platform
