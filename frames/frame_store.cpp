@@ -443,4 +443,6 @@ bool read_frame_file_at(int fd, std::int64_t offset, char* data, std::int64_t le
 
 void mark_frame_store_consistent() { broken = false; }
 
+void mark_frame_store_broken() { broken = true; }
+
 }  // namespace frames
