@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QImage>
+#include <QSize>
 
 #include <optional>
 
@@ -41,5 +42,9 @@ QByteArray encode_bmp24(const QImage& image);
 // Format_ARGB32 when the picture has an alpha channel; a null image when the bytes are not a
 // picture.
 QImage decode_picture(QByteArrayView bytes);
+
+// The size that picture bytes of any of those formats give in their header, without decoding
+// the pixels; invalid when the bytes name no size.
+QSize picture_header_size(QByteArrayView bytes);
 
 }  // namespace platform

@@ -6,13 +6,14 @@ namespace platform {
 
 // Largest side of a picture that the readers accept; larger ones count as damaged.
 inline constexpr int kMaxPictureSide = 16384;
-// Largest area of a decoded picture (a GIF screen, a picture file, a self-playing board): one
-// frame of 16384 × 16384 would already be 1 GB. Larger ones are refused like a side too long.
+// Largest number of pixels of a picture the program makes or takes in (a board, a GIF screen, a
+// picture file, a self-playing board): one frame of 16384 × 16384 would already be 1 GB. Larger
+// ones are refused like a side too long.
 inline constexpr qint64 kMaxPicturePixels = 64'000'000;
 
 // Whether a picture of width × height stays within kMaxPictureSide and kMaxPicturePixels
 // (sides of 0 count as an empty picture and pass).
-inline bool picture_size_allowed(qint64 width, qint64 height) {
+inline constexpr bool picture_size_allowed(qint64 width, qint64 height) {
     return width >= 0 && height >= 0 && width <= kMaxPictureSide && height <= kMaxPictureSide &&
            width * height <= kMaxPicturePixels;
 }
