@@ -8,6 +8,8 @@
 #include "app/shared_helpers.h"
 #include "app/unscramble.h"
 #include "board/settings_file.h"
+#include "board/board_grips.h"
+#include "board/board_mouse.h"
 #include "board/main_board.h"
 #include "board/work_boards.h"
 #include "frames/frame_panel.h"
@@ -122,6 +124,11 @@ void MainWindow::register_board_parts() {
     board::set_main_board(ui_->主画板);
     board::set_board_grips(ui_->控柄右, ui_->控柄右下1, ui_->控柄下);
     board::set_text_box(ui_->文字框);
+    board::set_eraser_square(ui_->橡皮);
+    board::set_status_bar(ui_->状态条1);
+    board::set_popup_menu(ui_->菜单_弹出);
+    board::set_board_timers(&时钟_喷射, &橡皮时钟);
+    board::attach_board_input();
     frames::install_board_hooks();
 }
 
@@ -264,15 +271,9 @@ void MainWindow::open_about_window() {
 }
 
 void MainWindow::redirect_grip_events() {
-    // The three grips share one set of handlers; the board's grip dragging attaches them.
-}
-
-void MainWindow::sync_text_box_with_board() {
-    const platform::DrawingBoard& board = *ui_->主画板;
-    ui_->文字框->setFont(board.board_font());
-    QPalette palette = ui_->文字框->palette();
-    palette.setColor(QPalette::Text, platform::colour_from_bgr(board.text_colour()));
-    ui_->文字框->setPalette(palette);
+    // The three grips share one set of handlers, and the window's own area takes the clicks
+    // that toggle them.
+    board::redirect_grip_events(ui_->centralwidget);
 }
 
 void MainWindow::copy_board_properties_to_canvas() {

@@ -1,0 +1,113 @@
+// Drawing on a shown board with real pointer events (XTest), compared on the screen against
+// the same shapes drawn by the shape routines.
+#include "board/board_tools_support.h"
+#include "board/shape_rendering.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <vector>
+
+// Last: Xlib's macros would clash with Qt's names.
+#include "support/x_client.h"
+
+namespace {
+
+using board::Point;
+using board::Rect;
+using namespace board_test;
+
+class BoardPointer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(x.display) << "no X display";
+        boards.window->setWindowFlag(Qt::X11BypassWindowManagerHint);
+        boards.window->move(40, 30);
+        boards.window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(boards.window.get()));
+        boards.main->show();
+        boards.main->set_pen_colour(blue);
+        boards.main->set_brush_colour(green);
+        boards.main->set_pen_width(2);
+        origin = boards.main->mapToGlobal(QPoint(0, 0));
+        // The pointer starts off the board.
+        move_to({-20, -20});
+    }
+
+    // Moves the pointer to board pixel p and waits until the board saw the move.
+    void move_to(Point p) {
+        x.warp_pointer(origin.x() + p.x(), origin.y() + p.y());
+        test_x11::wait_until([&] { return QCursor::pos() == origin + p; }, 2000);
+        QTest::qWait(15);
+    }
+    void press() {
+        x.button(1, true);
+        test_x11::wait_until([] { return board::mouse_state != 0; }, 2000);
+    }
+    void release() {
+        x.button(1, false);
+        test_x11::wait_until([] { return board::mouse_state == 0; }, 2000);
+    }
+    void drag(const std::vector<Point>& path) {
+        move_to(path.front());
+        press();
+        for (std::size_t k = 1; k < path.size(); ++k) move_to(path[k]);
+        release();
+    }
+
+    // What the screen shows of the board.
+    QImage screen_of_board() const {
+        QScreen* screen = QGuiApplication::primaryScreen();
+        return screen->grabWindow(0, origin.x(), origin.y(), boards.main->width(),
+                                  boards.main->height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    }
+
+    // The shapes drawn by the shape routines on a board of their own.
+    QImage drawn_by_routines(const std::vector<board::ShapeRecord>& shapes) const {
+        std::unique_ptr<platform::DrawingBoard> reference = boards.main->make_copy();
+        reference->clear();
+        for (const board::ShapeRecord& s : shapes) {
+            board::apply_shape_style_to(*reference, s.style);
+            board::draw_shape(*reference, s);
+        }
+        return reference->image().convertToFormat(QImage::Format_RGB32);
+    }
+
+    bool screen_shows(const QImage& expected) {
+        return test_x11::wait_until([&] { return screen_of_board() == expected; }, 3000);
+    }
+
+    test_x11::InputLock lock;
+    test_x11::XClient x;
+    ToolBoards boards;
+    QPoint origin;
+};
+
+TEST_F(BoardPointer, DragShapesMatchTheShapeRoutines) {
+    board::current_tool = board::tool_rectangle;
+    drag({{30, 40}, {60, 60}, {120, 90}});
+    board::current_tool = board::tool_ellipse;
+    drag({{300, 200}, {250, 150}, {200, 120}});
+    board::current_tool = board::tool_line;
+    drag({{20, 300}, {200, 250}, {400, 350}});
+    board::current_tool = board::tool_arrow;
+    drag({{500, 50}, {450, 100}, {420, 180}});
+
+    ASSERT_EQ(board::shape_list.count(), 4);
+    EXPECT_EQ(board::shape_list.at(1).bounds, (Rect{30, 40, 120, 90}));
+    EXPECT_EQ(board::shape_list.at(2).bounds, (Rect{200, 120, 300, 200}));
+    EXPECT_EQ(board::shape_list.at(3).bounds, (Rect{20, 300, 400, 350}));
+    EXPECT_EQ(board::shape_list.at(4).bounds, (Rect{420, 50, 500, 180}));
+    EXPECT_EQ(board::shape_list.at(4).first_point(), Point(1, 0));
+
+    const std::vector<board::ShapeRecord> shapes(board::shape_list.begin(), board::shape_list.end());
+    const QImage expected = drawn_by_routines(shapes);
+    EXPECT_NE(expected, drawn_by_routines({}));
+    EXPECT_TRUE(screen_shows(expected));
+}
+
+}  // namespace
