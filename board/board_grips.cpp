@@ -1,6 +1,7 @@
 #include "board/board_grips.h"
 
 #include "board/board_canvases.h"
+#include "board/filter_once.h"
 #include "board/main_board.h"
 #include "board/panel_hooks.h"
 #include "board/shape_rendering.h"
@@ -91,13 +92,6 @@ protected:
     }
 };
 
-template <typename Filter, typename... Args>
-void install_once(QObject* target, Args... args) {
-    if (!target) return;
-    if (target->findChild<Filter*>(QString(), Qt::FindDirectChildrenOnly)) return;
-    target->installEventFilter(new Filter(args..., target));
-}
-
 }  // namespace
 
 void grip_left_down(QWidget* grip, int x, int y) {
@@ -151,9 +145,9 @@ void window_left_down() {
 
 void redirect_grip_events(QWidget* client) {
     for (QWidget* grip : {grip_right(), grip_bottom_right(), grip_bottom()}) {
-        install_once<GripInput>(grip, client);
+        install_filter_once<GripInput>(grip, "board_grip_input", client);
     }
-    install_once<ClientInput>(client);
+    install_filter_once<ClientInput>(client, "board_window_input");
 }
 
 }  // namespace board

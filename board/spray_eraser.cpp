@@ -1,6 +1,7 @@
 #include "board/spray_eraser.h"
 
 #include "board/board_canvases.h"
+#include "board/filter_once.h"
 #include "board/main_board.h"
 #include "board/panel_hooks.h"
 #include "board/settings_file.h"
@@ -191,9 +192,7 @@ void erase_under_square() {
 }
 
 void attach_eraser_square(QObject* square) {
-    if (!square) return;
-    if (square->findChild<EraserSquareInput*>(QString(), Qt::FindDirectChildrenOnly)) return;
-    square->installEventFilter(new EraserSquareInput(square));
+    install_filter_once<EraserSquareInput>(square, "board_eraser_input");
 }
 
 }  // namespace board

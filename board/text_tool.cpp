@@ -2,6 +2,7 @@
 
 #include "board/board_canvases.h"
 #include "board/board_mouse.h"
+#include "board/filter_once.h"
 #include "board/main_board.h"
 #include "board/shape_drag.h"
 #include "board/shape_model.h"
@@ -201,11 +202,6 @@ void commit_text_box() {
     sync_text_box_with_board();
 }
 
-void attach_text_box_keys(QObject* box) {
-    if (!box) return;
-    // One filter per box, freed with it.
-    if (box->findChild<TextBoxKeys*>(QString(), Qt::FindDirectChildrenOnly)) return;
-    box->installEventFilter(new TextBoxKeys(box));
-}
+void attach_text_box_keys(QObject* box) { install_filter_once<TextBoxKeys>(box, "board_text_keys"); }
 
 }  // namespace board

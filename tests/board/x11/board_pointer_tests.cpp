@@ -8,6 +8,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 // Last: Xlib's macros would clash with Qt's names.
@@ -106,6 +107,22 @@ TEST_F(BoardPointer, DragShapesMatchTheShapeRoutines) {
 
     const std::vector<board::ShapeRecord> shapes(board::shape_list.begin(), board::shape_list.end());
     const QImage expected = drawn_by_routines(shapes);
+    EXPECT_NE(expected, drawn_by_routines({}));
+    EXPECT_TRUE(screen_shows(expected));
+}
+
+TEST_F(BoardPointer, FreehandLineMatchesTheShapeRoutines) {
+    board::current_tool = board::tool_freehand;
+    std::vector<Point> path;
+    for (int k = 0; k <= 40; ++k) path.emplace_back(60 + k * 8, 200 + int(60 * std::sin(k / 5.0)));
+    drag(path);
+
+    ASSERT_EQ(board::shape_list.count(), 1);
+    const board::ShapeRecord& line = board::shape_list.at(1);
+    EXPECT_EQ(line.kind, board::kind_freehand);
+    EXPECT_EQ(line.points.front(), path.front());
+    EXPECT_EQ(line.points.back(), path.back());
+    const QImage expected = drawn_by_routines({line});
     EXPECT_NE(expected, drawn_by_routines({}));
     EXPECT_TRUE(screen_shows(expected));
 }
