@@ -127,4 +127,30 @@ TEST_F(BoardPointer, FreehandLineMatchesTheShapeRoutines) {
     EXPECT_TRUE(screen_shows(expected));
 }
 
+TEST_F(BoardPointer, EraserSquareFollowsAndErasesUnderThePointer) {
+    board::shape_list.append(shape(board::kind_rectangle, {100, 100, 300, 200}, green));
+    board::redraw_board(0);
+    board::current_tool = board::tool_eraser;
+    boards.eraser->show();
+    move_to({150, 150});
+    move_to({160, 150});
+    EXPECT_TRUE(test_x11::wait_until([&] { return boards.eraser->pos() == QPoint(156, 146); }));
+    EXPECT_EQ(board::shape_list.at(1).kind, board::kind_rectangle) << "moving alone erases nothing";
+
+    // The press lands on the square, which takes it; the moves while held erase along.
+    x.button(1, true);
+    EXPECT_TRUE(test_x11::wait_until([] { return board::mouse_state == 1; }));
+    move_to({200, 150});
+    move_to({240, 150});
+    x.button(1, false);
+    EXPECT_TRUE(test_x11::wait_until([] { return board::mouse_state == 0; }));
+    EXPECT_EQ(board::shape_list.at(1).kind, board::kind_picture);
+
+    board::redraw_board(0);
+    const QImage& shown = boards.main->screen();
+    for (int at : {158, 200, 240}) EXPECT_EQ(pixel(shown, at, 150), white) << at;
+    EXPECT_EQ(pixel(shown, 120, 150), green);
+    EXPECT_EQ(pixel(shown, 280, 150), green);
+}
+
 }  // namespace
