@@ -111,6 +111,35 @@ TEST_F(BoardPointer, DragShapesMatchTheShapeRoutines) {
     EXPECT_TRUE(screen_shows(expected));
 }
 
+TEST_F(BoardPointer, RealClicksMakeNoShapeAndNeverRestOnAVertex) {
+    for (const QString& tool : {board::tool_line, board::tool_rectangle, board::tool_freehand}) {
+        board::current_tool = tool;
+        move_to({100, 100});
+        press();
+        release();
+    }
+    EXPECT_EQ(board::shape_list.count(), 0);
+
+    // Clicks with the polygon tool add vertices; the server's moves after a click do not make
+    // the pointer rest on the vertex just added.
+    board::current_tool = board::tool_polygon;
+    move_to({50, 50});
+    press();
+    x.button(1, false);
+    EXPECT_TRUE(test_x11::wait_until([] { return board::point_list.size() == 2; }));
+    move_to({150, 50});
+    x.button(1, true);
+    x.button(1, false);
+    EXPECT_TRUE(test_x11::wait_until([] { return board::point_list.size() == 3; }));
+    EXPECT_EQ(board::mouse_state, 1);
+    EXPECT_EQ(board::point_list, (std::vector<Point>{{50, 50}, {50, 50}, {150, 50}}));
+    x.button(3, true);
+    x.button(3, false);
+    EXPECT_TRUE(test_x11::wait_until([] { return board::mouse_state == 0; }));
+    ASSERT_EQ(board::shape_list.count(), 1);
+    EXPECT_EQ(board::shape_list.at(1).kind, board::kind_polygon);
+}
+
 TEST_F(BoardPointer, FreehandLineMatchesTheShapeRoutines) {
     board::current_tool = board::tool_freehand;
     std::vector<Point> path;
