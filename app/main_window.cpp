@@ -127,7 +127,7 @@ void MainWindow::register_board_parts() {
     board::set_eraser_square(ui_->橡皮);
     board::set_status_bar(ui_->状态条1);
     board::set_popup_menu(ui_->菜单_弹出);
-    board::set_board_timers(&时钟_喷射, &橡皮时钟);
+    board::set_tool_timers(&时钟_喷射, &橡皮时钟);
     board::attach_board_input();
     frames::install_board_hooks();
 }

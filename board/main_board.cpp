@@ -19,7 +19,7 @@ QPointer<platform::StatusBar> the_status_bar;
 QPointer<QMenu> the_popup_menu;
 QPointer<platform::RuntimeTimer> the_spray_timer;
 QPointer<platform::RuntimeTimer> the_eraser_timer;
-QPointer<QLabel> the_eraser_square;
+QPointer<QWidget> the_eraser_square;
 
 }  // namespace
 
@@ -55,15 +55,15 @@ void set_board_status_text(int panel, const QString& text) {
 void set_popup_menu(QMenu* menu) { the_popup_menu = menu; }
 QMenu* popup_menu() { return the_popup_menu.data(); }
 
-void set_board_timers(platform::RuntimeTimer* spray, platform::RuntimeTimer* eraser) {
+void set_tool_timers(platform::RuntimeTimer* spray, platform::RuntimeTimer* eraser) {
     the_spray_timer = spray;
     the_eraser_timer = eraser;
 }
 platform::RuntimeTimer* spray_timer() { return the_spray_timer.data(); }
 platform::RuntimeTimer* eraser_timer() { return the_eraser_timer.data(); }
 
-void set_eraser_square(QLabel* square) { the_eraser_square = square; }
-QLabel* eraser_square() { return the_eraser_square.data(); }
+void set_eraser_square(QWidget* square) { the_eraser_square = square; }
+QWidget* eraser_square() { return the_eraser_square.data(); }
 
 void sync_text_box_with_board() {
     QWidget* box = text_box();

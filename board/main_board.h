@@ -7,7 +7,6 @@
 #include "platform/ui/status_bar.h"
 #include "platform/ui/timer.h"
 
-#include <QLabel>
 #include <QMenu>
 #include <QWidget>
 
@@ -40,14 +39,14 @@ QMenu* popup_menu();
 
 // The spray timer "时钟_喷射" and the eraser's placement timer "橡皮时钟"; their ticks run
 // spray_tick and eraser_tick.
-void set_board_timers(platform::RuntimeTimer* spray, platform::RuntimeTimer* eraser);
+void set_tool_timers(platform::RuntimeTimer* spray, platform::RuntimeTimer* eraser);
 platform::RuntimeTimer* spray_timer();
 platform::RuntimeTimer* eraser_timer();
 
 // The eraser square "橡皮", a child of the main board: it takes the presses and releases over
 // it and passes the moves on to the board.
-void set_eraser_square(QLabel* square);
-QLabel* eraser_square();
+void set_eraser_square(QWidget* square);
+QWidget* eraser_square();
 
 // The text box takes the board's font and text colour.
 void sync_text_box_with_board();

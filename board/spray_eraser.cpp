@@ -14,7 +14,6 @@
 #include "platform/ui/key_state.h"
 
 #include <QCursor>
-#include <QLabel>
 #include <QMouseEvent>
 
 #include <algorithm>
@@ -55,7 +54,7 @@ void stop_spray_timer() {
 
 // The square's top-left for a centre (x, y), worked out in floating point and truncated.
 QPoint square_position(double x, double y, double x_shift, double y_shift) {
-    const QLabel* square = eraser_square();
+    const QWidget* square = eraser_square();
     const double w = square ? square->width() : 0;
     const double h = square ? square->height() : 0;
     return QPoint(static_cast<int>(std::trunc(x - w / 2 + x_shift)),
@@ -159,7 +158,7 @@ void spray_release() {
 
 void eraser_tick() {
     if (platform::RuntimeTimer* timer = eraser_timer()) timer->set_interval(0);
-    QLabel* square = eraser_square();
+    QWidget* square = eraser_square();
     if (!square) return;
     const QPoint p = QCursor::pos();
     if (p == eraser_last_pointer) return;
@@ -169,7 +168,7 @@ void eraser_tick() {
 }
 
 void eraser_board_move(int x, int y) {
-    if (QLabel* square = eraser_square()) square->move(square_position(x, y, 1, 1));
+    if (QWidget* square = eraser_square()) square->move(square_position(x, y, 1, 1));
     if (mouse_state == 1) erase_under_square();
 }
 
@@ -181,7 +180,7 @@ void eraser_left_down() {
 void eraser_left_up() { mouse_state = 0; }
 
 void erase_under_square() {
-    QLabel* square = eraser_square();
+    QWidget* square = eraser_square();
     platform::DrawingBoard* main = main_board();
     if (!square || !main) return;
     const QRect area = square->geometry();

@@ -51,7 +51,7 @@ struct ToolBoards : Boards {
         board::set_eraser_square(eraser);
         board::set_status_bar(status);
         board::set_popup_menu(menu);
-        board::set_board_timers(&spray_timer, &eraser_timer);
+        board::set_tool_timers(&spray_timer, &eraser_timer);
         board::attach_board_input();
         reset_tools();
     }
@@ -61,7 +61,7 @@ struct ToolBoards : Boards {
         board::set_eraser_square(nullptr);
         board::set_status_bar(nullptr);
         board::set_popup_menu(nullptr);
-        board::set_board_timers(nullptr, nullptr);
+        board::set_tool_timers(nullptr, nullptr);
     }
 
     static void reset_tools() {
