@@ -12,6 +12,7 @@
 #include "board/board_mouse.h"
 #include "board/main_board.h"
 #include "board/work_boards.h"
+#include "frames/draft_file_commands.h"
 #include "frames/frame_panel.h"
 #include "frames/dialog_hooks.h"
 #include "frames/frame_store.h"
@@ -93,6 +94,8 @@ void MainWindow::connect_menu() {
     connect(ui_->菜单_保存当前帧, &QAction::triggered, this, &frames::save_current_frame);
     connect(ui_->菜单_保存所有帧, &QAction::triggered, this, &frames::save_all_frames);
     connect(ui_->菜单_打开GIF动画, &QAction::triggered, this, &frames::open_gif);
+    connect(ui_->菜单_打开草稿, &QAction::triggered, this, &frames::open_draft);
+    connect(ui_->菜单_保存草稿, &QAction::triggered, this, &frames::save_draft);
     connect(ui_->菜单_分解GIF动画, &QAction::triggered, this,
             [this] { frames::open_gif_split_window(this); });
 }
