@@ -3,6 +3,7 @@
 #include "app/about_window.h"
 #include "app/help_window.h"
 #include "app/hotkey_dispatch.h"
+#include "app/program_icon.h"
 #include "app/program_texts.h"
 #include "app/settings.h"
 #include "app/shared_helpers.h"
@@ -54,6 +55,8 @@ QString main_window_caption() {
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui_(std::make_unique<Ui::MainWindow>()) {
     ui_->setupUi(this);
     resize(650, 540);
+    // Also the icon the recording puts in the notification area.
+    setWindowIcon(program_icon());
 
     QPalette palette = ui_->centralwidget->palette();
     palette.setColor(QPalette::Window, platform::colour_from_bgr(0x00606060));
@@ -61,6 +64,12 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui_(std::make_uni
     ui_->centralwidget->setAutoFillBackground(true);
 
     ui_->状态条1->set_panels(4, 178);
+    // The progress bar, the grips and the status bar stay above the board and opaque, however
+    // large the board grows under them.
+    for (QWidget* piece : std::initializer_list<QWidget*>{ui_->进度条1, ui_->控柄右, ui_->控柄右下1, ui_->控柄下, ui_->状态条1}) {
+        piece->setAutoFillBackground(true);
+        piece->raise();
+    }
     // "弹出" is the board's right-button popup, not a menu of the bar.
     ui_->菜单_弹出->menuAction()->setVisible(false);
 
