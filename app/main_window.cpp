@@ -14,6 +14,7 @@
 #include "board/board_grips.h"
 #include "board/board_mouse.h"
 #include "board/main_board.h"
+#include "board/shape_menu.h"
 #include "board/work_boards.h"
 #include "frames/draft_file_commands.h"
 #include "frames/frame_commands.h"
@@ -116,6 +117,7 @@ void MainWindow::connect_menu() {
             [this] { frames::transfer_to_editor(this); });
     frames::connect_frame_commands(this);
     frames::connect_picture_commands(this);
+    board::connect_shape_menu(this);
 }
 
 void MainWindow::connect_popup_twins(QWidget* panel, const QString& prefix) {

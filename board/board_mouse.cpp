@@ -2,6 +2,7 @@
 
 #include "board/board_canvases.h"
 #include "board/board_cursors.h"
+#include "board/effect_position.h"
 #include "board/main_board.h"
 #include "board/panel_hooks.h"
 #include "board/polygon_tool.h"

@@ -15,7 +15,6 @@ Point aux_point(0, 0);
 // ---- Board mouse layer ----
 int colour_picked = 0;
 int previous_tool = 0;
-Point effect_position(0, 0);
 int edited_text_shape = 0;
 Point grab_offset(0, 0);
 int grip_kind = 0;

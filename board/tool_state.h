@@ -47,8 +47,6 @@ inline const QString tool_picker = QStringLiteral("取色");
 extern int colour_picked;
 // Toolbar index of the last tool chosen other than the picker (0 to 10).
 extern int previous_tool;
-// Where effects added from the board's popup menu start: the right click's position.
-extern Point effect_position;
 // Index of the text shape the text box was opened on, 0 for a new text.
 extern int edited_text_shape;
 // The press position within a grip plus one; the pointer's distance to the text box's edge.

@@ -4,6 +4,7 @@
 // two timers and the board's input connected; every tool global reset before and after.
 #include "board/board_cursors.h"
 #include "board/board_mouse.h"
+#include "board/effect_position.h"
 #include "board/main_board.h"
 #include "board/panel_hooks.h"
 #include "board/tool_state.h"

@@ -2,6 +2,7 @@
 // square on the board, the status bar, the popup menu, the timers and the grips.
 #include "app/main_window.h"
 #include "board/board_mouse.h"
+#include "board/effect_position.h"
 #include "board/main_board.h"
 #include "board/shape_model.h"
 #include "board/tool_state.h"
