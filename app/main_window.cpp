@@ -11,6 +11,7 @@
 #include "board/main_board.h"
 #include "board/work_boards.h"
 #include "frames/draft_file_commands.h"
+#include "frames/effect_window_support.h"
 #include "frames/frame_panel.h"
 #include "frames/dialog_hooks.h"
 #include "frames/frame_store.h"
@@ -96,6 +97,7 @@ void MainWindow::connect_menu() {
     connect(ui_->菜单_保存草稿, &QAction::triggered, this, &frames::save_draft);
     connect(ui_->菜单_分解GIF动画, &QAction::triggered, this,
             [this] { frames::open_gif_split_window(this); });
+    frames::connect_effect_menu(this);
 }
 
 void MainWindow::connect_popup_twins(QWidget* panel, const QString& prefix) {
