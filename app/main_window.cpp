@@ -3,6 +3,8 @@
 #include "app/about_window.h"
 #include "app/help_window.h"
 #include "app/hotkey_dispatch.h"
+#include "app/online_update.h"
+#include "app/program_icon.h"
 #include "app/program_texts.h"
 #include "app/settings.h"
 #include "app/shared_helpers.h"
@@ -14,6 +16,7 @@
 #include "frames/effect_window_support.h"
 #include "frames/frame_panel.h"
 #include "frames/dialog_hooks.h"
+#include "frames/editor_transfer.h"
 #include "frames/frame_store.h"
 #include "frames/gif_import.h"
 #include "frames/main_window_parts.h"
@@ -53,6 +56,8 @@ QString main_window_caption() {
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui_(std::make_unique<Ui::MainWindow>()) {
     ui_->setupUi(this);
     resize(650, 540);
+    // Also the icon the recording puts in the notification area.
+    setWindowIcon(program_icon());
 
     QPalette palette = ui_->centralwidget->palette();
     palette.setColor(QPalette::Window, platform::colour_from_bgr(0x00606060));
@@ -60,6 +65,12 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui_(std::make_uni
     ui_->centralwidget->setAutoFillBackground(true);
 
     ui_->状态条1->set_panels(4, 178);
+    // The progress bar, the grips and the status bar stay above the board and opaque, however
+    // large the board grows under them.
+    for (QWidget* piece : std::initializer_list<QWidget*>{ui_->进度条1, ui_->控柄右, ui_->控柄右下1, ui_->控柄下, ui_->状态条1}) {
+        piece->setAutoFillBackground(true);
+        piece->raise();
+    }
     // "弹出" is the board's right-button popup, not a menu of the bar.
     ui_->菜单_弹出->menuAction()->setVisible(false);
 
@@ -98,6 +109,8 @@ void MainWindow::connect_menu() {
     connect(ui_->菜单_分解GIF动画, &QAction::triggered, this,
             [this] { frames::open_gif_split_window(this); });
     frames::connect_effect_menu(this);
+    connect(ui_->菜单_一键转移至PS, &QAction::triggered, this,
+            [this] { frames::transfer_to_editor(this); });
 }
 
 void MainWindow::connect_popup_twins(QWidget* panel, const QString& prefix) {
@@ -145,7 +158,7 @@ void MainWindow::main_window_created() {
     load_settings(*this);
     // Once the window shows, so that the box stands over it.
     QTimer::singleShot(0, this, [this] { report_hotkey_failures(this); });
-    // The update check starts nothing until the online update exists.
+    start_update_check(this);
     setWindowTitle(main_window_caption());
     install_error_report();
 }

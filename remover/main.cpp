@@ -1,10 +1,4 @@
-// The remover. It deletes an installation recorded in "Rovelt.ini" beside it; until that lands
-// it only reports that there is nothing to remove.
-#include <QApplication>
-#include <QMessageBox>
+// The remover: deletes an installation recorded in "Rovelt.ini" beside it, then itself.
+#include "remover/remover_window.h"
 
-int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    QMessageBox::information(nullptr, QStringLiteral("卸载向导"), QStringLiteral("没有找到可卸载的程序。"));
-    return 0;
-}
+int main(int argc, char** argv) { return remover::remover_main(argc, argv); }
