@@ -189,12 +189,13 @@ void EffectSnowWindow::add_snow_effect() {
     EffectFrameList list;
     if (insertion == EffectInsertion::attach) {
         int n = row + 1;
+        const int last = list.count();
         QByteArray last_base;  // the last frame before this run painted it
         for (int step = 0; step < steps; ++step) {
-            if (n <= list.count()) {
+            if (n <= last) {
                 list.release_before(n);
                 const QByteArray picture = list.picture(n);
-                if (n == list.count()) last_base = picture;
+                if (n == last) last_base = picture;
                 list.replace(n, render_snow_frame(board_image, picture));
                 list.set_delay(n, d);
                 ++n;
