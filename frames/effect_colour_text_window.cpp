@@ -1,6 +1,7 @@
 #include "frames/effect_colour_text_window.h"
 
 #include "board/effect_position.h"
+#include "frames/busy_guard.h"
 #include "frames/effect_frames.h"
 #include "frames/effect_text_boxes.h"
 #include "frames/effect_window_support.h"
@@ -42,6 +43,8 @@ QByteArray render_colour_text_frame(const QByteArray& frame_picture, const QStri
 }
 
 void EffectColourTextWindow::add_colour_text_effect() {
+    // Another long frame operation may be letting events run.
+    if (!frame_command_allowed()) return;
     const QString text = ui_->效果文字框->toPlainText();
     if (text.isEmpty()) {
         platform::message_box(QStringLiteral("请输入要变色的文字"), platform::mb_icon_warning,

@@ -4,6 +4,7 @@
 #include "board/main_board.h"
 #include "board/work_boards.h"
 #include "frames/dialog_hooks.h"
+#include "frames/busy_guard.h"
 #include "frames/effect_frames.h"
 #include "frames/effect_window_support.h"
 #include "frames/frames_texts.h"
@@ -101,6 +102,8 @@ QByteArray render_reveal_frame(platform::DrawingBoard& board, const QImage& back
 }
 
 void EffectRevealWindow::add_reveal_effect() {
+    // Another long frame operation may be letting events run.
+    if (!frame_command_allowed()) return;
     const QString path = ui_->路径框->text();
     if (path.isEmpty()) {
         platform::message_box(QStringLiteral("请指定要添加的图片"), platform::mb_ok, QString(), this);

@@ -2,6 +2,7 @@
 
 #include "board/main_board.h"
 #include "frames/dialog_hooks.h"
+#include "frames/busy_guard.h"
 #include "frames/effect_frames.h"
 #include "frames/effect_generators.h"
 #include "frames/effect_window_support.h"
@@ -122,6 +123,8 @@ QByteArray EffectSnowWindow::render_snow_frame(const QImage& board_image,
 }
 
 void EffectSnowWindow::add_snow_effect() {
+    // Another long frame operation may be letting events run.
+    if (!frame_command_allowed()) return;
     ui_->按钮1->setText(QStringLiteral("添加中…"));
     struct CaptionBack {
         QPushButton* button;

@@ -1,6 +1,7 @@
 #include "frames/effect_typing_window.h"
 
 #include "board/effect_position.h"
+#include "frames/busy_guard.h"
 #include "frames/effect_frames.h"
 #include "frames/effect_generators.h"
 #include "frames/effect_text_boxes.h"
@@ -31,6 +32,8 @@ QByteArray render_typing_frame(const QByteArray& frame_picture, const QString& t
 }
 
 void EffectTypingWindow::add_typing_effect() {
+    // Another long frame operation may be letting events run.
+    if (!frame_command_allowed()) return;
     const QString text = ui_->效果文字框->toPlainText();
     if (text.isEmpty()) {
         platform::message_box(QStringLiteral("输入要添加打字效果的文本"), platform::mb_icon_warning,
