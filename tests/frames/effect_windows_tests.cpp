@@ -211,6 +211,26 @@ TEST_F(EffectWindowsTest, TypingAttachKeepsTheFrameTiming) {
     EXPECT_EQ(message_texts().back(), "添加完毕");
 }
 
+TEST_F(EffectWindowsTest, AFailedWriteIsReportedAndChangesNothing) {
+    add_frames(3);
+    const auto before = records();
+    select_row(0);
+    frames::EffectTypingWindow window;
+    window.show();
+    window.ui()->效果文字框->setPlainText(QStringLiteral("abcdef"));
+    window.ui()->编辑框1->setText(QStringLiteral("50"));
+    frames::fail_frame_file_write_for_tests(3);
+    window.add_typing_effect();
+    frames::fail_frame_file_write_for_tests(0);
+    EXPECT_EQ(message_texts(), std::vector<QString>{"写入帧文件失败"});
+    EXPECT_TRUE(window.isVisible());
+    ASSERT_EQ(frames::frame_table.count(), 3);
+    for (int n = 1; n <= 3; ++n) {
+        EXPECT_EQ(frames::frame_table.at(n).picture_key, before[n - 1].picture_key);
+        EXPECT_EQ(frames::frame_table.at(n).delay_ms, before[n - 1].delay_ms);
+    }
+}
+
 TEST_F(EffectWindowsTest, RevealComposesOnItsOwnBoard) {
     QImage picture = solid(100, 50, qRgb(255, 0, 0));
     const QString path = write_in_folder("p.bmp", platform::encode_bmp24(picture));
