@@ -107,12 +107,14 @@ void move_and_draw_flakes(platform::DrawingBoard& board, const QImage& flake_pic
 
 namespace {
 
+// "宋体" at points s as the boards draw it: their font substitutions, 96 dpi, no antialiasing.
 QFont measuring_font(int points) {
-    QFont font(QStringLiteral("宋体"));
-    // The board's 96 dpi, whatever the screen says; MulDiv rounds.
-    font.setPixelSize(std::max(1, static_cast<int>(std::lround(points * 96.0 / 72.0))));
-    font.setStyleStrategy(QFont::NoAntialias);
-    return font;
+    platform::DrawingBoard probe;
+    platform::BoardFont font;
+    font.face = QStringLiteral("宋体");
+    font.size = points;
+    probe.set_font(font);
+    return probe.board_font();
 }
 
 }  // namespace
