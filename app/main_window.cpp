@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 
 #include "app/about_window.h"
+#include "app/file_chooser_window.h"
 #include "app/help_window.h"
 #include "app/hotkey_dispatch.h"
 #include "app/online_update.h"
@@ -14,7 +15,9 @@
 #include "board/work_boards.h"
 #include "frames/draft_file_commands.h"
 #include "frames/effect_window_support.h"
+#include "frames/frame_commands.h"
 #include "frames/frame_panel.h"
+#include "frames/frame_pictures.h"
 #include "frames/dialog_hooks.h"
 #include "frames/editor_transfer.h"
 #include "frames/frame_store.h"
@@ -111,6 +114,8 @@ void MainWindow::connect_menu() {
     frames::connect_effect_menu(this);
     connect(ui_->菜单_一键转移至PS, &QAction::triggered, this,
             [this] { frames::transfer_to_editor(this); });
+    frames::connect_frame_commands(this);
+    frames::connect_picture_commands(this);
 }
 
 void MainWindow::connect_popup_twins(QWidget* panel, const QString& prefix) {
@@ -129,6 +134,11 @@ void MainWindow::install_frame_hooks() {
     frames::file_dialog_hook = [](int kind, QString& path, const QString& filter,
                                   const QString& extension, const QString& title) {
         return file_dialog(kind, path, filter, extension, title);
+    };
+    frames::file_chooser_hook = [](int filter_index, int lock_filter) {
+        QStringList paths;
+        open_file_chooser(filter_index, lock_filter, &paths);
+        return paths;
     };
     frames::frame_write_failure_hook = [this] {
         platform::message_box(QString::fromUtf8(texts::frame_file_write_failed),

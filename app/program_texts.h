@@ -19,6 +19,8 @@ inline constexpr const char* update_check_failed = "更新文件“%1”校验�
 inline constexpr const char* update_install_failed = "安装更新失败，程序没有更新。";
 inline constexpr const char* update_restart_question =
     "正在录制或有未保存的帧，确定要更新并重新启动吗？";
+// The file chooser: deleting a folder asks first ("%1": the folder's name).
+inline constexpr const char* chooser_delete_folder = "确定删除文件夹“%1”及其中的所有文件吗？";
 
 // The run-time fault report.
 inline constexpr const char* fault_title = "应用程序错误：";
