@@ -62,7 +62,8 @@ void EffectColourTextWindow::add_colour_text_effect() {
     for (int i = 0; i < ui_->列表框1->count(); ++i) {
         colours.push_back(static_cast<std::uint32_t>(platform::text_to_int(ui_->列表框1->item(i)->text())));
     }
-    EffectFrameList list;
+    EffectFrameList list(insertion == EffectInsertion::attach ? EffectFrameList::Mode::rewrite
+                                                              : EffectFrameList::Mode::additions);
     if (insertion == EffectInsertion::attach) {
         attach_effect_steps(list, row + 1, d, static_cast<int>(colours.size()),
                             [&](int step, const QByteArray& picture) {

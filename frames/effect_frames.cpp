@@ -34,13 +34,23 @@ int effect_frame_row() {
     return list->indexOfTopLevelItem(current);
 }
 
-EffectFrameList::EffectFrameList() : ok_(out_.ok()) {
+EffectFrameList::EffectFrameList(Mode mode) : mode_(mode) {
+    if (mode_ == Mode::additions) {
+        additions_.emplace();
+        ok_ = frame_file_open();
+        return;
+    }
+    out_.emplace();
+    ok_ = out_->ok();
     for (int n = 1; n <= frame_table.count(); ++n) {
         pending_.push_back({n, QByteArray(), frame_table.at(n).delay_ms});
     }
 }
 
-int EffectFrameList::count() const { return released_ + static_cast<int>(pending_.size()); }
+int EffectFrameList::count() const {
+    if (mode_ == Mode::additions) return frame_table.count();
+    return released_ + static_cast<int>(pending_.size());
+}
 
 EffectFrameList::Entry& EffectFrameList::entry(int n) {
     check_frame_number(n, released_ + 1, count());
@@ -52,19 +62,32 @@ const EffectFrameList::Entry& EffectFrameList::entry(int n) const {
     return pending_.at(static_cast<std::size_t>(n - released_ - 1));
 }
 
-int EffectFrameList::delay(int n) const { return entry(n).delay; }
+int EffectFrameList::delay(int n) const {
+    if (mode_ == Mode::additions) return frame_table.at(n).delay_ms;
+    return entry(n).delay;
+}
+
 void EffectFrameList::set_delay(int n, int delay_ms) {
+    if (mode_ == Mode::additions) {
+        ok_ = false;
+        return;
+    }
     Entry& e = entry(n);
     changed_ = changed_ || e.delay != delay_ms;
     e.delay = delay_ms;
 }
 
 QByteArray EffectFrameList::picture(int n) const {
+    if (mode_ == Mode::additions) return read_frame_picture(n);
     const Entry& e = entry(n);
     return e.stored > 0 ? read_frame_picture(e.stored) : e.picture;
 }
 
 void EffectFrameList::replace(int n, const QByteArray& picture) {
+    if (mode_ == Mode::additions) {
+        ok_ = false;
+        return;
+    }
     Entry& e = entry(n);
     e.stored = 0;
     e.picture = picture;
@@ -74,11 +97,17 @@ void EffectFrameList::replace(int n, const QByteArray& picture) {
 void EffectFrameList::insert(int position, const QByteArray& picture, int delay_ms) {
     if (!check_frame_number(position, released_ + 1, count() + 1)) return;
     if (delay_ms == 0) delay_ms = platform::text_to_int(delay_box_text());
+    if (mode_ == Mode::additions) {
+        ok_ = ok_ && add_frame_picture(picture, position, false, delay_ms);
+        changed_ = true;
+        return;
+    }
     pending_.insert(pending_.begin() + (position - released_ - 1), Entry{0, picture, delay_ms});
     changed_ = true;
 }
 
 void EffectFrameList::release_before(int n) {
+    if (mode_ == Mode::additions) return;
     n = std::min(n, count() + 1);
     // Nothing is streamed before the first change: a run may still change nothing at all.
     while (changed_ && released_ + 1 < n) {
@@ -89,7 +118,7 @@ void EffectFrameList::release_before(int n) {
             if (e.stored > 0 && stored.isEmpty() && frame_table.at(e.stored).picture_length > 0) {
                 ok_ = false;
             } else {
-                ok_ = out_.add(e.stored > 0 ? stored : e.picture, e.delay);
+                ok_ = out_->add(e.stored > 0 ? stored : e.picture, e.delay);
             }
         }
         pending_.pop_front();
@@ -98,9 +127,14 @@ void EffectFrameList::release_before(int n) {
 }
 
 bool EffectFrameList::commit() {
+    if (mode_ == Mode::additions) {
+        if (ok_) return true;
+        additions_->roll_back();
+        return false;
+    }
     if (!changed_) return true;
     release_before(count() + 1);
-    return ok_ && out_.commit();
+    return ok_ && out_->commit();
 }
 
 namespace {

@@ -1,9 +1,12 @@
 #pragma once
 // What the four effect windows share: where their frames go, the frame list as a run changes
 // it, the attach procedure that paints effect steps over existing frames keeping their timing,
-// and the end of an add. Every run is all or nothing: the changed list is streamed, in list
-// order, into a FrameStoreReplacement and swapped in at the end, so a failed write leaves the
-// frames exactly as they were. Thread: the user-interface thread only.
+// and the end of an add. Every run is all or nothing: a run that only adds frames stores them
+// one by one and takes them all back should one fail (FrameAdditions); a run that changes stored
+// frames streams the changed list, in list order, into a FrameStoreReplacement swapped in at the
+// end. Either way a failed write leaves the frames exactly as they were.
+// Thread: the user-interface thread only.
+#include "frames/frame_store_batch.h"
 #include "frames/frame_store_replacement.h"
 
 #include <QByteArray>
@@ -11,6 +14,7 @@
 
 #include <deque>
 #include <functional>
+#include <optional>
 
 class QWidget;
 
@@ -43,7 +47,10 @@ inline constexpr int min_effect_delay_ms = 10;
 // Nothing of the stored frames changes before commit().
 class EffectFrameList {
 public:
-    EffectFrameList();
+    // additions: the run only inserts and appends frames, each stored at once (replace and
+    // set_delay are then refused and fail the run). rewrite: any change, streamed.
+    enum class Mode { rewrite, additions };
+    explicit EffectFrameList(Mode mode = Mode::rewrite);
     EffectFrameList(const EffectFrameList&) = delete;
     EffectFrameList& operator=(const EffectFrameList&) = delete;
 
@@ -74,7 +81,9 @@ private:
     Entry& entry(int n);
     const Entry& entry(int n) const;
 
-    FrameStoreReplacement out_;
+    Mode mode_;
+    std::optional<FrameStoreReplacement> out_;
+    std::optional<FrameAdditions> additions_;
     std::deque<Entry> pending_;
     int released_ = 0;
     bool ok_ = false;

@@ -141,7 +141,7 @@ void EffectRevealWindow::add_reveal_effect() {
 
     platform::DrawingBoard* composer = remake_work_board(reveal_board);
     const QImage background_image = background->image().copy();
-    EffectFrameList list;
+    EffectFrameList list(EffectFrameList::Mode::additions);
     EffectPlacement placement(insertion, row);
     const int frames_made = std::max(frame_count, 1);
     for (int i = 1; i <= frames_made; ++i) {

@@ -189,7 +189,8 @@ void EffectSnowWindow::add_snow_effect() {
     if (!effect_run_allowed(this, insertion, row, d, "请在帧列表选择要添加的位置")) return;
 
     const int steps = box_number(ui_->帧数框);
-    EffectFrameList list;
+    EffectFrameList list(insertion == EffectInsertion::attach ? EffectFrameList::Mode::rewrite
+                                                              : EffectFrameList::Mode::additions);
     if (insertion == EffectInsertion::attach) {
         int n = row + 1;
         const int last = list.count();

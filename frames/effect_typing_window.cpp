@@ -54,7 +54,12 @@ void EffectTypingWindow::add_typing_effect() {
 
     const std::vector<TypedCharacter> characters =
         typed_characters(text, board::effect_position, char_step, line_step);
-    EffectFrameList list;
+    // The whole text drawn on the frames after the effect changes stored frames.
+    const bool whole_text_after =
+        ui_->选择框1->isChecked() && insertion != EffectInsertion::append;
+    EffectFrameList list(insertion == EffectInsertion::attach || whole_text_after
+                             ? EffectFrameList::Mode::rewrite
+                             : EffectFrameList::Mode::additions);
     int last_effect_frame = 0;
     if (insertion == EffectInsertion::attach) {
         last_effect_frame = attach_effect_steps(
@@ -70,7 +75,7 @@ void EffectTypingWindow::add_typing_effect() {
             placement.add(list, board->image_bmp(), d);
         }
     }
-    if (ui_->选择框1->isChecked() && last_effect_frame > 0) {
+    if (whole_text_after && last_effect_frame > 0) {
         const QString whole = typed_text_through(text, static_cast<int>(characters.size()));
         for (int n = last_effect_frame + 1; n <= list.count(); ++n) {
             list.release_before(n);

@@ -231,6 +231,22 @@ TEST_F(EffectWindowsTest, AFailedWriteIsReportedAndChangesNothing) {
     }
 }
 
+TEST_F(EffectWindowsTest, AFailedAdditionTakesBackTheFramesAddedBefore) {
+    add_frames(2);
+    const auto before = records();
+    const std::int64_t length = frames::frame_file_length();
+    frames::EffectColourTextWindow window;
+    window.ui()->效果文字框->setPlainText(QStringLiteral("a"));
+    for (const char* colour : {"255", "65280", "16711680"}) window.ui()->列表框1->addItem(QString::fromLatin1(colour));
+    frames::fail_frame_file_write_for_tests(2);
+    window.add_colour_text_effect();
+    frames::fail_frame_file_write_for_tests(0);
+    EXPECT_EQ(message_texts(), std::vector<QString>{"写入帧文件失败"});
+    ASSERT_EQ(frames::frame_table.count(), 2);
+    EXPECT_EQ(frames::frame_file_length(), length);
+    for (int n = 1; n <= 2; ++n) EXPECT_EQ(frames::frame_table.at(n).picture_key, before[n - 1].picture_key);
+}
+
 TEST_F(EffectWindowsTest, RevealComposesOnItsOwnBoard) {
     QImage picture = solid(100, 50, qRgb(255, 0, 0));
     const QString path = write_in_folder("p.bmp", platform::encode_bmp24(picture));
