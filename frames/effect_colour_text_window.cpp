@@ -16,6 +16,8 @@ QPointer<platform::DrawingBoard> colour_text_board;
 EffectColourTextWindow::EffectColourTextWindow(QWidget* parent)
     : QWidget(parent, Qt::Window), ui_(std::make_unique<Ui::EffectColourTextWindow>()) {
     ui_->setupUi(this);
+    fit_boxes_into_label(ui_->标签1, {ui_->编辑框X, ui_->编辑框Y});
+    fit_boxes_into_label(ui_->标签2, {ui_->编辑框1});
     make_colour_picker(ui_->颜色选择器1, [this](std::uint32_t colour) {
         ui_->列表框1->addItem(QString::number(colour));
     });

@@ -34,6 +34,8 @@ platform::DrawingBoard* canvas_board() {
 EffectRevealWindow::EffectRevealWindow(QWidget* parent)
     : QWidget(parent, Qt::Window), ui_(std::make_unique<Ui::EffectRevealWindow>()) {
     ui_->setupUi(this);
+    fit_boxes_into_label(ui_->标签1, {ui_->编辑框X, ui_->编辑框Y});
+    fit_boxes_into_label(ui_->标签5, {ui_->编辑框});
     set_position_boxes(board::effect_position.x(), board::effect_position.y());
     if (platform::DrawingBoard* canvas = canvas_board()) {
         set_picker_colour(ui_->颜色选择器1, canvas->background_colour());

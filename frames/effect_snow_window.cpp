@@ -41,6 +41,8 @@ int builtin_flake_type(const QString& text) {
 EffectSnowWindow::EffectSnowWindow(QWidget* parent)
     : QWidget(parent, Qt::Window), ui_(std::make_unique<Ui::EffectSnowWindow>()) {
     ui_->setupUi(this);
+    fit_boxes_into_label(ui_->标签3, {ui_->编辑框1, ui_->编辑框2});
+    fit_boxes_into_label(ui_->标签9, {ui_->延迟框});
     ui_->画板1->set_board_size(72, 72);
     if (platform::DrawingBoard* main = board::main_board()) {
         set_picker_colour(ui_->颜色选择器1, main->background_colour());

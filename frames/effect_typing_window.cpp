@@ -17,6 +17,10 @@ QPointer<platform::DrawingBoard> typing_board;
 EffectTypingWindow::EffectTypingWindow(QWidget* parent)
     : QWidget(parent, Qt::Window), ui_(std::make_unique<Ui::EffectTypingWindow>()) {
     ui_->setupUi(this);
+    fit_boxes_into_label(ui_->标签1, {ui_->编辑框X, ui_->编辑框Y});
+    fit_boxes_into_label(ui_->标签2, {ui_->编辑框1});
+    fit_boxes_into_label(ui_->标签6, {ui_->字距框});
+    fit_boxes_into_label(ui_->标签7, {ui_->行距框});
     make_colour_picker(ui_->颜色选择器1);
     fill_text_effect_boxes(ui_->编辑框X, ui_->编辑框Y, ui_->编辑框1, ui_->颜色选择器1, ui_->大小框,
                            ui_->组合框2);

@@ -13,6 +13,8 @@
 #include <QAction>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QFontMetrics>
+#include <QLabel>
 
 #include <map>
 
@@ -99,6 +101,37 @@ bool effect_run_allowed(QWidget* window, EffectInsertion insertion, int row, int
         return false;
     }
     return true;
+}
+
+void fit_boxes_into_label(QLabel* label, std::initializer_list<QWidget*> boxes) {
+    const QString text = label->text();
+    const QFontMetrics metrics(label->font());
+    const int left = label->x();
+    label->resize(metrics.horizontalAdvance(text) + 4, label->height());
+    std::vector<std::pair<int, int>> runs;  // pixel start and end of each blank run
+    for (qsizetype i = 0; i < text.size();) {
+        if (text[i] != u' ') {
+            ++i;
+            continue;
+        }
+        qsizetype end = i;
+        while (end < text.size() && text[end] == u' ') ++end;
+        if (end - i >= 2) {
+            runs.emplace_back(metrics.horizontalAdvance(text.left(i)),
+                              metrics.horizontalAdvance(text.left(end)));
+        }
+        i = end;
+    }
+    std::size_t k = 0;
+    for (QWidget* box : boxes) {
+        if (k < runs.size()) {
+            const auto [start, end] = runs[k];
+            box->setGeometry(left + start + 1, box->y(), std::max(24, end - start - 2), box->height());
+        } else {
+            box->move(left + label->width() + 2, box->y());
+        }
+        ++k;
+    }
 }
 
 void default_insertion_box(QComboBox* box) {

@@ -8,10 +8,12 @@
 #include <QImage>
 #include <QPointer>
 #include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 
 namespace frames {
 
@@ -41,6 +43,11 @@ void draw_frame_picture(platform::DrawingBoard& board, const QByteArray& picture
 // min_effect_delay_ms. False after the message was shown.
 bool effect_run_allowed(QWidget* window, EffectInsertion insertion, int row, int delay_ms,
                         const char* missing_selection);
+
+// Places boxes into the blank runs of a label's text ("位置：x        y": the first box after the
+// x, the second after the y), as the forms were drawn: box k takes blank run k, a box beyond the
+// runs goes right after the text.
+void fit_boxes_into_label(QLabel* label, std::initializer_list<QWidget*> boxes);
 
 // Fills an insertion box as the windows' created events do: with no selected frame row,
 // "帧列表后".
