@@ -29,13 +29,13 @@ void show_swatch(QPushButton* button, std::uint32_t colour) {
                               .arg(platform::colour_from_bgr(colour).name()));
 }
 
-}  // namespace
-
 // What each picker does when a colour is chosen; an entry goes with its button.
 std::map<const QPushButton*, std::function<void(std::uint32_t)>>& picker_handlers() {
     static std::map<const QPushButton*, std::function<void(std::uint32_t)>> handlers;
     return handlers;
 }
+
+}  // namespace
 
 void make_colour_picker(QPushButton* button, std::function<void(std::uint32_t)> chosen) {
     set_picker_colour(button, picker_colour(button));

@@ -81,6 +81,25 @@ TEST_F(EffectWindowsTest, TextWindowsStartAtTheEffectPositionAndWriteItBack) {
     EXPECT_EQ(reveal.ui()->编辑框Y->text(), "120");
 }
 
+TEST_F(EffectWindowsTest, ChosenColoursGoWhereTheirPickersSay) {
+    frames::EffectColourTextWindow colour;
+    frames::choose_picker_colour(colour.ui()->颜色选择器1, 255);
+    frames::choose_picker_colour(colour.ui()->颜色选择器1, 65280);
+    ASSERT_EQ(colour.ui()->列表框1->count(), 2);
+    EXPECT_EQ(colour.ui()->列表框1->item(1)->text(), "65280");
+
+    main_board->set_brush_colour(0x0000FF);
+    main_board->rectangle(0, 0, 20, 20);
+    const QImage shown = main_board->image().copy();
+    frames::EffectSnowWindow snow;
+    frames::choose_picker_colour(snow.ui()->颜色选择器2, 0x123456);
+    EXPECT_EQ(snow.ui()->组合框1->currentText(), QString::number(0x123456));
+    // The board takes the background at once and keeps what it shows.
+    frames::choose_picker_colour(snow.ui()->颜色选择器1, 0x00FF00);
+    EXPECT_EQ(main_board->background_colour(), 0x00FF00u);
+    EXPECT_EQ(main_board->image(), shown);
+}
+
 TEST_F(EffectWindowsTest, ChecksComeBeforeAnyFrame) {
     add_frames(3);
     const auto before = records();
