@@ -162,9 +162,11 @@ int attach_effect_steps(EffectFrameList& list, int first, int delay_ms, int step
         }
         return end_base;
     };
+    // Only once the run is past the end: nothing touches those frames again, so they are final.
     auto append_step = [&](int step, int frame_delay) {
         list.append(paint(step, base_of_last()), frame_delay);
         last_shown = list.count();
+        list.release_before(list.count() + 1);
     };
     auto paint_frame = [&](int m, int step) {
         if (m == list.count()) base_of_last();

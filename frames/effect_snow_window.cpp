@@ -207,6 +207,7 @@ void EffectSnowWindow::add_snow_effect() {
                 ++n;
             } else {
                 list.append(render_snow_frame(board_image, last_base), d);
+                list.release_before(list.count() + 1);  // final: memory holds one frame
             }
         }
     } else {
