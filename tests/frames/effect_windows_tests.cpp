@@ -266,6 +266,33 @@ TEST_F(EffectWindowsTest, AFailedAdditionTakesBackTheFramesAddedBefore) {
     for (int n = 1; n <= 2; ++n) EXPECT_EQ(frames::frame_table.at(n).picture_key, before[n - 1].picture_key);
 }
 
+TEST_F(EffectWindowsTest, SnowOverTheLastFramesGoesOnPastTheEnd) {
+    add_frames(10, 40);
+    const auto before = records();
+    select_row(7);
+    frames::EffectSnowWindow window;
+    window.ui()->帧数框->setText(QStringLiteral("5"));
+    window.ui()->延迟框->setText(QStringLiteral("60"));
+    window.add_snow_effect();
+    ASSERT_EQ(frames::frame_table.count(), 12);
+    for (int n = 1; n <= 7; ++n) EXPECT_EQ(frames::frame_table.at(n).picture_key, before[n - 1].picture_key);
+    for (int n = 8; n <= 12; ++n) {
+        EXPECT_EQ(frames::frame_table.at(n).delay_ms, 60) << n;
+        if (n <= 10) EXPECT_NE(frames::frame_table.at(n).picture_key, before[n - 1].picture_key) << n;
+    }
+}
+
+TEST_F(EffectWindowsTest, TypingWholeTextAfterAppendedFramesDrawsNothing) {
+    add_frames(2);
+    const auto before = records();
+    frames::EffectTypingWindow window;
+    window.ui()->效果文字框->setPlainText(QStringLiteral("ab"));
+    window.ui()->选择框1->setChecked(true);
+    window.add_typing_effect();
+    ASSERT_EQ(frames::frame_table.count(), 4);
+    for (int n = 1; n <= 2; ++n) EXPECT_EQ(frames::frame_table.at(n).picture_key, before[n - 1].picture_key);
+}
+
 TEST_F(EffectWindowsTest, RevealComposesOnItsOwnBoard) {
     QImage picture = solid(100, 50, qRgb(255, 0, 0));
     const QString path = write_in_folder("p.bmp", platform::encode_bmp24(picture));
