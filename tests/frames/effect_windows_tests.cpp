@@ -16,6 +16,7 @@
 #include "ui_effect_typing_window.h"
 #include "ui_frame_panel.h"
 
+#include <QTest>
 #include <QTreeWidget>
 
 namespace {
@@ -98,6 +99,15 @@ TEST_F(EffectWindowsTest, ChosenColoursGoWhereTheirPickersSay) {
     frames::choose_picker_colour(snow.ui()->颜色选择器1, 0x00FF00);
     EXPECT_EQ(main_board->background_colour(), 0x00FF00u);
     EXPECT_EQ(main_board->image(), shown);
+}
+
+TEST_F(EffectWindowsTest, ChoosingAFlakeTypePreviewsIt) {
+    frames::EffectSnowWindow window;
+    window.ui()->雪花类型框->setCurrentText(QStringLiteral("类型3"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.ui()->雪花最大框->text() == "30"; }, 10000));
+    EXPECT_EQ(frames::picker_colour(window.ui()->颜色选择器2), 0xEEEEF9u);
+    // Drawn at (1, 1) with its background left out: the corner stays black.
+    EXPECT_EQ(window.ui()->画板1->image().pixelColor(1, 1), QColor(Qt::black));
 }
 
 TEST_F(EffectWindowsTest, ChecksComeBeforeAnyFrame) {
