@@ -12,6 +12,7 @@
 #include "app/unscramble.h"
 #include "board/settings_file.h"
 #include "board/main_board.h"
+#include "board/shape_menu.h"
 #include "board/work_boards.h"
 #include "frames/draft_file_commands.h"
 #include "frames/effect_window_support.h"
@@ -116,6 +117,7 @@ void MainWindow::connect_menu() {
             [this] { frames::transfer_to_editor(this); });
     frames::connect_frame_commands(this);
     frames::connect_picture_commands(this);
+    board::connect_shape_menu(this);
 }
 
 void MainWindow::connect_popup_twins(QWidget* panel, const QString& prefix) {

@@ -2,6 +2,6 @@
 
 namespace board {
 
-Point effect_position{0, 0};
+Point effect_position(0, 0);
 
 }  // namespace board

@@ -1,6 +1,8 @@
 #pragma once
-// Where an effect is placed on the board (board pixels): set by a right click on the main board,
-// read and written by the effect windows. (0, 0) at start. Thread: the user-interface thread.
+// Where the right mouse button last went down on the board (the popup menu opens there) or
+// where an effect window's position boxes last pointed: pasted shapes and pictures go there
+// with their top-left, and effects start there. (0, 0) at start.
+// Thread: the user-interface thread only.
 #include "board/shape_model.h"
 
 namespace board {
