@@ -18,6 +18,7 @@
 #include "board/shape_menu.h"
 #include "board/work_boards.h"
 #include "frames/draft_file_commands.h"
+#include "frames/effect_window_support.h"
 #include "frames/frame_commands.h"
 #include "frames/frame_panel.h"
 #include "frames/frame_pictures.h"
@@ -114,6 +115,7 @@ void MainWindow::connect_menu() {
     connect(ui_->菜单_保存草稿, &QAction::triggered, this, &frames::save_draft);
     connect(ui_->菜单_分解GIF动画, &QAction::triggered, this,
             [this] { frames::open_gif_split_window(this); });
+    frames::connect_effect_menu(this);
     connect(ui_->菜单_一键转移至PS, &QAction::triggered, this,
             [this] { frames::transfer_to_editor(this); });
     frames::connect_frame_commands(this);
