@@ -2,9 +2,11 @@
 
 #include "board/board_canvases.h"
 #include "board/main_board.h"
+#include "board/panel_hooks.h"
 #include "board/settings_file.h"
 #include "board/shape_rendering.h"
 #include "board/tool_state.h"
+#include "board/user_sizes.h"
 #include "board/work_boards.h"
 #include "platform/board/colour.h"
 #include "platform/text/number.h"
@@ -107,11 +109,21 @@ void show_own_state(QCheckBox* box, bool bold) {
     box->setFont(font);
 }
 
-// A size with one side replaced by a typed number, kept within the limits.
+// A size with one side replaced by a typed number, kept within the limits: the other side stays.
 QSize with_typed_side(QSize size, bool width_side, const QString& text) {
-    const int other = width_side ? size.height() : size.width();
-    const int side = clamp_board_side(number_of(text), other);
-    return width_side ? QSize(side, size.height()) : QSize(size.width(), side);
+    const int typed = number_of(text);
+    return width_side ? clamp_user_size(typed, size.height(), false) : clamp_user_size(size.width(), typed, true);
+}
+
+// What the board's tools reach of the panel.
+void install_panel_hooks() {
+    panel_hooks.loaded = [] { return properties_panel_loaded(); };
+    panel_hooks.sync = [] { sync_properties_panel(); };
+    panel_hooks.show_shape = [](const ShapeRecord& shape) { show_shape_on_properties_panel(shape); };
+    panel_hooks.show_picked_colour = [](std::uint32_t colour) { show_picked_colour(colour); };
+    panel_hooks.apply_picked_colour = [] { apply_picked_colour(); };
+    panel_hooks.spray_colour = [] { return spray_colour_on_panel(); };
+    panel_hooks.show_board_size = [](int width, int height) { show_board_size_on_panel(width, height); };
 }
 
 void resize_board_side(bool width_side, const QString& text) {
@@ -140,22 +152,14 @@ QPoint keep_on_screen(QPoint at, QSize size, QScreen* screen) {
 
 }  // namespace
 
-int clamp_board_side(int requested, int other_side) {
-    int side = std::clamp(requested, 1, max_typed_side);
-    const long long other = std::max(1, other_side);
-    if (side * other > max_typed_area) side = int(max_typed_area / other);
-    return std::max(1, side);
-}
-
-int spray_radius_for_range(int typed_range) {
-    return std::max(1, std::clamp(typed_range, 1, max_typed_side) / 2);
-}
+int spray_radius_for_range(int typed_range) { return std::max(1, clamp_user_side(typed_range) / 2); }
 
 PropertiesPanel::PropertiesPanel(QWidget* owner)
     : QWidget(owner, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
       ui_(std::make_unique<Ui::PropertiesPanel>()) {
     ui_->setupUi(this);
     setFixedSize(187, 577);
+    install_panel_hooks();
     connect_controls();
     properties_panel_created();
 }

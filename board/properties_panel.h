@@ -96,11 +96,6 @@ void apply_colour(platform::ColourControl* raised_by = nullptr);
 // A colour control's left button went down.
 void colour_control_pressed(platform::ColourControl* control);
 
-// Sizes typed by the user. A board side lies in 1..16384 and the board holds at most 64 million
-// pixels: the side being set gives way when the other side would pass that.
-inline constexpr int max_typed_side = 16384;
-inline constexpr long long max_typed_area = 64LL * 1000 * 1000;
-int clamp_board_side(int requested, int other_side);
 // The spray radius for a typed range: half of it, at least 1.
 int spray_radius_for_range(int typed_range);
 

@@ -9,13 +9,6 @@ int panel_ready = 0;
 QString colour_target;
 QPointer<platform::ColourControl> colour_target_ctl;
 
-std::mt19937& spray_random() {
-    static std::mt19937 engine;
-    return engine;
-}
-
-void reseed_spray_random() { spray_random().seed(std::random_device{}()); }
-
 int drag_part = 0;
 QString current_tool;
 std::int16_t mouse_state = 0;

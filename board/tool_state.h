@@ -7,7 +7,6 @@
 #include <QString>
 
 #include <cstdint>
-#include <random>
 #include <vector>
 
 namespace platform {
@@ -24,9 +23,6 @@ extern int panel_ready;
 extern QString colour_target;
 // The colour control last pressed or changed.
 extern QPointer<platform::ColourControl> colour_target_ctl;
-// The random numbers the spray draws from; the spray button reseeds them.
-std::mt19937& spray_random();
-void reseed_spray_random();
 
 // Part of the selected shape being dragged: 0 the shape itself, 1 to 8 a resize handle.
 extern int drag_part;

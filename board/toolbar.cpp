@@ -1,9 +1,11 @@
 #include "board/toolbar.h"
 
 #include "board/board_canvases.h"
+#include "board/board_cursors.h"
 #include "board/main_board.h"
 #include "board/properties_panel.h"
 #include "board/shape_rendering.h"
+#include "board/spray_eraser.h"
 #include "board/tool_state.h"
 #include "board/toolbar_icons.h"
 #include "board/work_boards.h"
@@ -20,7 +22,6 @@
 namespace board {
 
 PlaybackHooks playback_hooks;
-std::function<void()> eraser_cursor_hook;
 
 namespace {
 
@@ -43,7 +44,6 @@ constexpr ButtonDesign designs[toolbar_button_count] = {
     {"停止", nullptr, "停止"}, {"暂停", nullptr, "暂停"},
 };
 
-constexpr int eraser_tick_ms = 50;
 constexpr int button_height = 26;
 // Seventeen buttons within the main window's 650 pixels: an image and a two-character caption, or an
 // image alone.
@@ -73,9 +73,9 @@ void clear_board_and_shapes() {
 void choose_eraser() {
     if (QWidget* square = eraser_square()) square->show();
     show_eraser_controls(true);
-    if (eraser_cursor_hook) eraser_cursor_hook();
+    board_set_cursor(BoardCursor::eraser);
     board_screen_origin = window_top_left(main_board());
-    if (platform::RuntimeTimer* timer = eraser_timer()) timer->set_interval(eraser_tick_ms);
+    if (platform::RuntimeTimer* timer = eraser_timer()) timer->set_interval(eraser_interval_ms);
 }
 
 }  // namespace

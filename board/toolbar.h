@@ -47,10 +47,6 @@ struct PlaybackHooks {
 };
 extern PlaybackHooks playback_hooks;
 
-// Sets the eraser's pointer on the main board; installed with the board's cursors (empty:
-// nothing).
-extern std::function<void()> eraser_cursor_hook;
-
 // The toolbar's button-clicked event with the 0-based button index.
 void toolbar_click(int index);
 

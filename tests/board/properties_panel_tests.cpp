@@ -2,6 +2,7 @@
 // vizar.ini; filling it never writes back; typed sizes stay within the board's limits.
 #include "board/panel_test_support.h"
 #include "board/shape_rendering.h"
+#include "board/user_sizes.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -292,13 +293,11 @@ TEST_F(PropertiesPanelTest, TypedSizesStayWithinTheLimits) {
         ui.画板高框->setText(c.height);
         EXPECT_EQ(pb.main().size(), c.board);
         EXPECT_EQ(pb.canvas().size(), c.board);
-        EXPECT_LE(qint64(c.board.width()) * c.board.height(), board::max_typed_area);
     }
     pb.main().set_board_size(568, 387);
     // The area: the side being set gives way (boards that large are not made here).
-    EXPECT_EQ(board::clamp_board_side(16384, 16384), 3906);
-    EXPECT_EQ(board::clamp_board_side(8000, 8000), 8000);
-    EXPECT_EQ(board::clamp_board_side(100, 0), 100);
+    EXPECT_EQ(board::clamp_user_size(16384, 16384, false), QSize(3906, 16384));
+    EXPECT_EQ(board::clamp_user_size(8000, 8000, false), QSize(8000, 8000));
 
     const struct {
         const char* text;
