@@ -13,8 +13,6 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
-#include <chrono>
-#include <cstdio>
 #include <new>
 #include <numeric>
 #include <thread>
@@ -121,6 +119,7 @@ struct Job {
     bool global = false;
     std::vector<std::uint16_t> codes;
     bool keep_shown = false;  // dithered: placement compares with the source (kept till then)
+    bool exact = false;       // at most 256 colours: owed exactly (the source is kept till placement)
     double first_error = 0;   // the first frame: see State::global_error
 
     // Placement against what the screen shows: the rectangle to store and its indices.
@@ -141,7 +140,7 @@ using JobPtr = std::shared_ptr<Job>;
 // showed on the first frame's approximated pixels.
 constexpr double kServesRatio = 1.25;
 constexpr double kServesExact = 12.0;
-constexpr double kServesFirst = 1.15;
+constexpr double kServesFirst = 2.0;
 // In a dithered frame, a changed pixel keeps what is shown when that is no further from the
 // frame than its new colour plus this much: dithering would otherwise make still-looking
 // areas flicker between neighbouring colours.
@@ -202,8 +201,10 @@ struct GifEncoder::State {
     double global_error = 0;
     QByteArray header;
 
-    // What the decoder shows after the frames placed so far; only placement touches it.
+    // What the decoder shows after the frames placed so far; only placement touches it. It
+    // shows the last placed frame exactly unless that frame was approximated.
     std::vector<std::uint32_t> screen;
+    bool screen_exact = false;
 
     ~State() { stop_workers(); }
 
@@ -260,8 +261,6 @@ struct GifEncoder::State {
                 for (std::size_t i = 1; i < jobs.size() && static_cast<int>(i) < lookahead; ++i) ahead.push_back(jobs[i]);
             }
             lock.unlock();
-            static auto t0 = std::chrono::steady_clock::now();
-            auto ts = std::chrono::steady_clock::now();
             bool ok = true;
             try {
                 if (job->failed) {
@@ -279,7 +278,6 @@ struct GifEncoder::State {
             } catch (...) {
                 ok = false;  // out of memory, in practice
             }
-            fprintf(stderr, "%d stage %d job %d: %ld..%ld us\n", int(std::hash<std::thread::id>{}(std::this_thread::get_id()) % 100), int(stage), job->index, long(std::chrono::duration_cast<std::chrono::microseconds>(ts - t0).count()), long(std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0).count()));
             lock.lock();
             if (!ok) job->failed = true;
             if (stage == Stage::analysing) {
@@ -389,11 +387,20 @@ struct GifEncoder::State {
                 const auto w = static_cast<std::uint32_t>(std::min(double(1 << 20), std::max(1.0, c.weight * scale)));
                 both.add(c.colour, w);
             }
-            const std::vector<WeightedColour> points = both.colours();
-            colours = quantize_colours(points, 255);
-            NearestColour nearest(colours, NearestColour::Use::many);
+            colours = quantize_colours(both.colours(), 255);
+            // The table's error on the frame's own colours, measured as later frames' are.
+            ColourHistogram own_colours;
+            n = 0;
+            for (int y = 0; y < src.height; ++y) {
+                const std::uint32_t* s = src.row(y);
+                for (int x = 0; x < src.width; ++x)
+                    if (step == 1 || n++ % step == 0) own_colours.add(s[x]);
+            }
+            const std::vector<WeightedColour> points = own_colours.colours();
+            const std::vector<WeightedColour> sample = points.size() > 65536 ? sample_colours(points, 65536) : points;
+            NearestColour nearest(colours);
             double sum = 0, weight = 0;
-            for (const WeightedColour& c : points) {
+            for (const WeightedColour& c : sample) {
                 const int d = colour_distance(c.colour, colours[static_cast<std::size_t>(nearest.find(c.colour))]);
                 if (d == 0) continue;
                 sum += double(d) * c.weight;
@@ -448,6 +455,7 @@ struct GifEncoder::State {
         }
         job.palette = make_palette(std::move(colours), with_transparency);
         job.first_error = first_error;
+        job.exact = !over;
 
         job.codes.resize(static_cast<std::size_t>(rect.width()) * static_cast<std::size_t>(rect.height()));
         MapInput input;
@@ -532,7 +540,17 @@ struct GifEncoder::State {
             if (!frame_exact) {
                 for (int k = 0; k < n; ++k) weighted.push_back({colours[static_cast<std::size_t>(k)], counts[static_cast<std::size_t>(k)]});
             }
-            if (global_palette && all_in(colours, *global_palette)) {
+            // A table without a transparent entry codes unchanged pixels by their colour too.
+            auto rect_in = [&](const Palette& p) {
+                if (p.has_transparent || !has_unchanged) return true;
+                for (int y = rect.top(); y <= rect.bottom(); ++y) {
+                    const std::uint32_t* s = src.row(y);
+                    for (int x = rect.left(); x <= rect.right(); ++x)
+                        if (p.exact.find(s[x]) < 0) return false;
+                }
+                return true;
+            };
+            if (global_palette && all_in(colours, *global_palette) && rect_in(*global_palette)) {
                 job.palette = global;
                 job.global = true;
             } else if (global_palette && !frame_exact && (!has_unchanged || global_palette->has_transparent) &&
@@ -589,8 +607,9 @@ struct GifEncoder::State {
         input.dither = lossy && job.dither;
         map_to_palette(input, usable, job.codes.data());
         job.keep_shown = input.dither;
+        job.exact = frame_exact;
         job.previous = QImage();
-        if (!job.keep_shown) job.source = QImage();
+        if (!job.keep_shown && !job.exact) job.source = QImage();
     }
 
     // The error up to which the global table serves a frame that may be approximated, given
@@ -681,7 +700,77 @@ struct GifEncoder::State {
 
     // ---- Placement (in frame order): against the screen as the previous frames left it ----
 
+    // A frame owed exact colours after one that was approximated: unchanged pixels would show
+    // the approximation, so every pixel that does not show the frame is coded again, in exact
+    // colours (the frame has at most 256 of them).
+    void repair(Job& job) {
+        const PixelView src = view_of(job.source);
+        const int sw = settings.width;
+        int left = sw, right = -1, top = src.height, bottom = -1;
+        for (int y = 0; y < src.height; ++y) {
+            const std::uint32_t* shown = screen.data() + static_cast<std::size_t>(y) * sw;
+            const std::uint32_t* s = src.row(y);
+            for (int x = 0; x < src.width; ++x) {
+                if (shown[x] == (s[x] | 0xFF000000u)) continue;
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = y;
+            }
+        }
+        if (right < 0) return;  // the screen shows the frame already
+        const QRect r = QRect(left, top, right - left + 1, bottom - top + 1).united(job.rect);
+
+        // The colours to code, and whether some pixels may stay as shown.
+        ExactColourIndex needed, all;
+        std::array<double, 256> use{};
+        bool keeps = false;
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            const std::uint32_t* shown = screen.data() + static_cast<std::size_t>(y) * sw;
+            const std::uint32_t* s = src.row(y);
+            for (int x = r.left(); x <= r.right(); ++x) {
+                all.add(s[x]);
+                if (shown[x] == (s[x] | 0xFF000000u)) {
+                    keeps = true;
+                } else {
+                    const int k = needed.add(s[x]);
+                    if (k >= 0) use[static_cast<std::size_t>(k)] += 1;
+                }
+            }
+        }
+        const Palette& current = *job.palette;
+        const bool transparency = keeps && (needed.size() < 256);
+        // Without a transparent entry the pixels that stay are coded as their colour too.
+        const ExactColourIndex& must = transparency || !keeps ? needed : all;
+        bool fits = transparency ? current.has_transparent : !current.has_transparent || !keeps;
+        for (int k = 0; k < must.size() && fits; ++k) fits = current.exact.find(must.colour(k)) >= 0;
+        if (!fits) {
+            std::vector<double> counts(use.begin(), use.begin() + must.size());
+            job.palette = make_palette(by_use(must.colours(), counts), transparency);
+            job.global = false;
+        }
+        const Palette& pal = *job.palette;
+        job.rect = r;
+        job.codes.resize(static_cast<std::size_t>(r.width()) * static_cast<std::size_t>(r.height()));
+        for (int y = 0; y < r.height(); ++y) {
+            const std::uint32_t* shown = screen.data() + static_cast<std::size_t>(r.top() + y) * sw + r.left();
+            const std::uint32_t* s = src.row(r.top() + y) + r.left();
+            std::uint16_t* codes = job.codes.data() + static_cast<std::size_t>(y) * r.width();
+            for (int x = 0; x < r.width(); ++x) {
+                const bool stays = shown[x] == (s[x] | 0xFF000000u);
+                codes[x] = stays && pal.has_transparent ? kUnchangedPixel : static_cast<std::uint16_t>(pal.exact.find(s[x]));
+            }
+        }
+    }
+
     void place(Job& job) {
+        if (job.exact && !screen_exact && !job.source.isNull()) repair(job);
+        place_frame(job);
+        if (!job.rect.isEmpty()) screen_exact = job.exact;
+        job.source = QImage();
+    }
+
+    void place_frame(Job& job) {
         const Palette& pal = *job.palette;
         const int t = pal.transparent();
         const int sw = settings.width;

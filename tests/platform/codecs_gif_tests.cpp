@@ -666,6 +666,75 @@ TEST(CodecsGifEncoder, StillAreasStayIdenticalWithDithering) {
     }
 }
 
+TEST(CodecsGifEncoder, FewColoursAfterAnApproximatedFrameComeBackExactly) {
+    // The first frame has many colours and is approximated, the rare colours of its left half
+    // too. The second keeps that half unchanged and replaces the rest by one colour: it has few
+    // colours, which are owed exactly, the unchanged half included.
+    const QImage photo = photo_like(40, 30, 41);
+    QImage first = photo;
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 20; ++x) first.setPixel(x, y, qRgb((x % 10) * 25, (y % 10) * 25, (x + y) % 2 * 100));
+    QImage second = first;
+    fill_rect(second, QRect(20, 0, 20, 30), 0xFF808080);
+    ASSERT_GT(colour_count(first), 256);
+    ASSERT_LE(colour_count(second), 256);
+    QImage third = second;
+    fill_rect(third, QRect(5, 5, 4, 4), 0xFF123456);
+    for (bool dither : {false, true}) {
+        const std::vector<Input> frames = {{first, 10, dither}, {second, 10, dither}, {third, 10, dither}};
+        const QByteArray gif = encode(frames, settings_for(photo));
+        const DecodedGif d = decode_gif(gif);
+        ASSERT_TRUE(d.ok());
+        ASSERT_EQ(d.frames.size(), frames.size());
+        EXPECT_FALSE(same_pixels(d.frames[0], first));  // approximated
+        for (std::size_t i : {1u, 2u}) EXPECT_TRUE(same_pixels(d.frames[i], frames[i].image)) << i << " " << dither;
+        if (have_ffmpeg()) {
+            const std::vector<QImage> theirs = ffmpeg_frames(gif, 40, 30);
+            ASSERT_EQ(theirs.size(), frames.size());
+            for (std::size_t i = 0; i < frames.size(); ++i) EXPECT_TRUE(same_pixels(theirs[i], d.frames[i])) << i;
+        }
+    }
+}
+
+TEST(CodecsGifEncoder, RandomSequencesKeepTheirPromises) {
+    // Random sequences of few, 256-ish, many and mixed colours with random changes: every frame
+    // of at most 256 colours comes back exactly, the others closely, with their delays.
+    for (unsigned round = 0; round < 30; ++round) {
+        std::mt19937 rng(round);
+        const int w = 1 + int(rng() % 50), h = 1 + int(rng() % 40), n = 1 + int(rng() % 8);
+        const int kind = int(rng() % 4);
+        auto colour = [&](int k) -> QRgb {
+            if (k == 0) return 0xFF000000u | (rng() % 8) * 0x202020u;
+            if (k == 1) return 0xFF000000u | (rng() % 256) * 0x010101u;
+            return 0xFF000000u | (rng() & 0xFFFFFF);
+        };
+        QImage current(w, h, QImage::Format_RGB32);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) current.setPixel(x, y, colour(kind == 3 ? int(rng() % 3) : kind));
+        std::vector<Input> frames;
+        for (int i = 0; i < n; ++i) {
+            for (int c = int(rng() % 4); i > 0 && c > 0; --c) {
+                const QRect r(int(rng() % w), int(rng() % h), 1 + int(rng() % w), 1 + int(rng() % h));
+                const int k = kind == 0 ? 0 : int(rng() % 3);
+                for (int y = r.top(); y <= std::min(h - 1, r.bottom()); ++y)
+                    for (int x = r.left(); x <= std::min(w - 1, r.right()); ++x) current.setPixel(x, y, colour(k));
+            }
+            frames.push_back({current, int(rng() % 300) - 20, rng() % 2 == 1});
+        }
+        GifSettings s = settings_for(current, true, 0, rng() % 2 == 1);
+        const DecodedGif d = decode_gif(encode(frames, s));
+        ASSERT_TRUE(d.ok()) << round;
+        ASSERT_EQ(d.frames.size(), frames.size()) << round;
+        for (std::size_t i = 0; i < frames.size(); ++i) {
+            EXPECT_EQ(d.delays_hundredths[i], std::clamp(frames[i].delay, 0, 65535));
+            if (colour_count(frames[i].image) <= 256)
+                EXPECT_TRUE(same_pixels(d.frames[i], frames[i].image)) << "round " << round << " frame " << i;
+            else
+                EXPECT_GT(psnr(d.frames[i], frames[i].image), 14.0) << "round " << round << " frame " << i;
+        }
+    }
+}
+
 TEST(CodecsGifEncoder, FramesOfAnotherSizeArePaddedOrCut) {
     GifSettings s;
     s.width = 8;
