@@ -3,6 +3,7 @@
 #include "ui_about_window.h"
 
 #include <QDesktopServices>
+#include <QLabel>
 #include <QMouseEvent>
 
 namespace app {
@@ -19,13 +20,15 @@ struct AboutTexts {
     const char* home_page_target;
 };
 
+// No address of ours exists to contact or visit: the two lines stay plain labels, and an empty
+// target opens nothing.
 constexpr AboutTexts about_texts = {
     "版本：3.1.7.0",
     "作者：Welkmoor 开发组",
-    "联系：见项目主页",
-    "主页：本机帮助",
-    "https://example.invalid/contact",
-    "https://example.invalid/",
+    "联系：暂无",
+    "主页：暂无",
+    "",
+    "",
 };
 
 AboutWindow::LinkOpener& link_opener() {
@@ -33,7 +36,18 @@ AboutWindow::LinkOpener& link_opener() {
     return opener;
 }
 
+// A label looks and acts like a link only when it has somewhere to go.
+void show_as_link(QLabel* label, const char* target) {
+    const bool link = target[0] != '\0';
+    label->setCursor(link ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    QFont font = label->font();
+    font.setUnderline(link);
+    label->setFont(font);
+    label->setStyleSheet(link ? QStringLiteral("color: #0000FF;") : QString());
+}
+
 void open_link(const char* target) {
+    if (target[0] == '\0') return;
     const QUrl url(QString::fromUtf8(target));
     if (link_opener()) {
         link_opener()(url);
@@ -63,6 +77,8 @@ void AboutWindow::about_created() {
     ui_->标签_作者->setText(QString::fromUtf8(about_texts.author));
     ui_->超链接框_QQ->setText(QString::fromUtf8(about_texts.contact));
     ui_->超链接框_主页->setText(QString::fromUtf8(about_texts.home_page));
+    show_as_link(ui_->超链接框_QQ, about_texts.contact_target);
+    show_as_link(ui_->超链接框_主页, about_texts.home_page_target);
 }
 
 void AboutWindow::about_close() {

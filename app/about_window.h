@@ -1,5 +1,6 @@
 #pragma once
-// The modal box "关于": version, author line and two links.
+// The modal box "关于": version, author line and two links (plain labels while they have no
+// target).
 #include <QDialog>
 #include <QUrl>
 #include <functional>

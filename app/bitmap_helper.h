@@ -76,9 +76,10 @@ using 位图操作类 = BitmapHelper;
 // How many bitmaps are alive (tests check that nothing leaks).
 int live_bitmap_count();
 
-// The recording's client-area capture: the whole screen captured into a 24-bit bitmap, the
-// client area's part copied out and turned into BMP bytes, both bitmaps deleted. Empty when the
-// window is minimised or gone.
+// The client-area capture done step by step through bitmaps: the whole screen captured into a
+// 24-bit bitmap, the client area's part copied out and turned into BMP bytes, both bitmaps
+// deleted. Empty when the window is minimised or gone. The recording grabs the client rectangle
+// directly (frames::capture_client_area), which gives the same bytes; tests hold it to this.
 QByteArray capture_client_area_through_bitmaps(platform::X11Window window);
 
 }  // namespace app

@@ -59,6 +59,18 @@ void show_missing_service(frames::MissingService service, QWidget* parent) {
                           parent);
 }
 
+HotkeyProblem problem_of(platform::HotkeyFailure failure) {
+    switch (failure) {
+    case platform::HotkeyFailure::none: return HotkeyProblem::none;
+    case platform::HotkeyFailure::taken: return HotkeyProblem::other_program;
+    case platform::HotkeyFailure::ours: return HotkeyProblem::own_hotkey;
+    case platform::HotkeyFailure::unknown_key: return HotkeyProblem::no_such_key;
+    case platform::HotkeyFailure::no_display:
+    case platform::HotkeyFailure::failed: break;
+    }
+    return HotkeyProblem::refused;
+}
+
 }  // namespace
 
 void install_hotkey_facility(QWidget* owner) {
@@ -72,14 +84,15 @@ void install_hotkey_facility(QWidget* owner) {
                           [guard](int id) {
                               if (guard) guard->release(id);
                           },
-                          [guard] { return guard && guard->available(); }});
+                          [guard] { return guard && guard->available(); },
+                          [guard] { return guard ? problem_of(guard->last_failure()) : HotkeyProblem::refused; }});
     QObject::connect(keys, &platform::GlobalHotkeys::pressed, keys, [](int id) { hotkey_pressed(id); });
 }
 
 bool hotkey_facility_available() { return facility && facility->available(); }
 
-QStringList failed_hotkeys() {
-    QStringList failed;
+std::vector<FailedHotkey> failed_hotkey_entries() {
+    std::vector<FailedHotkey> failed;
     for (const HotkeyEntry& entry : hotkeys.entries()) {
         if (entry.id != 0) continue;
         const settings::Key* key = hotkey_setting(entry.name);
@@ -89,9 +102,15 @@ QStringList failed_hotkeys() {
         int key_code = 0;
         hotkey_text_parts(text, modifiers, key_code);
         // A name with no key registers nothing by design; only refused grabs are failures.
-        if (key_code != 0) failed << entry.name + QStringLiteral("：") + text;
+        if (key_code != 0) failed.push_back({entry.problem, entry.name + QStringLiteral("：") + text});
     }
     return failed;
+}
+
+QStringList failed_hotkeys() {
+    QStringList lines;
+    for (const FailedHotkey& key : failed_hotkey_entries()) lines << key.line;
+    return lines;
 }
 
 void report_hotkey_failures(QWidget* parent) {
@@ -99,10 +118,9 @@ void report_hotkey_failures(QWidget* parent) {
         show_missing_service(frames::MissingService::x_display, parent);
         return;
     }
-    const QStringList failed = failed_hotkeys();
-    if (failed.isEmpty()) return;
-    platform::message_box(QString::fromUtf8(texts::hotkey_taken) + QLatin1Char('\n') + failed.join(QLatin1Char('\n')),
-                          platform::mb_icon_warning, QString::fromUtf8(texts::hint_title), parent);
+    const QString message = hotkey_failure_message(failed_hotkey_entries());
+    if (message.isEmpty()) return;
+    platform::message_box(message, platform::mb_icon_warning, QString::fromUtf8(texts::hint_title), parent);
 }
 
 void hotkey_pressed(int id, int /*unused*/) {
@@ -139,9 +157,6 @@ void connect_recording(MainWindow& window) {
     parts.pick_timer = &window.时钟_找句柄;
     frames::install_recording(parts);
 
-    frames::client_area_capture_hook = [](platform::X11Window target) {
-        return capture_client_area_through_bitmaps(target);
-    };
     QWidget* parent = &window;
     frames::missing_service_hook = [parent](frames::MissingService service) { show_missing_service(service, parent); };
 

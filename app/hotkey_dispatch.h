@@ -2,8 +2,12 @@
 // Global hot keys on X11 and what their presses do, and the wiring of recording and playback to
 // the main window's menu, timers, status bar, tray icon and toolbar.
 // Thread: the user-interface thread only.
+#include "app/hotkeys.h"
+
 #include <QString>
 #include <QStringList>
+
+#include <vector>
 
 class QWidget;
 
@@ -17,8 +21,10 @@ void install_hotkey_facility(QWidget* owner);
 // True when the installed facility can grab keys (Qt runs on X11).
 bool hotkey_facility_available();
 
-// The registered hot keys that are not working: "name：text" for each entry whose key exists
-// but could not be grabbed (another program holds it).
+// The registered hot keys that are not working: for each entry whose key exists in the table
+// but could not be grabbed, why and "name：text".
+std::vector<FailedHotkey> failed_hotkey_entries();
+// Their lines only.
 QStringList failed_hotkeys();
 // Tells the user, in one message, which hot keys failed (or that there is no X display). Nothing
 // when every key works.

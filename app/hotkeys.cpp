@@ -1,9 +1,12 @@
 #include "app/hotkeys.h"
 
+#include "app/program_texts.h"
 #include "platform/text/gbk.h"
 #include "platform/text/number.h"
 
 #include <QStringList>
+
+#include <algorithm>
 
 namespace app {
 
@@ -13,10 +16,24 @@ HotkeyRegistry::~HotkeyRegistry() {
     if (!entries_.empty()) hotkey_release_all();
 }
 
-int HotkeyRegistry::grab(int modifiers, int key_code) {
+int HotkeyRegistry::grab(int modifiers, int key_code, const QString& name) {
+    last_problem_ = HotkeyProblem::none;
     // Key code 0 registers nothing (to X it would mean every key).
     if (key_code == 0 || !facility_.register_key) return 0;
-    return facility_.register_key(modifiers, key_code);
+    const bool held_by_another_name = std::any_of(entries_.begin(), entries_.end(), [&](const HotkeyEntry& e) {
+        return e.held && e.name != name && e.modifiers == modifiers && e.key_code == key_code;
+    });
+    if (held_by_another_name) {
+        last_problem_ = HotkeyProblem::own_hotkey;
+        return 0;
+    }
+    const int id = facility_.register_key(modifiers, key_code);
+    if (id == 0 && can_grab()) {
+        // A facility that gives no reason knows only that someone else holds the key.
+        last_problem_ = facility_.last_problem ? facility_.last_problem() : HotkeyProblem::other_program;
+        if (last_problem_ == HotkeyProblem::none) last_problem_ = HotkeyProblem::refused;
+    }
+    return id;
 }
 
 bool HotkeyRegistry::can_grab() const {
@@ -24,7 +41,8 @@ bool HotkeyRegistry::can_grab() const {
 }
 
 void HotkeyRegistry::hotkey_register(int modifiers, int key_code, const QString& name) {
-    entries_.push_back({grab(modifiers, key_code), name, modifiers, key_code});
+    const int id = grab(modifiers, key_code, name);
+    entries_.push_back({id, name, modifiers, key_code, last_problem_, id != 0});
 }
 
 bool HotkeyRegistry::hotkey_replace(int modifiers, int key_code, const QString& name) {
@@ -33,26 +51,30 @@ bool HotkeyRegistry::hotkey_replace(int modifiers, int key_code, const QString& 
     for (const auto& entry : entries_) {
         if (entry.name == name) live = &entry;
     }
-    if (live && live->id != 0 && live->modifiers == modifiers && live->key_code == key_code) return true;
-    const int id = grab(modifiers, key_code);
+    if (live && live->id != 0 && live->modifiers == modifiers && live->key_code == key_code) {
+        last_problem_ = HotkeyProblem::none;
+        return true;
+    }
+    const int id = grab(modifiers, key_code, name);
     if (id == 0 && key_code != 0 && can_grab()) return false;
     hotkey_release_by_name(name);
-    entries_.push_back({id, name, modifiers, key_code});
+    entries_.push_back({id, name, modifiers, key_code, last_problem_, id != 0});
     return true;
 }
 
-void HotkeyRegistry::release(const HotkeyEntry& entry) {
+void HotkeyRegistry::release(HotkeyEntry& entry) {
     if (entry.id != 0 && facility_.release_key) facility_.release_key(entry.id);
+    entry.held = false;
 }
 
 void HotkeyRegistry::hotkey_release_all() {
-    for (const auto& entry : entries_) release(entry);
+    for (auto& entry : entries_) release(entry);
     entries_.clear();
 }
 
 bool HotkeyRegistry::hotkey_release_by_name(const QString& name) {
     bool found = false;
-    for (const auto& entry : entries_) {
+    for (auto& entry : entries_) {
         if (entry.name != name) continue;
         release(entry);
         found = true;
@@ -137,6 +159,32 @@ void parse_hotkey_text(const QString& text, const QString& name) {
     int key_code = 0;
     hotkey_text_parts(text, modifiers, key_code);
     hotkeys.hotkey_register(modifiers, key_code, name);
+}
+
+QString hotkey_failure_message(const std::vector<FailedHotkey>& failed) {
+    struct Kind {
+        HotkeyProblem problem;
+        const char* sentence;
+    };
+    static constexpr Kind kinds[] = {
+        {HotkeyProblem::other_program, texts::hotkey_taken},
+        {HotkeyProblem::own_hotkey, texts::hotkey_own},
+        {HotkeyProblem::no_such_key, texts::hotkey_no_such_key},
+        {HotkeyProblem::refused, texts::hotkey_refused},
+    };
+    QStringList lines;
+    for (const Kind& kind : kinds) {
+        bool first = true;
+        for (const FailedHotkey& key : failed) {
+            // A problem of no kind above is shown as a plain refusal.
+            const bool known = key.problem != HotkeyProblem::none;
+            if ((known ? key.problem : HotkeyProblem::refused) != kind.problem) continue;
+            if (first) lines << QString::fromUtf8(kind.sentence);
+            first = false;
+            lines << key.line;
+        }
+    }
+    return lines.join(QLatin1Char('\n'));
 }
 
 }  // namespace app

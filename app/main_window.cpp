@@ -3,6 +3,7 @@
 #include "app/about_window.h"
 #include "app/help_window.h"
 #include "app/hotkey_dispatch.h"
+#include "app/program_icon.h"
 #include "app/program_texts.h"
 #include "app/settings.h"
 #include "app/shared_helpers.h"
@@ -10,6 +11,7 @@
 #include "board/settings_file.h"
 #include "board/main_board.h"
 #include "board/work_boards.h"
+#include "frames/draft_file_commands.h"
 #include "frames/frame_panel.h"
 #include "frames/dialog_hooks.h"
 #include "frames/frame_store.h"
@@ -51,6 +53,8 @@ QString main_window_caption() {
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui_(std::make_unique<Ui::MainWindow>()) {
     ui_->setupUi(this);
     resize(650, 540);
+    // Also the icon the recording puts in the notification area.
+    setWindowIcon(program_icon());
 
     QPalette palette = ui_->centralwidget->palette();
     palette.setColor(QPalette::Window, platform::colour_from_bgr(0x00606060));
@@ -58,6 +62,12 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui_(std::make_uni
     ui_->centralwidget->setAutoFillBackground(true);
 
     ui_->状态条1->set_panels(4, 178);
+    // The progress bar, the grips and the status bar stay above the board and opaque, however
+    // large the board grows under them.
+    for (QWidget* piece : std::initializer_list<QWidget*>{ui_->进度条1, ui_->控柄右, ui_->控柄右下1, ui_->控柄下, ui_->状态条1}) {
+        piece->setAutoFillBackground(true);
+        piece->raise();
+    }
     // "弹出" is the board's right-button popup, not a menu of the bar.
     ui_->菜单_弹出->menuAction()->setVisible(false);
 
@@ -91,6 +101,8 @@ void MainWindow::connect_menu() {
     connect(ui_->菜单_保存当前帧, &QAction::triggered, this, &frames::save_current_frame);
     connect(ui_->菜单_保存所有帧, &QAction::triggered, this, &frames::save_all_frames);
     connect(ui_->菜单_打开GIF动画, &QAction::triggered, this, &frames::open_gif);
+    connect(ui_->菜单_打开草稿, &QAction::triggered, this, &frames::open_draft);
+    connect(ui_->菜单_保存草稿, &QAction::triggered, this, &frames::save_draft);
     connect(ui_->菜单_分解GIF动画, &QAction::triggered, this,
             [this] { frames::open_gif_split_window(this); });
 }

@@ -3,8 +3,11 @@
 #include "app/gdiplus_helper.h"
 #include "app/hotkeys.h"
 #include "app/main_window.h"
+#include "app/program_icon.h"
 #include "frames/frame_store.h"
+#include "platform/sys/diagnostics.h"
 #include "platform/sys/termination_signals.h"
+#include "platform/ui/qt_translations.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -39,10 +42,13 @@ int program_start(int argc, char** argv) {
     // A write past a file-size limit then fails as a result instead of ending the program.
     std::signal(SIGXFSZ, SIG_IGN);
     init_globals();
+    platform::install_diagnostics_filter();
     int exit_code = 0;
     {
         QApplication application(argc, argv);
         QApplication::setApplicationName(QStringLiteral("Welkmoor"));
+        platform::install_qt_translations();
+        QApplication::setWindowIcon(program_icon());
         // Before the working frame file exists, so that an early SIGTERM still cleans up: the
         // action runs from the event loop, by which time the window exists.
         platform::on_termination_signal([] {

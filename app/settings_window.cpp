@@ -39,12 +39,11 @@ void SettingsWindow::change_hotkey(QComboBox* box, const settings::Key& key) {
     int modifiers = 0;
     int key_code = 0;
     hotkey_text_parts(text, modifiers, key_code);
-    // A key that another program holds is not taken: the old key keeps working and stays in
-    // the settings. (A key name that the table does not know registers nothing, as it always
-    // did, and is written.)
+    // A key that cannot be had (another program or another of our hot keys holds it, or the
+    // keyboard lacks it) is not taken: the old key keeps working and stays in the settings. (A
+    // key name that the table does not know registers nothing, as it always did, and is written.)
     if (!hotkeys.hotkey_replace(modifiers, key_code, name)) {
-        platform::message_box(QString::fromUtf8(texts::hotkey_taken) + QLatin1Char('\n') + name +
-                                  QStringLiteral("：") + text,
+        platform::message_box(hotkey_failure_message({{hotkeys.last_problem(), name + QStringLiteral("：") + text}}),
                               platform::mb_icon_warning, QString::fromUtf8(texts::hint_title), this);
         return;
     }

@@ -149,24 +149,26 @@ private:
     std::vector<char> previous_;
 };
 
-// The other program on the screen: one window over the whole screen whose picture it changes
-// on request.
+// The other program on the screen: one window (over the whole screen, or at a given place)
+// whose picture it changes on request.
 class ScreenChanger {
 public:
-    explicit ScreenChanger(Display* display) : display_(display) {
+    explicit ScreenChanger(Display* display, QRect place = QRect()) : display_(display) {
         const int screen = DefaultScreen(display);
+        if (place.isEmpty()) place = QRect(0, 0, DisplayWidth(display, screen), DisplayHeight(display, screen));
         XSetWindowAttributes attributes{};
         attributes.background_pixel = 0x406080;
         attributes.override_redirect = True;
-        window_ = XCreateWindow(display, RootWindow(display, screen), 0, 0, unsigned(DisplayWidth(display, screen)),
-                                unsigned(DisplayHeight(display, screen)), 0, CopyFromParent, InputOutput,
-                                CopyFromParent, CWBackPixel | CWOverrideRedirect, &attributes);
+        window_ = XCreateWindow(display, RootWindow(display, screen), place.x(), place.y(), unsigned(place.width()),
+                                unsigned(place.height()), 0, CopyFromParent, InputOutput, CopyFromParent,
+                                CWBackPixel | CWOverrideRedirect, &attributes);
         gc_ = XCreateGC(display, window_, 0, nullptr);
         XMapRaised(display, window_);
         XSync(display, False);
-        width_ = DisplayWidth(display, screen);
-        height_ = DisplayHeight(display, screen);
+        width_ = place.width();
+        height_ = place.height();
     }
+    Window window() const { return window_; }
     ~ScreenChanger() {
         XFreeGC(display_, gc_);
         XDestroyWindow(display_, window_);
@@ -321,7 +323,8 @@ int main(int argc, char** argv) {
     auto* cursor_box = child<QCheckBox>(panel, "选择框_记光标");
     auto* sound_box = child<QCheckBox>(panel, "选择框_录音");
     auto* board_box = child<QCheckBox>(panel, "选择框_录画板");
-    if (!rate_box || !frames_box || !size_box || !cursor_box || !sound_box || !board_box) {
+    auto* client_area_box = child<QCheckBox>(panel, "选择框_客户区");
+    if (!rate_box || !frames_box || !size_box || !cursor_box || !sound_box || !board_box || !client_area_box) {
         std::fprintf(stderr, "the recording panel lacks one of its options\n");
         status = 1;
         return finish();
@@ -490,6 +493,66 @@ int main(int argc, char** argv) {
         if (stored != tick_count) {
             std::printf("   note: %d ticks stored no frame\n", tick_count - stored);
         }
+    }
+
+    // ---- 3. the client area of an 800 x 600 window ----
+    {
+        const QRect place(100, 80, 800, 600);
+        ScreenChanger client(other, place);
+        client.show(0);
+        frames::reopen_screen_capturer();
+        platform::ScreenCapturer& capture = frames::screen_capturer();
+        frames::record_window = client.window();
+        full_screen.setChecked(false);
+        window_item.setChecked(true);
+        client_area_box->setChecked(true);
+
+        // One capture: the client-area capture against a plain capture of the same rectangle.
+        const QRect rect = capture.client_rect(client.window());
+        double best_direct = 1e9;
+        double best_client = 1e9;
+        bool same = true;
+        for (int round = 0; round < rounds; ++round) {
+            Clock::time_point start = Clock::now();
+            for (int i = 0; i < ticks; ++i) same = !capture.capture_bmp(rect, false).isEmpty() && same;
+            best_direct = std::min(best_direct, ms_since(start) / ticks);
+            start = Clock::now();
+            for (int i = 0; i < ticks; ++i) same = !frames::capture_client_area(client.window()).isEmpty() && same;
+            best_client = std::min(best_client, ms_since(start) / ticks);
+        }
+        std::printf("\n3. the client area of an %d x %d window\n", rect.width(), rect.height());
+        std::printf("   plain capture of the rectangle %6.2f ms, client-area capture %6.2f ms   ratio %.2f%s\n",
+                    best_direct, best_client, best_client / best_direct, same ? "" : "  (a capture failed)");
+
+        // A recording of it at F frames per second, the window repainted after every tick.
+        rate_box->setCurrentText(fps);
+        const int runs_at = std::max(frames::capture_interval_from_text(fps), platform::RuntimeTimer::floor_ms);
+        int tick_count = 0;
+        Clock::time_point first_tick;
+        Clock::time_point last_tick;
+        const QMetaObject::Connection counter =
+            QObject::connect(&recording_timer, &platform::RuntimeTimer::tick, &recording_timer, [&] {
+                last_tick = Clock::now();
+                if (tick_count++ == 0) first_tick = last_tick;
+                client.show(tick_count);
+            });
+        QEventLoop loop;
+        const int recorded_seconds = std::min(seconds, 5);
+        frames::record_button();
+        QTimer::singleShot(recorded_seconds * 1000, Qt::PreciseTimer, &loop, [&] {
+            frames::record_button();
+            loop.quit();
+        });
+        loop.exec();
+        QObject::disconnect(counter);
+        const double span_ms =
+            tick_count > 1 ? std::chrono::duration<double, std::milli>(last_tick - first_tick).count() : 0;
+        const long expected = tick_count > 0 ? std::lround(span_ms / runs_at) + 1 : 0;
+        const long lost = std::max(0L, expected - tick_count);
+        std::printf("   recording %d s at \"%s\" frames per second: ticks %d, frames stored %d, ticks lost %ld"
+                    "  (goal none: %s)\n",
+                    recorded_seconds, qPrintable(fps), tick_count, frames::frame_table.count(), lost,
+                    lost == 0 ? "ok" : "SLOW");
     }
     return finish();
 }

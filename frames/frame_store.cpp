@@ -1,5 +1,7 @@
 #include "frames/frame_store.h"
 
+#include "frames/frame_store_io.h"
+
 #include "frames/frame_panel.h"
 #include "platform/codecs/digest.h"
 #include "platform/sys/exclusive_file.h"
@@ -387,5 +389,12 @@ void fail_frame_file_write_for_tests(int write) {
     writes_until_failure = std::max(0, write);
     fail_next_write = false;
 }
+
+// The calls frame_store_io.h shares with the store's other writers.
+bool write_frame_file_at(int fd, std::int64_t offset, iovec* parts, int count) {
+    return write_all_at(fd, offset, parts, count);
+}
+
+void mark_frame_store_consistent() { broken = false; }
 
 }  // namespace frames

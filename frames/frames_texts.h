@@ -10,4 +10,15 @@ inline constexpr const char* invalid_frame_rate = "每秒帧数无效，请重�
 // A sound file the movie format cannot carry; the movie is then saved without sound.
 inline constexpr const char* unsupported_sound = "不支持该声音文件的格式，动画将不带声音保存。";
 
+// Drafts: a file that is a draft but damaged, and saves that could not be made.
+inline constexpr const char* draft_unreadable = "打开失败！无法读取草稿文件。";
+inline constexpr const char* draft_damaged_index = "打开失败！草稿的帧索引已损坏。";
+inline constexpr const char* draft_damaged_shapes = "打开失败！草稿的图形数据已损坏。";
+inline constexpr const char* draft_damaged_pictures = "打开失败！草稿中的图片已损坏。";
+inline constexpr const char* draft_board_too_large = "打开失败！草稿的画面尺寸超出范围。";
+inline constexpr const char* draft_too_large = "帧文件超过2GB，无法保存为草稿。";
+inline constexpr const char* draft_bad_picture_shape =
+    "有图片的大小无效（宽或高为0或超过16384），草稿未保存。";
+inline constexpr const char* draft_save_failed = "保存草稿失败，原有的文件未被改动。";
+
 }  // namespace frames::texts

@@ -70,6 +70,13 @@ void set_recording_timer(int ms) {
     if (platform::RuntimeTimer* timer = recording_timer()) timer->set_interval(ms);
 }
 
+// What a recording tick really waited, the timer's floor included.
+int tick_interval() {
+    const platform::RuntimeTimer* timer = recording_timer();
+    return timer && timer->is_running() ? timer->effective_interval()
+                                        : std::max(capture_interval, platform::RuntimeTimer::floor_ms);
+}
+
 bool item_checked(const QPointer<QAction>& item) { return item && item->isChecked(); }
 
 void report_missing(MissingService service) {
@@ -198,6 +205,7 @@ void minimise_main_window() {
     QWidget* window = parts.main_window;
     // Hidden only where the tray icon can bring it back.
     const bool tray = parts.tray_icon && platform::TrayIcon::available();
+    if (parts.tray_icon) parts.tray_icon->set_icon(window->windowIcon(), QString::fromLatin1(tray_tip));
     if (tray) parts.tray_icon->show(window->windowIcon(), QString::fromLatin1(tray_tip));
     window->setWindowState(window->windowState() | Qt::WindowMinimized);
     if (tray) window->hide();
@@ -431,10 +439,7 @@ void capture_frame() {
         Ui::RecordingPanel& ui = *panel().ui();
         QByteArray capture = picture;
         if (ui.选择框_记光标->isChecked() && !board_target) capture = with_cursor(picture, origin);
-        // What the tick really waited, the timer's floor included.
-        const platform::RuntimeTimer* timer = recording_timer();
-        pending_delay += timer && timer->is_running() ? timer->effective_interval()
-                                                      : std::max(capture_interval, platform::RuntimeTimer::floor_ms);
+        pending_delay += tick_interval();
         if (capture == last_capture) return;
         // A target that stopped giving pictures (a window closed or minimised) stores no empty
         // frame; its time goes to the next picture that comes.
@@ -452,8 +457,12 @@ void capture_frame() {
 }
 
 void recording_timer_tick() {
-    // A long operation lets events run; the frames must not change under it.
-    if (frame_store_busy()) return;
+    // A long operation lets events run; the frames must not change under it. A recording tick
+    // skipped meanwhile still counts toward the next frame's delay.
+    if (frame_store_busy()) {
+        if (mode == mode_recording) pending_delay += tick_interval();
+        return;
+    }
     if (mode == mode_recording) {
         capture_frame();
         set_main_status_text(3, elapsed_time_text(now_ms() - record_start));

@@ -120,7 +120,9 @@ QByteArray capture_client_area(platform::X11Window window) {
     const QRect rect = capture.client_rect(window);
     // A window that is gone has no client area; it would not do to capture the screen instead.
     if (rect.isEmpty()) return {};
-    return capture.capture_bmp(rect, false);
+    // One grab of the client rectangle, in the bitmap helper's layout: the pixels and the bytes
+    // that capturing the screen and copying the client area's part out of it would give.
+    return capture.capture_bmp(rect, false, platform::BmpHeader::with_colour_entry);
 }
 
 void select_record_region() {

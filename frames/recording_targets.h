@@ -51,9 +51,9 @@ void pick_record_window();
 // The tick of the window-picking timer "时钟_找句柄".
 void window_pick_tick();
 
-// The picture of a window's client area as the screen shows it there (BMP bytes), empty when the
-// window is minimised or gone. Goes through client_area_capture_hook when one is installed (the
-// program's bitmap helper), else captures the area directly.
+// The picture of a window's client area as the screen shows it there, empty when the window is
+// minimised or gone: one grab of the client rectangle, as BMP bytes in the bitmap helper's layout
+// (pixels from byte 58). Tests may put client_area_capture_hook in its place.
 QByteArray capture_client_area(platform::X11Window window);
 extern std::function<QByteArray(platform::X11Window)> client_area_capture_hook;
 

@@ -1,5 +1,6 @@
 #include "frames/region_selector.h"
 
+#include "platform/capture/screen_settle.h"
 #include "platform/capture/x11_capturer.h"
 #include "ui_region_selector.h"
 
@@ -16,6 +17,7 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QScreen>
+#include <QtMath>
 
 #include <algorithm>
 #include <cstdlib>
@@ -96,10 +98,14 @@ Qt::CursorShape shape_for_zone(int zone) {
     }
 }
 
-QImage freeze_screen() {
+// True from the moment a selector is asked for until the screen it leaves has settled.
+bool selector_running = false;
+
+QImage freeze_screen(platform::ScreenCapturer& capturer) {
     if (!screen_for_tests.isNull()) return screen_for_tests;
-    platform::ScreenCapturer capturer;
     if (!capturer.available()) return {};
+    // The menu or button that asked for the selector must not be in its picture.
+    platform::settle_screen(capturer);
     return capturer.capture_screen();
 }
 
@@ -113,9 +119,13 @@ RegionSelector::RegionSelector(const RegionSelectorColours& colours, const QImag
       frozen_screen_(frozen_screen.convertToFormat(QImage::Format_RGB32)),
       own_pointer_(own_pointer()) {
     ui_->setupUi(this);
-    // The window covers the screen, whose size is the frozen picture's.
+    // The frozen picture holds the screen's device pixels; on a scaled screen the window covers
+    // the same screen in Qt's logical pixels.
+    frozen_screen_.setDevicePixelRatio(1.0);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) pixel_ratio_ = screen->devicePixelRatio();
+    if (!(pixel_ratio_ > 0)) pixel_ratio_ = 1.0;
     move(0, 0);
-    resize(frozen_screen_.size());
+    resize(logical_screen_size());
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
     setMouseTracking(true);
@@ -154,10 +164,10 @@ void RegionSelector::begin(bool slide_panel) {
     if (finished_) return;
     the_active_selector = this;
     const QScreen* screen = QGuiApplication::primaryScreen();
-    if (screen && screen->geometry().size() == frozen_screen_.size()) {
+    if (screen && screen->geometry().size() == logical_screen_size()) {
         showFullScreen();
     } else {
-        setGeometry(0, 0, frozen_screen_.width(), frozen_screen_.height());
+        setGeometry(QRect(QPoint(0, 0), logical_screen_size()));
         show();
     }
     if (QGuiApplication::platformName() != QLatin1String("offscreen")) raise();
@@ -188,6 +198,26 @@ void RegionSelector::end_selector() {
     hide();
     if (the_active_selector == this) the_active_selector = nullptr;
     emit finished(result_);
+}
+
+// ---- device and logical pixels ----
+
+QSize RegionSelector::logical_screen_size() const {
+    return QSize(qCeil(frozen_screen_.width() / pixel_ratio_), qCeil(frozen_screen_.height() / pixel_ratio_));
+}
+
+QPoint RegionSelector::physical(QPointF logical) const {
+    return QPoint(qRound(logical.x() * pixel_ratio_), qRound(logical.y() * pixel_ratio_));
+}
+
+QRect RegionSelector::physical(const QRect& logical) const {
+    const QRectF r(logical);
+    return QRectF(r.topLeft() * pixel_ratio_, r.size() * pixel_ratio_).toAlignedRect();
+}
+
+QRect RegionSelector::logical(const QRect& physical) const {
+    const QRectF r(physical);
+    return QRectF(r.topLeft() / pixel_ratio_, r.size() / pixel_ratio_).toAlignedRect();
 }
 
 // ---- zones and pointer ----
@@ -261,20 +291,20 @@ void RegionSelector::apply_zone_drag(QPoint point) {
 void RegionSelector::mousePressEvent(QMouseEvent* event) {
     event->accept();
     if (finished_ || event->button() != Qt::LeftButton) return;
-    left_button_down(event->position().toPoint());
+    left_button_down(physical(event->position()));
 }
 
 void RegionSelector::mouseMoveEvent(QMouseEvent* event) {
     event->accept();
     if (finished_) return;
-    pointer_moved(event->position().toPoint());
+    pointer_moved(physical(event->position()));
 }
 
 void RegionSelector::mouseReleaseEvent(QMouseEvent* event) {
     event->accept();
     if (finished_) return;
     if (event->button() == Qt::LeftButton) {
-        left_button_up(event->position().toPoint());
+        left_button_up(physical(event->position()));
     } else if (event->button() == Qt::RightButton) {
         overlay_cancel_selection();
     }
@@ -284,7 +314,7 @@ void RegionSelector::mouseDoubleClickEvent(QMouseEvent* event) {
     // The second press of a double-click is not a press: it only confirms.
     event->accept();
     if (finished_ || event->button() != Qt::LeftButton || !has_selection_) return;
-    if (inclusive_rect(normalised(selection_)).contains(event->position().toPoint())) {
+    if (inclusive_rect(normalised(selection_)).contains(physical(event->position()))) {
         overlay_confirm_selection();
     }
 }
@@ -438,14 +468,15 @@ void RegionSelector::overlay_confirm_selection() {
 
 bool RegionSelector::pointer_over_panel(QPoint point) const {
     const QWidget* panel = ui_->图片框1;
-    return panel->isVisible() && panel->geometry().contains(point);
+    return panel->isVisible() && physical(panel->geometry()).contains(point);
 }
 
 void RegionSelector::dodge_pointer(QPoint point) {
+    // The panel is a child window in logical pixels; the pointer is in the screen's pixels.
     QWidget* panel = ui_->图片框1;
     slide_timer_.stop();
-    const int left = point.x() >= width() / 2 ? panel_dodge_margin
-                                               : width() - panel->width() - panel_dodge_margin;
+    const int left = point.x() >= frozen_screen_.width() / 2 ? panel_dodge_margin
+                                                             : width() - panel->width() - panel_dodge_margin;
     panel->move(left, panel->y());
 }
 
@@ -511,7 +542,7 @@ RegionSelector::OverlayLook RegionSelector::current_look() const {
     look.tip = pressing_ && !pointer_over_panel(last_pointer_);
     if (look.tip) {
         const int px = last_pointer_.x(), py = last_pointer_.y();
-        const int x = px > width() - 70 ? px - 64 : px + 8;
+        const int x = px > frozen_screen_.width() - 70 ? px - 64 : px + 8;
         const int y = py < 84 ? py + 8 : py - 80;
         look.tip_origin = QPoint(x, y);
         const RegionRect n = normalised(selection_);
@@ -545,7 +576,7 @@ QRegion RegionSelector::look_region(const OverlayLook& look) const {
         }
         region += tip;
     }
-    return region & rect();
+    return region & frozen_screen_.rect();
 }
 
 void RegionSelector::invalidate_overlay() {
@@ -554,12 +585,20 @@ void RegionSelector::invalidate_overlay() {
     if (look == look_) return;
     const QRegion dirty = look_region(look_) + look_region(look);
     look_ = std::move(look);
-    if (!dirty.isEmpty()) update(dirty);
+    if (dirty.isEmpty()) return;
+    // The overlay is drawn in the screen's pixels; the window is invalidated in logical ones.
+    QRegion logical_dirty;
+    for (const QRect& r : dirty) logical_dirty += logical(r);
+    update(logical_dirty);
 }
 
 void RegionSelector::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
-    overlay_repaint(painter, event->region());
+    // Everything is drawn in the screen's device pixels: the frozen picture one to one.
+    painter.scale(1.0 / pixel_ratio_, 1.0 / pixel_ratio_);
+    QRegion region;
+    for (const QRect& r : event->region()) region += physical(r);
+    overlay_repaint(painter, region & frozen_screen_.rect());
 }
 
 void RegionSelector::overlay_repaint(QPainter& painter, const QRegion& region) {
@@ -656,9 +695,14 @@ QPixmap RegionSelector::panel_picture() {
 
 bool open_region_selector(std::uint32_t frame_colour, std::uint32_t tip_border_colour,
                           std::uint32_t tip_text_colour) {
-    if (the_active_selector) return false;
+    if (the_active_selector || selector_running) return false;
+    selector_running = true;
+    struct Running {
+        ~Running() { selector_running = false; }
+    } running;
+    platform::ScreenCapturer capturer;
     // Freeze the screen before our window covers it.
-    const QImage screen = freeze_screen();
+    const QImage screen = freeze_screen(capturer);
     if (screen.isNull()) return false;
     RegionSelector selector(RegionSelectorColours{frame_colour, tip_border_colour, tip_text_colour},
                             screen);
@@ -666,6 +710,10 @@ bool open_region_selector(std::uint32_t frame_colour, std::uint32_t tip_border_c
     QObject::connect(&selector, &RegionSelector::finished, &loop, &QEventLoop::quit);
     selector.begin();
     if (!selector.is_finished()) loop.exec();
+    selector.hide();
+    // Whatever is captured next (the region's preview, the first frame) shows the screen
+    // without the selector.
+    if (screen_for_tests.isNull()) platform::settle_screen(capturer);
     if (!selector.result()) return false;
     selected_region = selector.selected_region();
     return true;
@@ -680,7 +728,7 @@ void take_selected_region(int& left, int& top, int& right, int& bottom) {
 
 RegionRect take_selected_region() { return selected_region; }
 
-bool region_selector_open() { return !the_active_selector.isNull(); }
+bool region_selector_open() { return selector_running || !the_active_selector.isNull(); }
 
 RegionSelector* active_region_selector() { return the_active_selector.data(); }
 

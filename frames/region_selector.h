@@ -9,6 +9,10 @@
 // Only what changed is painted: every state change invalidates the old and the new frame,
 // handles and tip, never the whole screen.
 //
+// The selection, the zones, the tip, the nudges and the result are in the screen's device
+// pixels (the frozen picture's); on a scaled screen the window covers the screen in Qt's logical
+// pixels, draws the frozen picture one to one on the device pixels and converts the pointer.
+//
 // Thread: the user-interface thread only.
 #include <QCursor>
 #include <QFont>
@@ -130,6 +134,12 @@ private:
     void slide_panel_step();
     void end_selector();
 
+    // Device pixels (the frozen picture's) and the window's logical ones.
+    QSize logical_screen_size() const;
+    QPoint physical(QPointF logical) const;
+    QRect physical(const QRect& logical) const;
+    QRect logical(const QRect& physical) const;
+
     // Drawing.
     void selector_prepare_panel();
     void overlay_repaint(QPainter& painter, const QRegion& region);
@@ -161,6 +171,8 @@ private:
 
     // Resources held while the window lives.
     QImage frozen_screen_;
+    // Device pixels per logical pixel of the screen.
+    qreal pixel_ratio_ = 1.0;
     QPixmap panel_picture_;
     QFont gui_font_;
     QCursor own_pointer_;
@@ -184,7 +196,8 @@ bool open_region_selector(std::uint32_t frame_colour, std::uint32_t tip_border_c
 // The rectangle confirmed last (all 0 before any).
 void take_selected_region(int& left, int& top, int& right, int& bottom);
 RegionRect take_selected_region();
-// True while a selector is on the screen; hot keys do nothing meanwhile.
+// True from the moment a selector is asked for until it has gone and the screen it covered has
+// settled; hot keys do nothing meanwhile.
 bool region_selector_open();
 // The selector on the screen, or null.
 RegionSelector* active_region_selector();

@@ -1,13 +1,17 @@
 // The player of self-playing files: it reads the animation from behind its own image.
 #include "player/player_run.h"
 #include "platform/media/media_backend.h"
+#include "platform/sys/diagnostics.h"
+#include "platform/ui/qt_translations.h"
 
 #include <QApplication>
 #include <QFile>
 
 int main(int argc, char** argv) {
     platform::prefer_gstreamer_media_backend();
+    platform::install_diagnostics_filter();
     QApplication app(argc, argv);
+    platform::install_qt_translations();
     QApplication::setApplicationName(QStringLiteral("播放器"));
     QApplication::setApplicationVersion(QStringLiteral("1.0.0.0"));
 

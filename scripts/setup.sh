@@ -9,6 +9,7 @@ packages=(
   build-essential cmake pkg-config
   # Qt 6 and its runtime pieces
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-image-formats-plugins
+  qt6-translations-l10n
   libqt6opengl6-dev
   gstreamer1.0-plugins-good
   # X11

@@ -119,15 +119,21 @@ void put32(unsigned char* p, std::uint32_t v) {
     put16(p + 2, v >> 16);
 }
 
-// The header of a 24-bit bottom-up BMP, byte for byte what encode_bmp24 writes.
-void write_bmp24_header(unsigned char* p, int width, int height) {
+qsizetype header_bytes(BmpHeader header) {
+    return header == BmpHeader::with_colour_entry ? kBmpHeaderBytes + 4 : kBmpHeaderBytes;
+}
+
+// The header of a 24-bit bottom-up BMP, byte for byte what encode_bmp24 writes; with the colour
+// entry, four zero bytes follow the info header and the pixels start at 58.
+void write_bmp24_header(unsigned char* p, int width, int height, BmpHeader header) {
     const std::uint32_t stride = (std::uint32_t(width) * 3 + 3) / 4 * 4;
     const std::uint32_t pixels = stride * std::uint32_t(height);
-    std::memset(p, 0, kBmpHeaderBytes);
+    const auto offset = std::uint32_t(header_bytes(header));
+    std::memset(p, 0, offset);
     p[0] = 'B';
     p[1] = 'M';
-    put32(p + 2, std::uint32_t(kBmpHeaderBytes) + pixels);
-    put32(p + 10, std::uint32_t(kBmpHeaderBytes));
+    put32(p + 2, offset + pixels);
+    put32(p + 10, offset);
     put32(p + 14, 40);
     put32(p + 18, std::uint32_t(width));
     put32(p + 22, std::uint32_t(height));
@@ -532,21 +538,22 @@ void ScreenCapturer::draw_cursor_into(QImage& image, QPoint image_origin) {
     if (auto current = cursor()) draw_cursor(image, *current, image_origin);
 }
 
-QByteArray ScreenCapturer::capture_bmp(const QRect& area, bool with_cursor) {
+QByteArray ScreenCapturer::capture_bmp(const QRect& area, bool with_cursor, BmpHeader header) {
     State& s = *d_;
+    const qsizetype header_size = header_bytes(header);
     if (!with_cursor && s.display && area.width() >= 1 && area.height() >= 1 && area.width() <= kMaxSide &&
         area.height() <= kMaxSide) {
         // The recording's path, every tick: the server's pixels go straight into the BMP rows,
         // and the bytes of the last capture are written over when nobody holds them.
         const QRect clip = area & QRect(QPoint(0, 0), screen_size());
         const qsizetype stride = (qsizetype(area.width()) * 3 + 3) / 4 * 4;
-        const qsizetype total = kBmpHeaderBytes + stride * area.height();
+        const qsizetype total = header_size + stride * area.height();
         if (!clip.isEmpty() && s.shm_usable) {
             QByteArray& buffer = s.free_bmp_buffer(total);
             auto* bytes = reinterpret_cast<unsigned char*>(buffer.data());
-            unsigned char* rows = bytes + kBmpHeaderBytes;
+            unsigned char* rows = bytes + header_size;
             if (s.grab_into_bmp(clip, area, rows, stride)) {
-                write_bmp24_header(bytes, area.width(), area.height());
+                write_bmp24_header(bytes, area.width(), area.height(), header);
                 clear_outside(rows, stride, area, clip);
                 return buffer;
             }
@@ -555,7 +562,15 @@ QByteArray ScreenCapturer::capture_bmp(const QRect& area, bool with_cursor) {
     QImage image = capture(area);
     if (image.isNull()) return {};
     if (with_cursor) draw_cursor_into(image, area.topLeft());
-    return encode_bmp24(image);
+    QByteArray bytes = encode_bmp24(image);
+    if (header == BmpHeader::with_colour_entry && bytes.size() >= kBmpHeaderBytes) {
+        // The same rows behind the longer header.
+        QByteArray longer(header_size, '\0');
+        write_bmp24_header(reinterpret_cast<unsigned char*>(longer.data()), image.width(), image.height(), header);
+        longer.append(QByteArrayView(bytes).sliced(kBmpHeaderBytes));
+        bytes = std::move(longer);
+    }
+    return bytes;
 }
 
 void ScreenCapturer::release_picture_buffers() {

@@ -22,6 +22,9 @@
 
 namespace platform {
 
+// The header of the BMP bytes a capture gives.
+enum class BmpHeader { plain, with_colour_entry };
+
 // An X window id; 0 means none.
 using X11Window = quint64;
 
@@ -55,8 +58,9 @@ public:
     // capture() as 24-bit BMP bytes, with the cursor drawn when asked; empty on failure. Without
     // the cursor the server's pixels go straight into the BMP rows, into one of two buffers
     // that the capturer keeps and reuses once the caller no longer holds it (bytes the caller
-    // still holds are never written over).
-    QByteArray capture_bmp(const QRect& area_in_root, bool with_cursor);
+    // still holds are never written over). The header is the common 54-byte one, or the bitmap
+    // helper's 58-byte layout (four zero bytes of a colour entry before the pixels).
+    QByteArray capture_bmp(const QRect& area_in_root, bool with_cursor, BmpHeader header = BmpHeader::plain);
     // Lets the two buffers of capture_bmp go (a recording ended).
     void release_picture_buffers();
 

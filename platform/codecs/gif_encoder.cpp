@@ -5,6 +5,7 @@
 #include "platform/codecs/gif_lzw.h"
 #include "platform/codecs/gif_quantizer.h"
 #include "platform/codecs/pixel_view.h"
+#include "platform/sys/diagnostics.h"
 
 #include <QIODevice>
 
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <chrono>
 #include <new>
 #include <numeric>
 #include <thread>
@@ -21,6 +23,9 @@
 namespace platform {
 
 namespace {
+
+// Times in the encoder's diagnostics count from the program's start.
+const auto diagnostics_epoch = std::chrono::steady_clock::now();
 
 // A colour table: the transparent entry first (when it has one), then its colours, the most
 // used first, so that a frame using few of them needs only short codes.
@@ -261,6 +266,7 @@ struct GifEncoder::State {
                 for (std::size_t i = 1; i < jobs.size() && static_cast<int>(i) < lookahead; ++i) ahead.push_back(jobs[i]);
             }
             lock.unlock();
+            const auto ts = std::chrono::steady_clock::now();
             bool ok = true;
             try {
                 if (job->failed) {
@@ -277,6 +283,13 @@ struct GifEncoder::State {
                 }
             } catch (...) {
                 ok = false;  // out of memory, in practice
+            }
+            if (diagnostics_enabled()) {
+                const auto since = [](std::chrono::steady_clock::time_point at) {
+                    return long(std::chrono::duration_cast<std::chrono::microseconds>(at - diagnostics_epoch).count());
+                };
+                diagnostic("GIF encoder: stage %d frame %d: %ld..%ld us", int(stage), job->index, since(ts),
+                           since(std::chrono::steady_clock::now()));
             }
             lock.lock();
             if (!ok) job->failed = true;

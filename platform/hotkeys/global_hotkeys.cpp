@@ -153,7 +153,7 @@ int GlobalHotkeys::register_key(int modifiers, int virtual_key) {
     if (modifiers & key_alt) grab.modifiers |= XCB_MOD_MASK_1;
     for (const Grab& held : s.grabs) {
         if (held.keycode == grab.keycode && held.modifiers == grab.modifiers) {
-            s.failure = HotkeyFailure::taken;
+            s.failure = HotkeyFailure::ours;
             return 0;
         }
     }

@@ -17,7 +17,8 @@ enum class HotkeyFailure {
     none,
     no_display,   // not on X11
     unknown_key,  // code 0, or no key of the keyboard gives that code
-    taken,        // another program (or an earlier registration of ours) holds the combination
+    taken,        // another program holds the combination
+    ours,         // an earlier registration of this object holds it
     failed,       // the server refused for another reason
 };
 

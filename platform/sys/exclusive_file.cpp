@@ -28,31 +28,44 @@ ExclusiveFile& ExclusiveFile::operator=(ExclusiveFile&& other) noexcept {
 ExclusiveFile::Result ExclusiveFile::open(const QString& path) {
     close();
     const QByteArray name = QFile::encodeName(path);
-    int fd;
-    do {
-        fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return Result::failed;
+    // The holder of a file may swap a new file in under the same name (the frame store's
+    // replacement renames a locked file over its locked working file). A lock taken on the
+    // inode the name held a moment ago guards nothing, so the name is looked up again after
+    // locking and the open is repeated when it moved on.
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        int fd;
+        do {
+            fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        } while (fd < 0 && errno == EINTR);
+        if (fd < 0) return Result::failed;
 
-    // Only regular files: a device or a pipe is nothing to lock and work on.
-    struct stat status {};
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        ::close(fd);
-        return Result::failed;
-    }
+        // Only regular files: a device or a pipe is nothing to lock and work on.
+        struct stat status {};
+        if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+            ::close(fd);
+            return Result::failed;
+        }
 
-    int locked;
-    do {
-        locked = ::flock(fd, LOCK_EX | LOCK_NB);
-    } while (locked != 0 && errno == EINTR);
-    if (locked != 0) {
-        const bool held = errno == EWOULDBLOCK;
-        ::close(fd);
-        return held ? Result::held_by_other : Result::failed;
+        int locked;
+        do {
+            locked = ::flock(fd, LOCK_EX | LOCK_NB);
+        } while (locked != 0 && errno == EINTR);
+        if (locked != 0) {
+            const bool held = errno == EWOULDBLOCK;
+            ::close(fd);
+            return held ? Result::held_by_other : Result::failed;
+        }
+        struct stat named {};
+        if (::lstat(name.constData(), &named) != 0 || named.st_dev != status.st_dev ||
+            named.st_ino != status.st_ino) {
+            ::close(fd);
+            continue;
+        }
+        fd_ = fd;
+        path_ = path;
+        return Result::opened;
     }
-    fd_ = fd;
-    path_ = path;
-    return Result::opened;
+    return Result::failed;
 }
 
 void ExclusiveFile::close() {

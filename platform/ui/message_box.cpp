@@ -1,5 +1,6 @@
 #include "platform/ui/message_box.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -57,6 +58,14 @@ int answer_from_button(QMessageBox::StandardButton button) {
     }
 }
 
+// A box stands over the window it speaks for: the one given, else the modal window or the
+// active window of the program, so that it never opens apart from the program's windows.
+QWidget* box_parent(QWidget* parent) {
+    if (parent) return parent->window();
+    if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+    return QApplication::activeWindow();
+}
+
 }  // namespace
 
 QString message_box_title(const QString& title) {
@@ -68,7 +77,7 @@ int message_box(const QString& text, int flags, const QString& title, QWidget* p
     if (answerer()) return answerer()(text, flags, shown_title);
 
     const ButtonSet set = buttons_from_flags(flags);
-    QMessageBox box(icon_from_flags(flags), shown_title, text, set.buttons, parent);
+    QMessageBox box(icon_from_flags(flags), shown_title, text, set.buttons, box_parent(parent));
     box.setEscapeButton(set.escape);
     box.exec();
     QAbstractButton* clicked = box.clickedButton();
@@ -82,7 +91,7 @@ bool input_box(const QString& prompt, const QString& title, QString& value, QWid
     if (input_answerer()) return input_answerer()(prompt, shown_title, value);
 
     bool accepted = false;
-    const QString entered = QInputDialog::getText(parent, shown_title, prompt,
+    const QString entered = QInputDialog::getText(box_parent(parent), shown_title, prompt,
                                                   QLineEdit::Normal, value, &accepted);
     if (!accepted) return false;
     value = entered;

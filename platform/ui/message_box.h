@@ -22,6 +22,7 @@ enum MessageBoxFlags : int {
 enum MessageBoxAnswer : int { answer_ok = 1, answer_cancel = 2, answer_yes = 6, answer_no = 7 };
 
 // Shows a modal box and returns the button pressed. An empty title shows the program's name.
+// The box stands over parent, or without one over the program's modal or active window.
 // Closing a box without a button counts as its last choice (No, Cancel, or OK).
 int message_box(const QString& text, int flags = mb_ok, const QString& title = QString(),
                 QWidget* parent = nullptr);

@@ -1,11 +1,16 @@
 #include "platform/ui/status_bar.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 
 namespace platform {
 
 StatusBar::StatusBar(QWidget* parent) : QWidget(parent) {
+    // Opaque in the system's window colour, whatever its parent's background or what lies
+    // under it.
+    setPalette(QApplication::palette());
+    setAutoFillBackground(true);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

@@ -20,11 +20,17 @@ TrayIcon::~TrayIcon() = default;
 
 bool TrayIcon::available() { return QSystemTrayIcon::isSystemTrayAvailable(); }
 
-void TrayIcon::show(const QIcon& icon, const QString& tip) {
+void TrayIcon::set_icon(const QIcon& icon, const QString& tip) {
     icon_->setIcon(icon);
     icon_->setToolTip(tip);
+}
+
+void TrayIcon::show(const QIcon& icon, const QString& tip) {
+    set_icon(icon, tip);
     icon_->show();
 }
+
+QIcon TrayIcon::icon() const { return icon_->icon(); }
 
 void TrayIcon::hide() { icon_->hide(); }
 

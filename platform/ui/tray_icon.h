@@ -15,7 +15,11 @@ public:
     ~TrayIcon() override;
 
     static bool available();
+    // Gives the icon its picture and tip without showing it.
+    void set_icon(const QIcon& icon, const QString& tip);
+    // set_icon, then shows it (where a tray exists).
     void show(const QIcon& icon, const QString& tip);
+    QIcon icon() const;
     void hide();
     bool is_shown() const;
 

@@ -158,4 +158,52 @@ TEST_F(HotkeyRegistryTest, KeyCodeZeroRegistersNothingButKeepsTheName) {
     EXPECT_EQ(registry.entries()[0].id, 0);
 }
 
+// Why a key could not be had: the facility's own answer, or another of our names holding it.
+TEST_F(HotkeyReplaceTest, EachFailureSaysWhyAndTheMessageGroupsThem) {
+    app::HotkeyProblem answer = app::HotkeyProblem::other_program;
+    registry.set_facility({[this](int modifiers, int code) {
+                               if (refused.count(code)) return 0;
+                               live[next_id] = modifiers * 1000 + code;
+                               return next_id++;
+                           },
+                           [this](int id) { live.erase(id); },
+                           {},
+                           [&answer] { return answer; }});
+    refused = {118, 119};
+    registry.hotkey_register(0, 113, QStringLiteral("录制"));
+    registry.hotkey_register(0, 113, QStringLiteral("暂停"));  // the same key as "录制"
+    registry.hotkey_register(0, 118, QStringLiteral("截图"));  // held by another program
+    answer = app::HotkeyProblem::no_such_key;
+    registry.hotkey_register(1, 119, QStringLiteral("圈选"));  // not on this keyboard
+    const auto& entries = registry.entries();
+    ASSERT_EQ(entries.size(), 4u);
+    EXPECT_EQ(entries[0].problem, app::HotkeyProblem::none);
+    EXPECT_EQ(entries[1].problem, app::HotkeyProblem::own_hotkey);
+    EXPECT_EQ(entries[1].id, 0);
+    EXPECT_EQ(entries[2].problem, app::HotkeyProblem::other_program);
+    EXPECT_EQ(entries[3].problem, app::HotkeyProblem::no_such_key);
+    EXPECT_EQ(live_keys(), std::set<int>{113});
+
+    // Changing a key to one that another name holds is refused for that reason; to the key
+    // its own name holds, or to a key that only a released entry had, it works.
+    EXPECT_FALSE(registry.hotkey_replace(0, 113, QStringLiteral("截图")));
+    EXPECT_EQ(registry.last_problem(), app::HotkeyProblem::own_hotkey);
+    EXPECT_TRUE(registry.hotkey_replace(0, 113, QStringLiteral("录制")));
+    EXPECT_EQ(registry.last_problem(), app::HotkeyProblem::none);
+    EXPECT_TRUE(registry.hotkey_replace(0, 116, QStringLiteral("录制")));
+    EXPECT_TRUE(registry.hotkey_replace(0, 113, QStringLiteral("暂停")));
+    EXPECT_EQ(live_keys(), (std::set<int>{113, 116}));
+
+    const QString message = app::hotkey_failure_message({
+        {app::HotkeyProblem::no_such_key, QStringLiteral("圈选：Ctrl+Break")},
+        {app::HotkeyProblem::other_program, QStringLiteral("截图：F7")},
+        {app::HotkeyProblem::own_hotkey, QStringLiteral("暂停：F2")},
+        {app::HotkeyProblem::other_program, QStringLiteral("录制：F8")},
+    });
+    EXPECT_EQ(message, QStringLiteral("以下快捷键已被其他程序占用，注册失败：\n截图：F7\n录制：F8\n"
+                                      "以下快捷键已被本程序的其他快捷键使用，注册失败：\n暂停：F2\n"
+                                      "以下快捷键在本键盘上没有对应的按键，注册失败：\n圈选：Ctrl+Break"));
+    EXPECT_EQ(app::hotkey_failure_message({}), QString());
+}
+
 }  // namespace

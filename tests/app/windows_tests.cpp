@@ -73,22 +73,17 @@ TEST_F(AboutWindowTest, ShowsTheVersionAndReplacesEveryDesignText) {
     }
 }
 
-TEST_F(AboutWindowTest, PressingALinkOpensItsTargetAndKeepsTheBoxOpen) {
+TEST_F(AboutWindowTest, LinksWithoutATargetArePlainLabelsThatOpenNothing) {
     app::AboutWindow about;
     about.show();
-    auto* contact = about.findChild<QLabel*>(QStringLiteral("超链接框_QQ"));
-    auto* home = about.findChild<QLabel*>(QStringLiteral("超链接框_主页"));
-    EXPECT_EQ(contact->cursor().shape(), Qt::PointingHandCursor);
-
-    press(contact, Qt::RightButton);
-    EXPECT_TRUE(opened_.empty());
-
-    press(contact, Qt::LeftButton);
-    press(home, Qt::LeftButton);
-    ASSERT_EQ(opened_.size(), 2u);
-    EXPECT_TRUE(opened_[0].isValid());
-    EXPECT_TRUE(opened_[1].isValid());
-    EXPECT_NE(opened_[0], opened_[1]);
+    for (const char* name : {"超链接框_QQ", "超链接框_主页"}) {
+        auto* label = about.findChild<QLabel*>(QString::fromUtf8(name));
+        EXPECT_EQ(label->cursor().shape(), Qt::ArrowCursor) << name;
+        EXPECT_FALSE(label->font().underline()) << name;
+        press(label, Qt::LeftButton);
+        press(label, Qt::RightButton);
+    }
+    EXPECT_TRUE(opened_.empty()) << "no address of ours exists to open";
     EXPECT_TRUE(about.isVisible());
     EXPECT_EQ(about.result(), 0);
 }

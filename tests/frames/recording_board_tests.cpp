@@ -280,16 +280,22 @@ TEST_F(BoardRecordingTest, TargetChoosersDoNothingWhileRecordingOrPlaying) {
     frames::set_region_selector_screen_for_tests(QImage());
 }
 
-TEST_F(BoardRecordingTest, TicksWaitWhileALongOperationRuns) {
+TEST_F(BoardRecordingTest, TicksWaitWhileALongOperationRunsAndTheirTimeGoesToTheNextFrame) {
+    h().frames_per_second()->setCurrentText(QStringLiteral("5"));
     frames::record_button();
+    paint(green);
+    tick();
     {
         frames::BusyScope busy;
         paint(red);
         tick();
-        EXPECT_TRUE(frame_table.empty());
+        tick();
+        EXPECT_EQ(frame_table.count(), 1);
     }
     tick();
-    EXPECT_EQ(frame_table.count(), 1);
+    ASSERT_EQ(frame_table.count(), 2);
+    // Two ticks skipped and the one that stored it: the delays sum to the time recorded.
+    EXPECT_EQ(h().delays(), (std::vector<int>{200, 600}));
     frames::record_button();
 }
 

@@ -4,6 +4,8 @@
 #include "frames/save_window.h"
 #include "frames_test_support.h"
 #include "platform/codecs/gif_decoder.h"
+#include "platform/sys/diagnostics.h"
+#include "support/stderr_capture.h"
 
 #include "ui_recording_panel.h"
 #include "ui_save_window.h"
@@ -201,6 +203,38 @@ TEST_F(SaveWindowTest, DelaysAreWrittenInHundredthsCutTowardZero) {
     EXPECT_EQ(blocks.delays, (std::vector<int>{0, 123, 7, 0, 1}));
     EXPECT_EQ(messages.back().text, QStringLiteral("保存成功"));
     EXPECT_EQ(messages.back().title, QStringLiteral("提示："));
+}
+
+TEST_F(SaveWindowTest, AGifSaveWritesNothingOnStderrUnlessDiagnosticsAreAsked) {
+    platform::install_diagnostics_filter();
+    for (unsigned seed = 1; seed <= 6; ++seed) add_frame(noise(8, 6, seed), 100);
+    const QByteArray asked = qgetenv(platform::diagnostics_variable);
+    for (const bool diagnostics : {false, true}) {
+        SCOPED_TRACE(diagnostics);
+        if (diagnostics) {
+            qputenv(platform::diagnostics_variable, "1");
+        } else {
+            qunsetenv(platform::diagnostics_variable);
+        }
+        platform::reread_diagnostics_variable_for_tests();
+        test_support::StderrCapture capture;
+        ASSERT_TRUE(parse_gif_blocks(save_gif()).valid);
+        qWarning("a warning of Qt's");
+        const QByteArray written = capture.text();
+        EXPECT_EQ(messages.back().text, QStringLiteral("保存成功"));
+        if (diagnostics) {
+            EXPECT_TRUE(written.contains("GIF encoder:")) << written.constData();
+            EXPECT_TRUE(written.contains("a warning of Qt's")) << written.constData();
+        } else {
+            EXPECT_EQ(written, QByteArray());
+        }
+    }
+    if (asked.isNull()) {
+        qunsetenv(platform::diagnostics_variable);
+    } else {
+        qputenv(platform::diagnostics_variable, asked);
+    }
+    platform::reread_diagnostics_variable_for_tests();
 }
 
 TEST_F(SaveWindowTest, FramesArePaddedOrCutToTheBoard) {

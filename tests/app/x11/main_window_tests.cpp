@@ -3,6 +3,7 @@
 #include "board/settings_file.h"
 #include "frames/frame_panel.h"
 #include "frames/recording_panel.h"
+#include "platform/board/drawing_board.h"
 #include "platform/ini/ini_file.h"
 #include "platform/sys/paths.h"
 #include "platform/ui/status_bar.h"
@@ -12,6 +13,7 @@
 #include <QFile>
 #include <QMenuBar>
 #include <QProgressBar>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -183,6 +185,40 @@ TEST_F(MainWindowTest, ProgressBarFollowsResize) {
     const QWidget* client = ui().centralwidget;
     EXPECT_EQ(ui().进度条1->y(), client->height() - 26);
     EXPECT_EQ(ui().进度条1->width(), client->width());
+}
+
+TEST_F(MainWindowTest, BarsAndGripsStayAboveAFullHdFrameOnTheBoard) {
+    start();
+    platform::DrawingBoard* board = ui().主画板;
+    QImage frame(1920, 1080, QImage::Format_RGB32);
+    frame.fill(QColor(255, 0, 0));
+    ASSERT_TRUE(board->set_board_size(1920, 1080));
+    board->draw_picture(frame, 0, 0, 1920, 1080);
+    QTest::qWait(100);
+    QApplication::processEvents();
+
+    // Above the board in the stacking order.
+    const QObjectList order = ui().centralwidget->children();
+    for (QWidget* piece : std::initializer_list<QWidget*>{ui().进度条1, ui().控柄右, ui().控柄右下1, ui().控柄下,
+                                                          ui().状态条1}) {
+        EXPECT_GT(order.indexOf(piece), order.indexOf(board)) << piece->objectName().toStdString();
+    }
+    // On the screen: no pixel of the frame shows through the bars.
+    QScreen* screen = window->screen();
+    for (QWidget* bar : std::initializer_list<QWidget*>{ui().进度条1, ui().状态条1}) {
+        SCOPED_TRACE(bar->objectName().toStdString());
+        const QPoint at = bar->mapToGlobal(QPoint(0, 0));
+        const QImage shown = screen->grabWindow(0, at.x(), at.y(), bar->width(), bar->height()).toImage();
+        ASSERT_FALSE(shown.isNull());
+        int red = 0;
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x) red += shown.pixel(x, y) == qRgb(255, 0, 0);
+        }
+        EXPECT_EQ(red, 0);
+    }
+    // ...and the board shows beside them.
+    const QPoint inside = board->mapToGlobal(QPoint(20, 20));
+    EXPECT_EQ(screen->grabWindow(0, inside.x(), inside.y(), 1, 1).toImage().pixel(0, 0), qRgb(255, 0, 0));
 }
 
 TEST_F(MainWindowTest, WorkingFrameFileLivesAsLongAsTheWindow) {

@@ -68,6 +68,23 @@ TEST_F(ProgramProcessTest, EachRunningCopyHoldsItsOwnWorkingFileAndDeletesIt) {
     EXPECT_FALSE(QFile::exists(path("DOvad.lz")));
 }
 
+TEST_F(ProgramProcessTest, ANormalRunPrintsNothingOnStderr) {
+    processes.push_back(std::make_unique<QProcess>());
+    QProcess& program = *processes.back();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("WELKMOOR_DIAGNOSTICS"));
+    // What Qt says about a missing runtime folder is one of the warnings a user used to see.
+    environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    program.setProcessEnvironment(environment);
+    program.start(exe(), {});
+    ASSERT_TRUE(program.waitForStarted(5000));
+    ASSERT_TRUE(wait_for([&] { return QFile::exists(path("DOvad.lz")); }));
+    QTest::qWait(300);
+    terminate(program);
+    EXPECT_EQ(program.readAllStandardError(), QByteArray());
+    EXPECT_EQ(program.readAllStandardOutput(), QByteArray());
+}
+
 TEST_F(ProgramProcessTest, LeftoverWorkingFileIsReusedAndEmptied) {
     {
         QFile leftover(path("DOvad.lz"));

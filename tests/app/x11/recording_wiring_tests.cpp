@@ -109,12 +109,19 @@ TEST_F(HotkeyRecordingTest, KeysDoNothingWhileBusyOrWhileTheRegionSelectorIsOpen
         EXPECT_FALSE(recording());
     }
     bool tapped = false;
-    QTimer::singleShot(0, [&] {
+    // Once the selector is on the screen (the screen settles first).
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
         frames::RegionSelector* selector = frames::active_region_selector();
-        ASSERT_NE(selector, nullptr);
+        if (!selector) return;
+        poll.stop();
         tap_and_settle(XK_F2);
         tapped = true;
         QTest::keyClick(selector, Qt::Key_Escape);
+    });
+    poll.start(5);
+    QTimer::singleShot(5000, [] {
+        if (frames::active_region_selector()) QTest::keyClick(frames::active_region_selector(), Qt::Key_Escape);
     });
     frames::select_record_region();
     EXPECT_TRUE(tapped);
@@ -179,6 +186,36 @@ TEST_F(HotkeyRecordingTest, AKeyHeldByAnotherProgramIsReportedAndTheOldKeyKept) 
     EXPECT_TRUE(test_x11::wait_until([pause] { return pause->text() == QString::fromUtf8(frames::continue_caption); }));
     client.tap(XK_F2);
     ASSERT_TRUE(test_x11::wait_until([] { return !recording(); }));
+}
+
+TEST_F(HotkeyRecordingTest, AKeyAnotherOfOurHotKeysHoldsIsReportedAsOurs) {
+    app::SettingsWindow settings_window(window.get());
+    settings_window.ui()->组合框_暂停->setEditText(QStringLiteral("F2"));  // the record key
+    settings_window.ui()->按钮2->click();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0], QStringLiteral("以下快捷键已被本程序的其他快捷键使用，注册失败：\n暂停：F2"));
+    EXPECT_EQ(settings::read(settings::hotkey_pause), QStringLiteral("F3"));
+    // F2 still records, once.
+    tap_and_settle(XK_F2);
+    EXPECT_TRUE(recording());
+    tap_and_settle(XK_F2);
+    EXPECT_FALSE(recording());
+}
+
+TEST_F(HotkeyRecordingTest, TheWindowsOwnIconGoesToTheTrayWhenARecordingStarts) {
+    ASSERT_FALSE(window->windowIcon().isNull());
+    EXPECT_FALSE(window->windowIcon().pixmap(32, 32).isNull());
+    // Recording the screen with "录制时最小化(&F)" checked.
+    frames::recording_panel()->ui()->选择框_录画板->click();
+    window->ui()->菜单_录制时最小化->setChecked(true);
+    EXPECT_TRUE(window->tray_icon().icon().isNull());
+    frames::record_button();
+    ASSERT_TRUE(recording());
+    const QIcon tray = window->tray_icon().icon();
+    ASSERT_FALSE(tray.isNull());
+    EXPECT_EQ(tray.pixmap(32, 32).toImage(), window->windowIcon().pixmap(32, 32).toImage());
+    frames::record_button();
+    EXPECT_FALSE(recording());
 }
 
 class BitmapCaptureTest : public ::testing::Test {
@@ -247,9 +284,12 @@ TEST_F(BitmapCaptureTest, ClientAreaCaptureShowsWhatCoversItAndFreesItsBitmaps) 
     ASSERT_EQ(image.size(), QSize(90, 60));
     EXPECT_EQ(image.pixel(5, 5), qRgb(0, 0, 255));
     EXPECT_EQ(image.pixel(80, 50), qRgb(255, 0, 0));
+    // The recording's direct grab of the client rectangle gives the very same bytes.
+    EXPECT_EQ(frames::capture_client_area(window), bytes);
 
     client.set_wm_state(window, 3);
     EXPECT_TRUE(app::capture_client_area_through_bitmaps(window).isEmpty());
+    EXPECT_TRUE(frames::capture_client_area(window).isEmpty());
     EXPECT_TRUE(app::capture_client_area_through_bitmaps(0).isEmpty());
 
     // A window that is gone gives nothing, and the X error that asking about it raises does
@@ -257,6 +297,7 @@ TEST_F(BitmapCaptureTest, ClientAreaCaptureShowsWhatCoversItAndFreesItsBitmaps) 
     XDestroyWindow(client.display, window);
     XSync(client.display, False);
     EXPECT_TRUE(app::capture_client_area_through_bitmaps(window).isEmpty());
+    EXPECT_TRUE(frames::capture_client_area(window).isEmpty());
     EXPECT_EQ(bitmaps.bitmap_capture(window, 24), 0u);
     const app::BitmapHandle screen = bitmaps.bitmap_capture();
     EXPECT_EQ(bitmaps.bitmap_width(screen), 1280);

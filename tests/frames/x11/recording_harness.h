@@ -17,6 +17,7 @@
 #include "frames/recording.h"
 #include "frames/recording_panel.h"
 #include "frames/recording_targets.h"
+#include "frames/region_selector.h"
 #include "platform/codecs/bmp.h"
 #include "platform/sys/paths.h"
 #include "platform/ui/message_box.h"
@@ -25,6 +26,9 @@
 #include "platform/ui/tray_icon.h"
 
 #include <QAction>
+#include <QElapsedTimer>
+#include <QTest>
+#include <QTimer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -32,6 +36,7 @@
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -163,5 +168,27 @@ private:
         return panel().findChild<T*>(QString::fromUtf8(name));
     }
 };
+
+// Runs action on the region selector once it is on the screen (opening it first lets the
+// screen settle, which runs queued calls), or gives up after a few seconds; a selector left open
+// then is left with Esc.
+inline void when_region_selector_opens(std::function<void(frames::RegionSelector&)> action) {
+    auto* poll = new QTimer;
+    poll->setInterval(5);
+    auto started = std::make_shared<QElapsedTimer>();
+    started->start();
+    QObject::connect(poll, &QTimer::timeout, [poll, started, action] {
+        frames::RegionSelector* s = frames::active_region_selector();
+        if (!s && started->elapsed() < 5000) return;
+        poll->stop();
+        poll->deleteLater();
+        if (s) action(*s);
+    });
+    poll->start();
+    QTimer::singleShot(10000, [] {
+        for (int i = 0; i < 3 && frames::active_region_selector(); ++i)
+            QTest::keyClick(frames::active_region_selector(), Qt::Key_Escape);
+    });
+}
 
 }  // namespace recording_test

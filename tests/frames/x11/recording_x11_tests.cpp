@@ -195,9 +195,8 @@ TEST_F(X11RecordingTest, PickingFollowsThePointerAndTheClickPicksAndPreviews) {
 
 TEST_F(X11RecordingTest, ChosenRegionBecomesTheTargetAndIsPreviewed) {
     client.show(QRect(100, 100, 200, 150), rgb_green);
-    QTimer::singleShot(0, [] {
-        frames::RegionSelector* s = frames::active_region_selector();
-        ASSERT_NE(s, nullptr);
+    recording_test::when_region_selector_opens([](frames::RegionSelector& selector) {
+        frames::RegionSelector* s = &selector;
         EXPECT_TRUE(frames::region_selector_open());
         QMouseEvent hover(QEvent::MouseMove, QPointF(100, 100), s->mapToGlobal(QPointF(100, 100)), Qt::NoButton,
                           Qt::NoButton, Qt::NoModifier);
@@ -206,10 +205,6 @@ TEST_F(X11RecordingTest, ChosenRegionBecomesTheTargetAndIsPreviewed) {
         QTest::mouseMove(s, QPoint(299, 249));
         QTest::mouseRelease(s, Qt::LeftButton, {}, QPoint(299, 249));
         QTest::keyClick(s, Qt::Key_Return);
-    });
-    QTimer::singleShot(5000, [] {
-        for (int i = 0; i < 3 && frames::active_region_selector(); ++i)
-            QTest::keyClick(frames::active_region_selector(), Qt::Key_Escape);
     });
     frames::select_record_region();
     EXPECT_EQ(frames::record_region, (frames::RegionRect{100, 100, 299, 249}));
@@ -241,9 +236,8 @@ TEST_F(X11RecordingTest, MinimisedWhileRecordingAndRestoredAfter) {
 // Drives the region selector that select_record_region opens: draws from one point to another
 // and confirms with Enter; leaves it if anything went wrong.
 void choose_region_with_selector(QPoint from, QPoint to) {
-    QTimer::singleShot(0, [from, to] {
-        frames::RegionSelector* s = frames::active_region_selector();
-        ASSERT_NE(s, nullptr);
+    recording_test::when_region_selector_opens([from, to](frames::RegionSelector& selector) {
+        frames::RegionSelector* s = &selector;
         QMouseEvent hover(QEvent::MouseMove, QPointF(from), s->mapToGlobal(QPointF(from)), Qt::NoButton,
                           Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(s, &hover);
@@ -251,10 +245,6 @@ void choose_region_with_selector(QPoint from, QPoint to) {
         QTest::mouseMove(s, to);
         QTest::mouseRelease(s, Qt::LeftButton, {}, to);
         QTest::keyClick(s, Qt::Key_Return);
-    });
-    QTimer::singleShot(5000, [] {
-        for (int i = 0; i < 3 && frames::active_region_selector(); ++i)
-            QTest::keyClick(frames::active_region_selector(), Qt::Key_Escape);
     });
     frames::select_record_region();
 }

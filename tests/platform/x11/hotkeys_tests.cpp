@@ -126,9 +126,9 @@ TEST_F(HotkeysTest, KeyHeldByAnotherProgramFailsToRegister) {
     EXPECT_GT(id, 0);
     // ...and then the other program cannot take it.
     EXPECT_FALSE(client.grab_key(XK_F10, 0));
-    // Registering the same combination twice fails too.
+    // Registering the same combination twice fails too, and says it is ours.
     EXPECT_EQ(hotkeys.register_key(0, kF10), 0);
-    EXPECT_EQ(hotkeys.last_failure(), HotkeyFailure::taken);
+    EXPECT_EQ(hotkeys.last_failure(), HotkeyFailure::ours);
 }
 
 TEST_F(HotkeysTest, ReleaseFreesTheKey) {

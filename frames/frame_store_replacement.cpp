@@ -1,0 +1,206 @@
+#include "frames/frame_store_replacement.h"
+
+#include "frames/frame_store.h"
+#include "frames/frame_store_io.h"
+#include "platform/codecs/digest.h"
+#include "platform/sys/exclusive_file.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace frames {
+
+namespace {
+
+bool fail_commit = false;
+bool always_named = false;
+
+// A hidden name beside the working file that no file has yet; empty when none was found.
+QByteArray new_hidden_name(const QString& working_path) {
+    const QFileInfo info(working_path);
+    const QString base = info.absolutePath() + QStringLiteral("/.") + info.fileName() +
+                         QStringLiteral(".new-");
+    const QString hex = QString::number(QRandomGenerator::system()->generate64(), 16);
+    return QFile::encodeName(base + hex);
+}
+
+// Opens the second file: unnamed in the working file's folder when the file system can, else
+// under a new hidden name (filled into name). -1 on failure.
+int open_second_file(const QString& working_path, QByteArray& name) {
+    name.clear();
+    const QByteArray folder = QFile::encodeName(QFileInfo(working_path).absolutePath());
+    int fd = -1;
+    if (!always_named) {
+        do {
+            fd = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        } while (fd < 0 && errno == EINTR);
+        if (fd >= 0) return fd;
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return -1;
+    }
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const QByteArray candidate = new_hidden_name(working_path);
+        do {
+            fd = ::open(candidate.constData(),
+                        O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        } while (fd < 0 && errno == EINTR);
+        if (fd >= 0) {
+            name = candidate;
+            return fd;
+        }
+        if (errno != EEXIST) return -1;
+    }
+    return -1;
+}
+
+// Gives the unnamed file fd a new hidden name beside the working file; empty on failure.
+QByteArray link_unnamed(int fd, const QString& working_path) {
+    const QByteArray source = QByteArrayLiteral("/proc/self/fd/") + QByteArray::number(fd);
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const QByteArray name = new_hidden_name(working_path);
+        if (::linkat(AT_FDCWD, source.constData(), AT_FDCWD, name.constData(),
+                     AT_SYMLINK_FOLLOW) == 0) {
+            return name;
+        }
+        if (errno != EEXIST) break;
+    }
+    return {};
+}
+
+int dup2_retrying(int from, int to) {
+    int result;
+    do {
+        result = ::dup2(from, to);
+    } while (result < 0 && errno == EINTR);
+    return result;
+}
+
+}  // namespace
+
+FrameStoreReplacement::FrameStoreReplacement() {
+    if (!frame_file_open() || frame_file_path.isEmpty()) return;
+    fd_ = open_second_file(frame_file_path, named_path_);
+    if (fd_ < 0) return;
+    // Locked from the start: once it carries the working file's name it must already be held,
+    // and a copy starting meanwhile must not take a named one for a stale leftover.
+    int locked;
+    do {
+        locked = ::flock(fd_, LOCK_EX | LOCK_NB);
+    } while (locked != 0 && errno == EINTR);
+    ok_ = locked == 0;
+}
+
+FrameStoreReplacement::~FrameStoreReplacement() { discard(); }
+
+void FrameStoreReplacement::discard() {
+    if (!named_path_.isEmpty()) ::unlink(named_path_.constData());
+    named_path_.clear();
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    ok_ = false;
+}
+
+bool FrameStoreReplacement::ok() const { return ok_; }
+
+bool FrameStoreReplacement::add(QByteArrayView picture, int delay_ms) {
+    if (!ok_) return false;
+    // Picture and separator in one write, as in the working file.
+    iovec parts[2] = {
+        {const_cast<char*>(picture.data()), static_cast<std::size_t>(picture.size())},
+        {const_cast<char*>(FRAME_SEPARATOR.data()), FRAME_SEPARATOR.size()},
+    };
+    if (!write_frame_file_at(fd_, size_, parts, 2)) {
+        discard();  // frees the space at once: the disk may well be full
+        return false;
+    }
+    FrameRecord record;
+    record.file_offset = size_;
+    record.picture_length = picture.size();
+    record.delay_ms = delay_ms;
+    record.picture_key = platform::digest_text(picture);
+    table_.append(record);
+    size_ += picture.size() + static_cast<std::int64_t>(FRAME_SEPARATOR.size());
+    return true;
+}
+
+bool FrameStoreReplacement::commit() {
+    if (!ok_ || !frame_file_open()) {
+        discard();
+        return false;
+    }
+    const int working_fd = frame_file_no();
+    QByteArray name = named_path_;
+    if (name.isEmpty()) name = link_unnamed(fd_, frame_file_path);
+    if (name.isEmpty()) {
+        discard();
+        return false;
+    }
+    named_path_ = name;  // removed by discard() should anything below fail
+
+    // The old file stays open (and locked) through a second descriptor until the new one holds
+    // both the working descriptor and the name; so either step can be undone.
+    const int old_file = ::fcntl(working_fd, F_DUPFD_CLOEXEC, 0);
+    if (old_file < 0) {
+        discard();
+        return false;
+    }
+    if (dup2_retrying(fd_, working_fd) < 0) {
+        ::close(old_file);
+        discard();
+        return false;
+    }
+    const QByteArray working_name = QFile::encodeName(frame_file_path);
+    const bool renamed = !fail_commit && ::rename(name.constData(), working_name.constData()) == 0;
+    fail_commit = false;
+    if (!renamed) {
+        // The working descriptor goes back to the old file; its lock was never given up.
+        dup2_retrying(old_file, working_fd);
+        ::close(old_file);
+        discard();
+        return false;
+    }
+    named_path_.clear();
+    ::close(old_file);  // the old file's lock goes with its last descriptor
+    ::close(fd_);       // the working descriptor shares the new file's lock
+    fd_ = -1;
+    ok_ = false;
+    ::lseek(working_fd, 0, SEEK_END);
+    frame_table = std::move(table_);
+    table_ = FrameTable();
+    mark_frame_store_consistent();
+    return true;
+}
+
+void FrameStoreReplacement::fail_next_commit_for_tests() { fail_commit = true; }
+
+void FrameStoreReplacement::name_second_files_for_tests(bool named) { always_named = named; }
+
+bool is_replacement_file_name(const QString& name) {
+    static const QRegularExpression pattern(
+        QStringLiteral("^\\.DOvad[0-9]*\\.lz\\.new-[0-9a-f]+$"));
+    return pattern.match(name).hasMatch();
+}
+
+void remove_stale_replacement_files(const QString& folder) {
+    if (folder.isEmpty()) return;
+    const QStringList names =
+        QDir(folder).entryList({QStringLiteral(".DOvad*")}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : names) {
+        if (!is_replacement_file_name(name)) continue;
+        const QString path = folder + QLatin1Char('/') + name;
+        platform::ExclusiveFile file;
+        // A running copy that streams into it holds its lock; only an unheld file goes, and
+        // it goes while we hold the lock, so nobody can take it up in between.
+        if (file.open(path) != platform::ExclusiveFile::Result::opened) continue;
+        ::unlink(QFile::encodeName(path).constData());
+    }
+}
+
+}  // namespace frames
