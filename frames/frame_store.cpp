@@ -3,6 +3,7 @@
 #include "frames/frame_store_io.h"
 
 #include "frames/frame_panel.h"
+#include "frames/frame_writer.h"
 #include "platform/codecs/digest.h"
 #include "platform/sys/exclusive_file.h"
 #include "platform/sys/paths.h"
@@ -170,18 +171,29 @@ bool record_fits(const FrameRecord& record, std::int64_t size) {
 
 }  // namespace
 
-bool frame_file_open() { return working_file.is_open(); }
+bool frame_file_open() {
+    settle_frame_writes();
+    return working_file.is_open();
+}
 
-int frame_file_no() { return working_file.is_open() ? working_file.fd() : 0; }
+int frame_file_no() {
+    settle_frame_writes();
+    return working_file.is_open() ? working_file.fd() : 0;
+}
 
-bool frame_store_broken() { return broken; }
+bool frame_store_broken() {
+    settle_frame_writes();
+    return broken;
+}
 
 std::int64_t frame_file_length() {
+    settle_frame_writes();
     const int fd = open_fd();
     return fd < 0 ? -1 : file_size(fd);
 }
 
 bool open_working_frame_file() {
+    settle_frame_writes();
     working_file.close();
     broken = false;
     const QString folder = platform::program_folder();
@@ -213,11 +225,13 @@ bool open_working_frame_file() {
 }
 
 void close_and_delete_working_frame_file() {
+    settle_frame_writes();
     working_file.close();
     if (!frame_file_path.isEmpty()) QFile::remove(frame_file_path);
 }
 
 bool reopen_working_frame_file() {
+    settle_frame_writes();
     if (working_file.is_open()) return true;
     if (frame_file_path.isEmpty()) return false;
     if (working_file.open(frame_file_path) != platform::ExclusiveFile::Result::opened) return false;
@@ -298,6 +312,11 @@ bool replace_frame_picture(int n, QByteArrayView picture) {
 }
 
 bool append_frame_block(QByteArrayView picture, FrameRecord& record) {
+    settle_frame_writes();
+    return append_frame_block_from_writer(picture, record);
+}
+
+bool append_frame_block_from_writer(QByteArrayView picture, FrameRecord& record) {
     const int fd = open_fd();
     if (fd < 0 || broken) return false;
     const std::int64_t size = file_size(fd);
@@ -335,6 +354,7 @@ bool add_frame_picture(QByteArrayView picture, int position, bool refresh, int d
 }
 
 bool delete_frame_block(std::int64_t offset, std::int64_t length) {
+    settle_frame_writes();
     const int fd = open_fd();
     if (fd < 0 || broken) return false;
     const std::int64_t size = file_size(fd);
@@ -354,6 +374,7 @@ bool delete_frame_block(std::int64_t offset, std::int64_t length) {
 }
 
 bool reset_frame_store() {
+    settle_frame_writes();
     frame_table.clear();
     const int fd = open_fd();
     if (fd < 0) return false;
@@ -365,6 +386,7 @@ bool reset_frame_store() {
 }
 
 bool copy_working_frame_file_to(const QString& target) {
+    settle_frame_writes();
     const int fd = open_fd();
     if (fd < 0) return false;
     const std::int64_t size = file_size(fd);

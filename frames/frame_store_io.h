@@ -1,7 +1,11 @@
 #pragma once
 // Low-level calls of the frame store for code that writes frame files beside it (the
 // all-or-nothing replacement). Not for other callers: they go through frame_store.h.
-// Thread: the user-interface thread only.
+// Thread: the user-interface thread only, but for append_frame_block_from_writer.
+#include "frames/frame_table.h"
+
+#include <QByteArrayView>
+
 #include <cstdint>
 #include <sys/uio.h>
 
@@ -15,5 +19,9 @@ bool write_frame_file_at(int fd, std::int64_t offset, iovec* parts, int count);
 // The working file has just been replaced whole by content that matches frame_table: writes
 // are allowed again even if an earlier I/O error had stopped them.
 void mark_frame_store_consistent();
+
+// append_frame_block for the recording's writer thread (frame_writer.h), which runs it while
+// the user-interface thread waits for it before any other store call.
+bool append_frame_block_from_writer(QByteArrayView picture, FrameRecord& record);
 
 }  // namespace frames
