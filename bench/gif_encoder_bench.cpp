@@ -200,7 +200,20 @@ struct Result {
     qint64 bytes = -1;
     double psnr = -1;
     double seconds = -1;
+    std::vector<double> marks;  // PSNR of frames 1, 50 and 100 (those the scene has)
 };
+
+// The frames whose own PSNR shows a drift over the animation.
+constexpr std::size_t kMarkFrames[] = {0, 49, 99};
+
+std::vector<double> mark_psnrs(const std::vector<QImage>& source, const std::vector<QImage>& decoded) {
+    std::vector<double> marks;
+    for (std::size_t i : kMarkFrames) {
+        if (i >= source.size() || i >= decoded.size()) break;
+        marks.push_back(psnr({source[i]}, {decoded[i]}));
+    }
+    return marks;
+}
 
 void print(const Result& r, qint64 reference) {
     if (r.bytes < 0) {
@@ -209,8 +222,13 @@ void print(const Result& r, qint64 reference) {
     }
     const QString quality = r.psnr < 0 ? QString("n/a") : std::isinf(r.psnr) ? QString("lossless")
                                                                                 : QString::number(r.psnr, 'f', 2) + " dB";
-    std::printf("  %-38s %9lld bytes %6.1f %%  %-9s %6.2f s\n", qPrintable(r.tool), static_cast<long long>(r.bytes),
+    std::printf("  %-38s %9lld bytes %6.1f %%  %-9s %6.2f s", qPrintable(r.tool), static_cast<long long>(r.bytes),
                 reference > 0 ? 100.0 * double(r.bytes) / double(reference) : 100.0, qPrintable(quality), r.seconds);
+    if (!r.marks.empty()) {
+        std::printf("  frames 1/50/100:");
+        for (double m : r.marks) std::printf(std::isinf(m) ? " exact" : " %.1f", m);
+    }
+    std::printf("\n");
 }
 
 std::vector<QImage> decoded_frames(const QByteArray& gif) {
@@ -240,7 +258,9 @@ Result ours(const Scene& s, bool dither, int depth, const Options& o, QByteArray
     if (!encoder.finish()) return r;
     r.seconds = timer.elapsed() / 1000.0;
     r.bytes = out.size();
-    r.psnr = psnr(s.frames, decoded_frames(out));
+    const std::vector<QImage> decoded = decoded_frames(out);
+    r.psnr = psnr(s.frames, decoded);
+    r.marks = mark_psnrs(s.frames, decoded);
     return r;
 }
 
@@ -271,7 +291,9 @@ Result ffmpeg(const Scene& s, const QString& raw, const QString& out, bool dithe
     r.seconds = timer.elapsed() / 1000.0;
     const QByteArray gif = read_all(out);
     r.bytes = gif.size();
-    r.psnr = psnr(s.frames, decoded_frames(gif));
+    const std::vector<QImage> decoded = decoded_frames(gif);
+    r.psnr = psnr(s.frames, decoded);
+    r.marks = mark_psnrs(s.frames, decoded);
     return r;
 }
 
@@ -285,7 +307,9 @@ Result gifsicle(const Scene& s, const QString& in, const QString& out, const QSt
     r.seconds = timer.elapsed() / 1000.0;
     const QByteArray gif = read_all(out);
     r.bytes = gif.size();
-    r.psnr = psnr(s.frames, decoded_frames(gif));
+    const std::vector<QImage> decoded = decoded_frames(gif);
+    r.psnr = psnr(s.frames, decoded);
+    r.marks = mark_psnrs(s.frames, decoded);
     return r;
 }
 

@@ -124,6 +124,7 @@ struct Job {
     bool global = false;
     std::vector<std::uint16_t> codes;
     bool keep_shown = false;  // dithered: placement compares with the source (kept till then)
+    std::vector<std::uint16_t> bounds;  // dithered: each changed pixel's own error (MapInput)
     bool exact = false;       // at most 256 colours: owed exactly (the source is kept till placement)
     double first_error = 0;   // the first frame: see State::global_error
 
@@ -147,9 +148,16 @@ constexpr double kServesRatio = 1.25;
 constexpr double kServesExact = 12.0;
 constexpr double kServesFirst = 2.0;
 // In a dithered frame, a changed pixel keeps what is shown when that is no further from the
-// frame than its new colour plus this much: dithering would otherwise make still-looking
-// areas flicker between neighbouring colours.
+// frame's pixel than its new colour plus kKeepShown: dithering would otherwise make
+// still-looking areas flicker between neighbouring colours. It must also lie within a bound of
+// the source pixel's own error to the palette (its nearest colour), never of the error that
+// dithering carried into it, so that a kept colour cannot drift away frame after frame.
 constexpr int kKeepShown = 48;
+constexpr int kKeepOwnFactor = 4;
+constexpr int kKeepOwnSlack = 192;
+inline bool keeps_shown(int shown_error, int new_error, int own_error) {
+    return shown_error <= new_error + kKeepShown && shown_error <= kKeepOwnFactor * own_error + kKeepOwnSlack;
+}
 // A frame uses only the first entries of its table when the error grows no more than this.
 constexpr double kPrefixRatio = 1.05;
 constexpr double kPrefixExtra = 1.0;
@@ -618,6 +626,10 @@ struct GifEncoder::State {
         input.previous = opaque ? PixelView{} : prev;
         input.rect = rect;
         input.dither = lossy && job.dither;
+        if (input.dither) {
+            job.bounds.resize(count);
+            input.bounds = job.bounds.data();
+        }
         map_to_palette(input, usable, job.codes.data());
         job.keep_shown = input.dither;
         job.exact = frame_exact;
@@ -801,7 +813,7 @@ struct GifEncoder::State {
         bool flexible = false;
         for (int y = 0; y < r.height(); ++y) {
             std::uint32_t* shown = screen.data() + static_cast<std::size_t>(r.top() + y) * sw + r.left();
-            const std::uint32_t* source = job.keep_shown
+            const std::uint32_t* source = job.keep_shown && job.bounds.size() == count
                 ? reinterpret_cast<const std::uint32_t*>(job.source.constScanLine(r.top() + y)) + r.left()
                 : nullptr;
             const std::size_t base = static_cast<std::size_t>(y) * r.width();
@@ -831,7 +843,8 @@ struct GifEncoder::State {
                     if (t >= 0 && shown[x] == colour) {
                         b = t;  // transparent shows the same
                     } else if (t >= 0 && source && (shown[x] >> 24) &&
-                               colour_distance(shown[x], source[x]) <= colour_distance(colour, source[x]) + kKeepShown) {
+                               keeps_shown(colour_distance(shown[x], source[x]), colour_distance(colour, source[x]),
+                                          job.bounds[base + x])) {
                         a = b = t;  // dithering moved the pixel; what is shown is as close to the frame
                     } else {
                         shown[x] = colour;
@@ -852,6 +865,7 @@ struct GifEncoder::State {
             }
         }
         job.codes = {};
+        job.bounds = {};
         job.source = QImage();
         job.flexible = flexible;
         if (right < 0) {

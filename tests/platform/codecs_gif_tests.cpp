@@ -696,6 +696,42 @@ TEST(CodecsGifEncoder, FewColoursAfterAnApproximatedFrameComeBackExactly) {
     }
 }
 
+TEST(CodecsGifEncoder, DitheredSlowlyChangingSceneDoesNotDrift) {
+    // A photo-like scene whose colours wander slowly, a step at a time here and there, as a
+    // camera's noise does: the pixels kept as shown must not wander off their source with it.
+    const int w = 96, h = 64, n = 100;
+    const QImage base = photo_like(w, h, 51);
+    std::mt19937 rng(52);
+    std::vector<Input> frames;
+    QImage f = base;
+    for (int i = 0; i < n; ++i) {
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                if (rng() % 4 != 0) continue;
+                const QRgb p = f.pixel(x, y);
+                const int step = rng() % 2 ? 1 : -1;
+                f.setPixel(x, y, qRgb(std::clamp(qRed(p) + step, 0, 255), std::clamp(qGreen(p) + step, 0, 255),
+                                      std::clamp(qBlue(p) + step, 0, 255)));
+            }
+        }
+        frames.push_back({f, 4, true});
+    }
+    const QByteArray gif = encode(frames, settings_for(base));
+    const DecodedGif d = decode_gif(gif);
+    ASSERT_TRUE(d.ok());
+    ASSERT_EQ(d.frames.size(), std::size_t(n));
+    const double first = psnr(d.frames[0], frames[0].image);
+    for (int i : {49, 99}) {
+        EXPECT_GE(psnr(d.frames[std::size_t(i)], frames[std::size_t(i)].image), first - 0.5)
+            << "frame " << i + 1 << " against frame 1 at " << first << " dB";
+    }
+    if (have_ffmpeg()) {
+        const std::vector<QImage> theirs = ffmpeg_frames(gif, w, h);
+        ASSERT_EQ(theirs.size(), std::size_t(n));
+        for (int i : {0, 49, 99}) EXPECT_TRUE(same_pixels(theirs[std::size_t(i)], d.frames[std::size_t(i)])) << i;
+    }
+}
+
 TEST(CodecsGifEncoder, RandomSequencesKeepTheirPromises) {
     // Random sequences of few, 256-ish, many and mixed colours with random changes: every frame
     // of at most 256 colours comes back exactly, the others closely, with their delays.
