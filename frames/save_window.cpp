@@ -355,7 +355,8 @@ void SaveWindow::gif_branch() {
             platform::GifFrame frame;
             frame.image = compose_export_image(picture);
             if (frame.image.isNull()) return false;
-            if (depth != 0) frame.image = platform::convert_colour_depth(frame.image, depth, dither);
+            // Reduced on the encoder's threads.
+            frame.colour_depth = depth;
             frame.delay_hundredths = frame_table.at(i).delay_ms / 10;
             frame.dither = dither;
             if (!encoder.add_frame(frame)) return false;

@@ -1,5 +1,6 @@
 #include "platform/codecs/gif_encoder.h"
 
+#include "platform/codecs/colour_depth.h"
 #include "platform/codecs/colour_map.h"
 #include "platform/codecs/frame_diff.h"
 #include "platform/codecs/gif_lzw.h"
@@ -10,6 +11,7 @@
 #include <QIODevice>
 
 #include <algorithm>
+#include <array>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -108,14 +110,18 @@ struct Bytes {
     }
 };
 
-enum class Stage { waiting, analysing, analysed, placing, placed, compressing, done };
+enum class Stage { raw, converting, waiting, analysing, analysed, placing, placed, compressing, done };
 
 struct Job {
     int index = 0;
     QImage source, previous;
     int delay = 0;
     bool dither = false;
+    int depth = 0;  // colour depth the frame is reduced to first (Stage::raw), 0 none
     Stage stage = Stage::waiting;
+    // Until the frame before has been reduced too: that frame, whose source then becomes this
+    // frame's previous.
+    std::shared_ptr<Job> before;
     bool failed = false;
 
     // Analysis: the changed rectangle, the palette and each pixel's index there.
@@ -198,9 +204,13 @@ struct GifEncoder::State {
     int lookahead = 1;       // frames the global table is made from (the first and those after it)
     bool finishing = false;  // no more frames will come
     QImage last_source;
+    std::shared_ptr<Job> last_job;  // the frame added last, while it may still be reduced
     bool header_written = false;
 
     std::mutex mutex;
+    // Seconds spent in each stage, summed over the frames (under mutex).
+    std::array<double, 9> busy_seconds{};
+    double writing_seconds = 0;
     std::condition_variable work;
     std::condition_variable progress;
     std::deque<JobPtr> jobs;  // in frame order; the front is the next to be written
@@ -252,9 +262,27 @@ struct GifEncoder::State {
             }
         }
         for (const JobPtr& job : jobs) {
+            if (job->stage == Stage::raw) {
+                job->stage = Stage::converting;
+                return job;
+            }
+        }
+        // A frame knows its previous once the frame before is reduced.
+        int known = 0;
+        for (const JobPtr& job : jobs) {
+            if (job->before && job->before->stage > Stage::converting) {
+                job->previous = job->before->source;
+                job->before.reset();
+            }
+            if (job->stage > Stage::converting && !job->before && known == job->index - jobs.front()->index) ++known;
+        }
+        for (const JobPtr& job : jobs) {
+            if (job->before || job->stage != Stage::waiting) continue;
             // The first frame waits for the frames its global table looks ahead to.
-            const bool ready = job->index == 0 ? (static_cast<int>(jobs.size()) >= lookahead || finishing) : global != nullptr;
-            if (job->stage == Stage::waiting && ready) {
+            const int count = static_cast<int>(jobs.size());
+            const bool ready = job->index == 0 ? (count >= lookahead || finishing) && known >= std::min(lookahead, count)
+                                               : global != nullptr;
+            if (ready) {
                 job->stage = Stage::analysing;
                 return job;
             }
@@ -279,6 +307,14 @@ struct GifEncoder::State {
             try {
                 if (job->failed) {
                     // A frame that failed is only carried to the writer, which reports it.
+                } else if (stage == Stage::converting) {
+                    // A frame that cannot be reduced fails; its source stays the next one's previous.
+                    QImage reduced = convert_colour_depth(job->source, job->depth, job->dither);
+                    if (reduced.isNull()) {
+                        ok = false;
+                    } else {
+                        job->source = std::move(reduced);
+                    }
                 } else if (stage == Stage::analysing) {
                     if (job->index == 0)
                         analyse_first(*job, ahead);
@@ -300,8 +336,13 @@ struct GifEncoder::State {
                            since(std::chrono::steady_clock::now()));
             }
             lock.lock();
+            busy_seconds[std::min<std::size_t>(static_cast<std::size_t>(stage), busy_seconds.size() - 1)] +=
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - ts).count();
             if (!ok) job->failed = true;
-            if (stage == Stage::analysing) {
+            if (stage == Stage::converting) {
+                job->stage = Stage::waiting;
+                if (job == last_job) last_source = job->source;
+            } else if (stage == Stage::analysing) {
                 job->stage = Stage::analysed;
                 if (job->index == 0) make_header(*job);
             } else if (stage == Stage::placing) {
@@ -1012,10 +1053,14 @@ struct GifEncoder::State {
 
     bool write(const QByteArray& bytes) {
         if (failed) return false;
+        const auto start = std::chrono::steady_clock::now();
         if (!writer(bytes.constData(), bytes.size())) {
             failed = true;
             error = QStringLiteral("the GIF file could not be written");
         }
+        const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        std::lock_guard lock(mutex);
+        writing_seconds += took;
         return !failed;
     }
 
@@ -1077,6 +1122,8 @@ bool GifEncoder::begin(const GifSettings& settings, GifWriter writer) {
     s.header_written = false;
     s.jobs.clear();
     s.next_to_place = 0;
+    s.busy_seconds = {};
+    s.writing_seconds = 0;
     s.global.reset();
     s.header.clear();
     // Before the first frame nothing is known to be shown (alpha 0 matches no palette colour).
@@ -1140,17 +1187,37 @@ bool GifEncoder::add_frame(const GifFrame& frame) {
     auto job = std::make_shared<Job>();
     job->index = s.added++;
     job->source = image;
-    job->previous = s.last_source;
     job->delay = std::clamp(frame.delay_hundredths, 0, 65535);
     job->dither = frame.dither;
-    s.last_source = image;
+    job->depth = frame.colour_depth;
+    if (job->depth != 0) job->stage = Stage::raw;
     {
         std::lock_guard lock(s.mutex);
+        // The previous frame as the frames are coded: reduced, once its worker has reduced it.
+        if (s.last_job && s.last_job->stage <= Stage::converting) {
+            job->before = s.last_job;
+        } else {
+            job->previous = s.last_source;
+        }
+        if (job->depth == 0) s.last_source = image;
+        s.last_job = job;
         s.jobs.push_back(std::move(job));
     }
     s.work.notify_one();
     s.flush(false);
     return !s.failed;
+}
+
+GifStageSeconds GifEncoder::stage_seconds() const {
+    State& s = *state_;
+    std::lock_guard lock(s.mutex);
+    GifStageSeconds t;
+    t.reducing = s.busy_seconds[static_cast<std::size_t>(Stage::converting)];
+    t.analysing = s.busy_seconds[static_cast<std::size_t>(Stage::analysing)];
+    t.placing = s.busy_seconds[static_cast<std::size_t>(Stage::placing)];
+    t.compressing = s.busy_seconds[static_cast<std::size_t>(Stage::compressing)];
+    t.writing = s.writing_seconds;
+    return t;
 }
 
 bool GifEncoder::finish() {
@@ -1168,6 +1235,7 @@ bool GifEncoder::finish() {
     s.stop_workers();
     s.running = false;
     s.last_source = QImage();
+    s.last_job.reset();
     s.screen = {};
     if (!s.header_written && !s.failed) {
         // No frames: the screen alone.

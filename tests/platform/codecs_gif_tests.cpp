@@ -561,6 +561,30 @@ TEST(CodecsGifEncoder, OutputDoesNotDependOnThreads) {
     EXPECT_EQ(encode(frames, s), one);
 }
 
+TEST(CodecsGifEncoder, ColourDepthOnTheEncodersThreadsEqualsReducingFirst) {
+    // Many frames, so that later frames are reduced while earlier ones are still analysed.
+    std::vector<Input> frames = screen_sequence(40, 30);
+    for (int i = 0; i < 12; ++i) frames.push_back({photo_like(40, 30, 11, i), 5, i % 3 != 0});
+    for (int bits : {1, 4, 8, 16}) {
+        for (int threads : {1, 6}) {
+            GifSettings s = settings_for(frames[0].image);
+            s.threads = threads;
+            std::vector<Input> reduced = frames;
+            for (Input& f : reduced) f.image = convert_colour_depth(f.image, bits, f.dither);
+            const QByteArray first = encode(reduced, s);
+            QByteArray on_threads;
+            GifEncoder encoder;
+            ASSERT_TRUE(encoder.begin(s, [&](const char* d, qsizetype n) {
+                on_threads.append(d, n);
+                return true;
+            }));
+            for (const Input& f : frames) ASSERT_TRUE(encoder.add_frame({f.image, f.delay, f.dither, bits}));
+            ASSERT_TRUE(encoder.finish());
+            EXPECT_EQ(on_threads, first) << bits << " bits, " << threads << " threads";
+        }
+    }
+}
+
 TEST(CodecsGifEncoder, LoopExtension) {
     const QImage image = filled(4, 4, 0xFF00FF00);
     struct Case {
