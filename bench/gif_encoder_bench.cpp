@@ -5,6 +5,8 @@
 #include "platform/codecs/gif_decoder.h"
 #include "platform/codecs/gif_encoder.h"
 
+#include "bench_support.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -43,22 +45,6 @@ struct Scene {
 };
 
 // ---------- scenes ----------
-
-void draw_cursor(QPainter& p, QPointF at) {
-    QPainterPath arrow;
-    arrow.moveTo(at);
-    arrow.lineTo(at + QPointF(0, 17));
-    arrow.lineTo(at + QPointF(4, 13));
-    arrow.lineTo(at + QPointF(8, 20));
-    arrow.lineTo(at + QPointF(10, 19));
-    arrow.lineTo(at + QPointF(6, 12));
-    arrow.lineTo(at + QPointF(12, 12));
-    arrow.closeSubpath();
-    p.setRenderHint(QPainter::Antialiasing, false);
-    p.setPen(Qt::black);
-    p.setBrush(Qt::white);
-    p.drawPath(arrow);
-}
 
 void draw_window(QPainter& p, QRect r, const QString& title, QColor title_colour, bool flat) {
     p.setRenderHint(QPainter::Antialiasing, false);
@@ -146,7 +132,7 @@ Scene screen_scene(int count, Look look) {
             for (int k = 0; k < 5; ++k) p.drawText(QPoint(70, 100 + 22 * k), QString("Menu item %1").arg(k + 1));
         }
         const double t = i / double(std::max(1, count - 1));
-        draw_cursor(p, QPointF(100 + 550 * t, 300 + 120 * std::sin(6.28 * t)));
+        bench_support::draw_cursor(p, QPointF(100 + 550 * t, 300 + 120 * std::sin(6.28 * t)));
         p.end();
         s.frames.push_back(frame);
     }

@@ -194,6 +194,13 @@ QImage decode_bmp(QByteArrayView bytes) {
     return image;
 }
 
+QSize bmp_picture_size(QByteArrayView bytes) {
+    const Fields f{reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()};
+    Layout l;
+    if (!read_layout(f, l)) return {};
+    return QSize(static_cast<int>(l.width), static_cast<int>(l.height));
+}
+
 QByteArray encode_bmp24(const QImage& source) {
     if (source.isNull()) return {};
     QImage image = source;

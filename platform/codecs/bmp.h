@@ -17,6 +17,10 @@ inline constexpr int kMaxPictureSide = 16384;
 // above kMaxPictureSide and any inconsistent header give a null image.
 QImage decode_bmp(QByteArrayView bytes);
 
+// The size of the picture a BMP file holds when decode_bmp would decode it (its headers and
+// pixel data whole); an invalid size otherwise. Reads the headers only.
+QSize bmp_picture_size(QByteArrayView bytes);
+
 // Writes an image as a 24-bit bottom-up BMP with the 54-byte header. Row padding and the
 // header's unused fields are always zero, so equal images give equal bytes. A null image gives
 // empty bytes.

@@ -1,5 +1,6 @@
 #include "platform/codecs/gif_encoder.h"
 
+#include "platform/codecs/bmp.h"
 #include "platform/codecs/colour_depth.h"
 #include "platform/codecs/colour_map.h"
 #include "platform/codecs/frame_diff.h"
@@ -118,6 +119,7 @@ struct Job {
     int delay = 0;
     bool dither = false;
     int depth = 0;  // colour depth the frame is reduced to first (Stage::raw), 0 none
+    QByteArray encoded;  // the frame's file bytes, decoded first (Stage::raw); source then
     Stage stage = Stage::waiting;
     // Until the frame before has been reduced too: that frame, whose source then becomes this
     // frame's previous.
@@ -183,6 +185,21 @@ std::vector<std::uint8_t> compress_best(LzwImage image) {
     return adaptive.size() < clearing.size() ? adaptive : clearing;
 }
 
+// A frame as the screen holds it: Format_RGB32 (or ARGB32) of the screen's size, drawn at
+// (0, 0) on black when it has another size. Null when memory runs out.
+QImage screen_sized(QImage image, int w, int h) {
+    if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32 && !image.isNull())
+        image = image.convertToFormat(QImage::Format_RGB32);
+    if (image.width() == w && image.height() == h) return image;
+    QImage screen(w, h, QImage::Format_RGB32);
+    if (screen.isNull()) return screen;
+    screen.fill(0xFF000000u);
+    const int cw = std::min(w, image.width()), ch = std::min(h, image.height());
+    for (int y = 0; y < ch; ++y)
+        std::memcpy(screen.scanLine(y), image.constScanLine(y), static_cast<std::size_t>(cw) * 4);
+    return screen;
+}
+
 thread_local std::unique_ptr<ColourHistogram> tl_histogram;
 
 ColourHistogram& histogram() {
@@ -217,6 +234,7 @@ struct GifEncoder::State {
     int next_to_place = 0;
     bool stop = false;
     std::vector<std::thread> workers;
+    int thread_count = 1;  // also the bands a frame's placement is cut into
 
     // Set when the first frame has been analysed: the global table, and the mean error it
     // showed on the first frame's pixels that it could not hold exactly (0 when it held all).
@@ -232,6 +250,7 @@ struct GifEncoder::State {
     ~State() { stop_workers(); }
 
     void start_workers(int count) {
+        thread_count = count;
         stop = false;
         for (int i = 0; i < count; ++i) workers.emplace_back([this] { work_loop(); });
     }
@@ -308,12 +327,21 @@ struct GifEncoder::State {
                 if (job->failed) {
                     // A frame that failed is only carried to the writer, which reports it.
                 } else if (stage == Stage::converting) {
-                    // A frame that cannot be reduced fails; its source stays the next one's previous.
-                    QImage reduced = convert_colour_depth(job->source, job->depth, job->dither);
-                    if (reduced.isNull()) {
-                        ok = false;
-                    } else {
-                        job->source = std::move(reduced);
+                    // A frame that cannot be decoded or reduced fails; its source (black when
+                    // it did not decode) is still the next one's previous.
+                    if (!job->encoded.isEmpty()) {
+                        const QImage decoded = decode_picture(job->encoded);
+                        job->encoded = QByteArray();
+                        job->source = screen_sized(decoded, settings.width, settings.height);
+                        if (decoded.isNull() || job->source.isNull()) ok = false;
+                    }
+                    if (job->depth != 0 && !job->source.isNull()) {
+                        QImage reduced = convert_colour_depth(job->source, job->depth, job->dither);
+                        if (reduced.isNull()) {
+                            ok = false;
+                        } else {
+                            job->source = std::move(reduced);
+                        }
                     }
                 } else if (stage == Stage::analysing) {
                     if (job->index == 0)
@@ -849,61 +877,110 @@ struct GifEncoder::State {
         const std::size_t count = job.codes.size();
         job.primary.resize(count);
         job.alternative.resize(count);
-        std::unique_ptr<NearestColour> nearest;
+        const bool keeps = job.keep_shown && job.bounds.size() == count;
+
+        // Rows are placed independently (each touches only its own row of the screen), so bands
+        // of rows go to threads of their own; the file does not depend on how they are cut.
+        struct Band {
+            int first = 0, end = 0;
+            int left = 0, right = -1, top = 0, bottom = -1;
+            bool flexible = false;
+        };
+        const auto place_rows = [&](Band& band) {
+            std::unique_ptr<NearestColour> nearest;
+            int left = r.width(), right = -1, top = r.height(), bottom = -1;
+            bool flexible = false;
+            for (int y = band.first; y < band.end; ++y) {
+                std::uint32_t* shown = screen.data() + static_cast<std::size_t>(r.top() + y) * sw + r.left();
+                const std::uint32_t* source =
+                    keeps ? reinterpret_cast<const std::uint32_t*>(job.source.constScanLine(r.top() + y)) + r.left()
+                          : nullptr;
+                const std::size_t base = static_cast<std::size_t>(y) * r.width();
+                const std::uint16_t* codes = job.codes.data() + base;
+                std::uint8_t* primary = job.primary.data() + base;
+                std::uint8_t* alternative = job.alternative.data() + base;
+                bool must_row = false;
+                // Screen content comes in runs: the last lookup of what is shown is kept.
+                std::uint32_t last_shown = 0;
+                int last_entry = -2;
+                for (int x = 0; x < r.width(); ++x) {
+                    const std::uint16_t code = codes[x];
+                    int a, b;
+                    if (code == kUnchangedPixel) {
+                        if (t >= 0) {
+                            // Transparent, or the entry of what is shown when the table has it.
+                            a = t;
+                            if (last_entry == -2 || shown[x] != last_shown) {
+                                last_shown = shown[x];
+                                last_entry = (shown[x] >> 24) ? pal.find(shown[x]) : -1;
+                            }
+                            b = last_entry < 0 ? t : last_entry;
+                        } else {
+                            // No transparent entry: the pixel is coded as what is shown.
+                            a = (shown[x] >> 24) ? pal.find(shown[x]) : -1;
+                            if (a < 0) {
+                                if (!nearest) nearest = std::make_unique<NearestColour>(pal.colours);
+                                a = pal.entry(nearest->find_cached(shown[x]));
+                            }
+                            b = a;
+                            shown[x] = 0xFF000000u | pal.colour_of(a);
+                        }
+                    } else {
+                        a = b = pal.entry(code);
+                        const std::uint32_t colour = 0xFF000000u | pal.colours[code];
+                        if (t >= 0 && shown[x] == colour) {
+                            b = t;  // transparent shows the same
+                        } else if (t >= 0 && source && (shown[x] >> 24) &&
+                                   keeps_shown(colour_distance(shown[x], source[x]), colour_distance(colour, source[x]),
+                                               job.bounds[base + x])) {
+                            a = b = t;  // dithering moved the pixel; what is shown is as close to the frame
+                        } else {
+                            shown[x] = colour;
+                        }
+                    }
+                    primary[x] = static_cast<std::uint8_t>(a);
+                    alternative[x] = static_cast<std::uint8_t>(b);
+                    if (a != b) flexible = true;
+                    if (a != t && b != t) {
+                        must_row = true;
+                        left = std::min(left, x);
+                        right = std::max(right, x);
+                    }
+                }
+                if (must_row) {
+                    top = std::min(top, y);
+                    bottom = y;
+                }
+            }
+            band.left = left;
+            band.right = right;
+            band.top = top;
+            band.bottom = bottom;
+            band.flexible = flexible;
+        };
+        constexpr int kRowsPerBand = 48;
+        // More bands than this only compete with the other stages for the cores.
+        constexpr int kMostBands = 4;
+        const int band_count = std::clamp(r.height() / kRowsPerBand, 1, std::clamp(thread_count, 1, kMostBands));
+        std::vector<Band> bands(static_cast<std::size_t>(band_count));
+        for (int k = 0; k < band_count; ++k) {
+            bands[static_cast<std::size_t>(k)].first = r.height() * k / band_count;
+            bands[static_cast<std::size_t>(k)].end = r.height() * (k + 1) / band_count;
+        }
+        {
+            std::vector<std::thread> helpers;
+            for (std::size_t k = 1; k < bands.size(); ++k) helpers.emplace_back(place_rows, std::ref(bands[k]));
+            place_rows(bands[0]);
+            for (std::thread& helper : helpers) helper.join();
+        }
         int left = r.width(), right = -1, top = r.height(), bottom = -1;
         bool flexible = false;
-        for (int y = 0; y < r.height(); ++y) {
-            std::uint32_t* shown = screen.data() + static_cast<std::size_t>(r.top() + y) * sw + r.left();
-            const std::uint32_t* source = job.keep_shown && job.bounds.size() == count
-                ? reinterpret_cast<const std::uint32_t*>(job.source.constScanLine(r.top() + y)) + r.left()
-                : nullptr;
-            const std::size_t base = static_cast<std::size_t>(y) * r.width();
-            bool must_row = false;
-            for (int x = 0; x < r.width(); ++x) {
-                const std::uint16_t code = job.codes[base + x];
-                int a, b;
-                if (code == kUnchangedPixel) {
-                    if (t >= 0) {
-                        // Transparent, or the entry of what is shown when the table has it.
-                        a = t;
-                        b = (shown[x] >> 24) ? pal.find(shown[x]) : -1;
-                        if (b < 0) b = t;
-                    } else {
-                        // No transparent entry: the pixel is coded as what is shown.
-                        a = (shown[x] >> 24) ? pal.find(shown[x]) : -1;
-                        if (a < 0) {
-                            if (!nearest) nearest = std::make_unique<NearestColour>(pal.colours);
-                            a = pal.entry(nearest->find_cached(shown[x]));
-                        }
-                        b = a;
-                        shown[x] = 0xFF000000u | pal.colour_of(a);
-                    }
-                } else {
-                    a = b = pal.entry(code);
-                    const std::uint32_t colour = 0xFF000000u | pal.colours[code];
-                    if (t >= 0 && shown[x] == colour) {
-                        b = t;  // transparent shows the same
-                    } else if (t >= 0 && source && (shown[x] >> 24) &&
-                               keeps_shown(colour_distance(shown[x], source[x]), colour_distance(colour, source[x]),
-                                          job.bounds[base + x])) {
-                        a = b = t;  // dithering moved the pixel; what is shown is as close to the frame
-                    } else {
-                        shown[x] = colour;
-                    }
-                }
-                job.primary[base + x] = static_cast<std::uint8_t>(a);
-                job.alternative[base + x] = static_cast<std::uint8_t>(b);
-                if (a != b) flexible = true;
-                if (a != t && b != t) {
-                    must_row = true;
-                    left = std::min(left, x);
-                    right = std::max(right, x);
-                }
-            }
-            if (must_row) {
-                top = std::min(top, y);
-                bottom = y;
-            }
+        for (const Band& band : bands) {
+            left = std::min(left, band.left);
+            right = std::max(right, band.right);
+            top = std::min(top, band.top);
+            bottom = std::max(bottom, band.bottom);
+            flexible = flexible || band.flexible;
         }
         job.codes = {};
         job.bounds = {};
@@ -1167,30 +1244,24 @@ bool GifEncoder::add_frame(const GifFrame& frame) {
         return false;
     }
     if (s.failed) return false;
-    const int w = s.settings.width, h = s.settings.height;
-    QImage image = frame.image;
-    if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32 && !image.isNull())
-        image = image.convertToFormat(QImage::Format_RGB32);
-    if (image.width() != w || image.height() != h) {
-        QImage screen(w, h, QImage::Format_RGB32);
-        if (screen.isNull()) {
+    const bool encoded = frame.image.isNull() && !frame.picture.isEmpty();
+    QImage image;
+    if (!encoded) {
+        image = screen_sized(frame.image, s.settings.width, s.settings.height);
+        if (image.isNull()) {
             s.failed = true;
             s.error = QStringLiteral("not enough memory to encode the GIF frames");
             return false;
         }
-        screen.fill(0xFF000000u);
-        const int cw = std::min(w, image.width()), ch = std::min(h, image.height());
-        for (int y = 0; y < ch; ++y)
-            std::memcpy(screen.scanLine(y), image.constScanLine(y), static_cast<std::size_t>(cw) * 4);
-        image = screen;
     }
     auto job = std::make_shared<Job>();
     job->index = s.added++;
     job->source = image;
+    if (encoded) job->encoded = frame.picture;
     job->delay = std::clamp(frame.delay_hundredths, 0, 65535);
     job->dither = frame.dither;
     job->depth = frame.colour_depth;
-    if (job->depth != 0) job->stage = Stage::raw;
+    if (job->depth != 0 || encoded) job->stage = Stage::raw;
     {
         std::lock_guard lock(s.mutex);
         // The previous frame as the frames are coded: reduced, once its worker has reduced it.
@@ -1199,7 +1270,7 @@ bool GifEncoder::add_frame(const GifFrame& frame) {
         } else {
             job->previous = s.last_source;
         }
-        if (job->depth == 0) s.last_source = image;
+        if (job->stage != Stage::raw) s.last_source = image;
         s.last_job = job;
         s.jobs.push_back(std::move(job));
     }

@@ -51,6 +51,9 @@ struct GifFrame {
     // Reduced to this colour depth first (convert_colour_depth, dithered as above) on the
     // encoder's threads; 0 keeps the frame's colours.
     int colour_depth = 0;
+    // Instead of image (left null): the picture's file bytes (BMP, or any format decode_picture
+    // reads), decoded on the encoder's threads. A picture that does not decode fails the file.
+    QByteArray picture{};
 };
 
 // Seconds each stage took, summed over the frames so far: reducing, analysing and compressing

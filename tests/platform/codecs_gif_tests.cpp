@@ -1,4 +1,5 @@
 // The GIF encoder and decoder, their hot loops, and the colour depth reductions.
+#include "platform/codecs/bmp.h"
 #include "platform/codecs/colour_depth.h"
 #include "platform/codecs/colour_map.h"
 #include "platform/codecs/frame_diff.h"
@@ -561,16 +562,24 @@ TEST(CodecsGifEncoder, OutputDoesNotDependOnThreads) {
     EXPECT_EQ(encode(frames, s), one);
 }
 
-TEST(CodecsGifEncoder, ColourDepthOnTheEncodersThreadsEqualsReducingFirst) {
-    // Many frames, so that later frames are reduced while earlier ones are still analysed.
+TEST(CodecsGifEncoder, DecodingAndColourDepthOnTheEncodersThreadsEqualDoingThemFirst) {
+    // Many frames, so that later frames are decoded and reduced while earlier ones are still
+    // analysed. Depth 0: decoding only; a smaller picture is padded as an image would be.
     std::vector<Input> frames = screen_sequence(40, 30);
     for (int i = 0; i < 12; ++i) frames.push_back({photo_like(40, 30, 11, i), 5, i % 3 != 0});
-    for (int bits : {1, 4, 8, 16}) {
+    frames.push_back({photo_like(30, 20, 12), 5, true});
+    for (int bits : {0, 1, 4, 8, 16}) {
         for (int threads : {1, 6}) {
             GifSettings s = settings_for(frames[0].image);
             s.threads = threads;
             std::vector<Input> reduced = frames;
-            for (Input& f : reduced) f.image = convert_colour_depth(f.image, bits, f.dither);
+            // The encoder reduces a frame once it has the screen's size, padded with black.
+            for (Input& f : reduced) {
+                QImage padded = filled(40, 30, 0xFF000000u);
+                for (int y = 0; y < f.image.height(); ++y)
+                    for (int x = 0; x < f.image.width(); ++x) padded.setPixel(x, y, f.image.pixel(x, y));
+                f.image = convert_colour_depth(padded, bits, f.dither);
+            }
             const QByteArray first = encode(reduced, s);
             QByteArray on_threads;
             GifEncoder encoder;
@@ -578,11 +587,30 @@ TEST(CodecsGifEncoder, ColourDepthOnTheEncodersThreadsEqualsReducingFirst) {
                 on_threads.append(d, n);
                 return true;
             }));
-            for (const Input& f : frames) ASSERT_TRUE(encoder.add_frame({f.image, f.delay, f.dither, bits}));
+            for (std::size_t i = 0; i < frames.size(); ++i) {
+                const Input& f = frames[i];
+                // Every other frame as its BMP bytes.
+                GifFrame frame{i % 2 ? QImage() : f.image, f.delay, f.dither, bits};
+                if (i % 2) frame.picture = encode_bmp24(f.image);
+                ASSERT_TRUE(encoder.add_frame(frame));
+            }
             ASSERT_TRUE(encoder.finish());
             EXPECT_EQ(on_threads, first) << bits << " bits, " << threads << " threads";
         }
     }
+}
+
+TEST(CodecsGifEncoder, APictureThatDoesNotDecodeFailsTheFile) {
+    const QImage image = filled(8, 8, 0xFF336699);
+    GifEncoder encoder;
+    ASSERT_TRUE(encoder.begin(settings_for(image), [](const char*, qsizetype) { return true; }));
+    EXPECT_TRUE(encoder.add_frame({image, 5, false}));
+    GifFrame broken{QImage(), 5, false};
+    broken.picture = "not a picture";
+    encoder.add_frame(broken);
+    encoder.add_frame({image, 5, false});
+    EXPECT_FALSE(encoder.finish());
+    EXPECT_FALSE(encoder.error().isEmpty());
 }
 
 TEST(CodecsGifEncoder, LoopExtension) {
