@@ -1,8 +1,10 @@
 #include "app/main_window.h"
 
 #include "app/about_window.h"
+#include "app/file_chooser_window.h"
 #include "app/help_window.h"
 #include "app/hotkey_dispatch.h"
+#include "app/online_update.h"
 #include "app/program_icon.h"
 #include "app/program_texts.h"
 #include "app/settings.h"
@@ -10,10 +12,14 @@
 #include "app/unscramble.h"
 #include "board/settings_file.h"
 #include "board/main_board.h"
+#include "board/shape_menu.h"
 #include "board/work_boards.h"
 #include "frames/draft_file_commands.h"
+#include "frames/frame_commands.h"
 #include "frames/frame_panel.h"
+#include "frames/frame_pictures.h"
 #include "frames/dialog_hooks.h"
+#include "frames/editor_transfer.h"
 #include "frames/frame_store.h"
 #include "frames/gif_import.h"
 #include "frames/main_window_parts.h"
@@ -105,6 +111,11 @@ void MainWindow::connect_menu() {
     connect(ui_->菜单_保存草稿, &QAction::triggered, this, &frames::save_draft);
     connect(ui_->菜单_分解GIF动画, &QAction::triggered, this,
             [this] { frames::open_gif_split_window(this); });
+    connect(ui_->菜单_一键转移至PS, &QAction::triggered, this,
+            [this] { frames::transfer_to_editor(this); });
+    frames::connect_frame_commands(this);
+    frames::connect_picture_commands(this);
+    board::connect_shape_menu(this);
 }
 
 void MainWindow::connect_popup_twins(QWidget* panel, const QString& prefix) {
@@ -123,6 +134,11 @@ void MainWindow::install_frame_hooks() {
     frames::file_dialog_hook = [](int kind, QString& path, const QString& filter,
                                   const QString& extension, const QString& title) {
         return file_dialog(kind, path, filter, extension, title);
+    };
+    frames::file_chooser_hook = [](int filter_index, int lock_filter) {
+        QStringList paths;
+        open_file_chooser(filter_index, lock_filter, &paths);
+        return paths;
     };
     frames::frame_write_failure_hook = [this] {
         platform::message_box(QString::fromUtf8(texts::frame_file_write_failed),
@@ -152,7 +168,7 @@ void MainWindow::main_window_created() {
     load_settings(*this);
     // Once the window shows, so that the box stands over it.
     QTimer::singleShot(0, this, [this] { report_hotkey_failures(this); });
-    // The update check starts nothing until the online update exists.
+    start_update_check(this);
     setWindowTitle(main_window_caption());
     install_error_report();
 }

@@ -3,6 +3,7 @@
 #include "app/gdiplus_helper.h"
 #include "app/hotkeys.h"
 #include "app/main_window.h"
+#include "app/online_update.h"
 #include "app/program_icon.h"
 #include "frames/frame_store.h"
 #include "platform/sys/diagnostics.h"
@@ -61,6 +62,8 @@ int program_start(int argc, char** argv) {
         delete window;
         // Hot keys need the application's display connection: release them before it goes.
         release_globals();
+        // Once the working frame file is gone, so that the new program finds the folder free.
+        restart_after_update();
     }
     return exit_code;
 }

@@ -13,6 +13,15 @@ inline constexpr const char* hotkey_own = "以下快捷键已被本程序的其�
 inline constexpr const char* hotkey_no_such_key = "以下快捷键在本键盘上没有对应的按键，注册失败：";
 inline constexpr const char* hotkey_refused = "以下快捷键注册失败：";
 
+// The online update.
+inline constexpr const char* update_download_failed = "下载更新文件失败，更新已取消。";
+inline constexpr const char* update_check_failed = "更新文件“%1”校验失败，已删除，更新已取消。";
+inline constexpr const char* update_install_failed = "安装更新失败，程序没有更新。";
+inline constexpr const char* update_restart_question =
+    "正在录制或有未保存的帧，确定要更新并重新启动吗？";
+// The file chooser: deleting a folder asks first ("%1": the folder's name).
+inline constexpr const char* chooser_delete_folder = "确定删除文件夹“%1”及其中的所有文件吗？";
+
 // The run-time fault report.
 inline constexpr const char* fault_title = "应用程序错误：";
 inline constexpr const char* fault_code_label = "错误代码：";

@@ -15,6 +15,8 @@ QPointer<QWidget> the_text_box;
 
 }  // namespace
 
+std::function<void()> crop_all_frames_hook;
+
 std::function<void()> show_current_frame_hook;
 std::function<void(int)> frame_load_into_board_hook;
 std::function<int()> current_frame_hook;
@@ -33,6 +35,10 @@ QWidget* grip_bottom() { return the_grip_bottom.data(); }
 
 void set_text_box(QWidget* box) { the_text_box = box; }
 QWidget* text_box() { return the_text_box.data(); }
+
+void call_crop_all_frames() {
+    if (crop_all_frames_hook) crop_all_frames_hook();
+}
 
 void call_show_current_frame() {
     if (show_current_frame_hook) show_current_frame_hook();

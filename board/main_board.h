@@ -25,6 +25,10 @@ QWidget* grip_bottom();
 void set_text_box(QWidget* box);
 QWidget* text_box();
 
+// Crops every frame to rubber_band, once the board and its canvases have the band's size.
+extern std::function<void()> crop_all_frames_hook;
+void call_crop_all_frames();
+
 // Frame routines, installed at start-up; empty hooks do nothing (and current_frame_hook then
 // reads 0).
 extern std::function<void()> show_current_frame_hook;        // shows the current frame

@@ -43,6 +43,11 @@ inline constexpr Key spray_speed{"绘图", "喷射速度", "50"};
 inline constexpr Key spray_range{"绘图", "喷射范围", "10"};
 inline constexpr Key recent_folder{"绘图", "最近目录", nullptr};  // default: the program folder
 
+// 更新: the online update's service address and the public key its files are signed with (64
+// hexadecimal digits). Empty, as they start, means no check.
+inline constexpr Key update_address{"更新", "地址", ""};
+inline constexpr Key update_public_key{"更新", "公钥", ""};
+
 inline constexpr const char* true_text = "真";
 inline constexpr const char* false_text = "假";
 

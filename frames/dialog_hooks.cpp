@@ -6,6 +6,11 @@ namespace frames {
 
 FileDialogHook file_dialog_hook;
 std::function<void()> frame_write_failure_hook;
+FileChooserHook file_chooser_hook;
+
+QStringList open_file_chooser(int filter_index, int lock_filter) {
+    return file_chooser_hook ? file_chooser_hook(filter_index, lock_filter) : QStringList();
+}
 
 bool choose_file(int kind, QString& path, const QString& filter, const QString& default_extension,
                  const QString& title) {

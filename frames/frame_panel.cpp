@@ -4,6 +4,8 @@
 #include "board/shape_model.h"
 #include "board/shape_rendering.h"
 #include "board/work_boards.h"
+#include "frames/frame_delay_editing.h"
+#include "frames/frame_pictures.h"
 #include "frames/frame_store.h"
 #include "frames/frame_table.h"
 #include "platform/board/drawing_board.h"
@@ -88,6 +90,7 @@ FramePanel::FramePanel(QWidget* parent)
             [this] { menu_->popup(QCursor::pos()); });
     connect(list, &QTreeWidget::currentItemChanged, this, [] { show_current_frame(); });
     list->installEventFilter(this);
+    connect_delay_editing(*this);
 }
 
 FramePanel::~FramePanel() {
@@ -194,12 +197,10 @@ std::vector<int> frame_group_numbers() {
 
 void show_current_frame() {
     if (!the_panel) return;
-    QTreeWidget* list = the_panel->ui()->帧列表框;
-    QTreeWidgetItem* item = list->currentItem();
-    const int row = item ? list->indexOfTopLevelItem(item) : -1;
+    const int row = frame_list_current_row();
     // The list can still show rows of frames that a recording has just discarded.
     if (row < 0 || row >= frame_table.count()) return;
-    the_panel->ui()->延迟框->setText(item->text(column_delay));
+    the_panel->ui()->延迟框->setText(the_panel->ui()->帧列表框->topLevelItem(row)->text(column_delay));
     current_frame = row + 1;
     show_frame_as_backdrop(current_frame);
     set_status_text(QStringLiteral("当前帧：") + QString::number(current_frame));
@@ -241,10 +242,42 @@ void frame_load_into_board(int n) {
     canvas->set_background_picture(QByteArray());
 }
 
+int frame_list_current_row() {
+    if (!the_panel) return -1;
+    QTreeWidget* list = the_panel->ui()->帧列表框;
+    QTreeWidgetItem* item = list->currentItem();
+    return item ? list->indexOfTopLevelItem(item) : -1;
+}
+
+std::vector<int> frame_list_selected_rows() {
+    std::vector<int> rows;
+    if (!the_panel) return rows;
+    QTreeWidget* list = the_panel->ui()->帧列表框;
+    for (QTreeWidgetItem* item : list->selectedItems()) {
+        const int row = list->indexOfTopLevelItem(item);
+        if (row >= 0) rows.push_back(row);
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+void set_frame_list_current_row(int row) {
+    if (!the_panel) return;
+    QTreeWidget* list = the_panel->ui()->帧列表框;
+    QTreeWidgetItem* item = row >= 0 ? list->topLevelItem(row) : nullptr;
+    list->clearSelection();
+    list->setCurrentItem(item);
+    if (item) {
+        item->setSelected(true);
+        list->scrollToItem(item);
+    }
+}
+
 void install_board_hooks() {
     board::show_current_frame_hook = [] { show_current_frame(); };
     board::frame_load_into_board_hook = [](int n) { frame_load_into_board(n); };
     board::current_frame_hook = [] { return current_frame; };
+    board::crop_all_frames_hook = [] { crop_all_frames(); };
 }
 
 }  // namespace frames

@@ -74,6 +74,14 @@ void show_frame_as_backdrop(int n);
 // nothing when n is not a frame number.
 void frame_load_into_board(int n);
 
+// The frame list's selections, as every frame command reads them. The current row: its 0-based
+// index, -1 when there is none (or no panel). The selected rows: their 0-based indexes in
+// ascending order.
+int frame_list_current_row();
+std::vector<int> frame_list_selected_rows();
+// Makes row the current row (and the only selected one); -1 clears both.
+void set_frame_list_current_row(int row);
+
 // Installs the board's hooks to the three routines above (program start).
 void install_board_hooks();
 

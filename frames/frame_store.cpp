@@ -417,6 +417,12 @@ bool write_frame_file_at(int fd, std::int64_t offset, iovec* parts, int count) {
     return write_all_at(fd, offset, parts, count);
 }
 
+bool read_frame_file_at(int fd, std::int64_t offset, char* data, std::int64_t length) {
+    return read_all_at(fd, offset, data, length);
+}
+
 void mark_frame_store_consistent() { broken = false; }
+
+void mark_frame_store_broken() { broken = true; }
 
 }  // namespace frames

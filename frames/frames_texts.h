@@ -21,4 +21,10 @@ inline constexpr const char* draft_bad_picture_shape =
     "有图片的大小无效（宽或高为0或超过16384），草稿未保存。";
 inline constexpr const char* draft_save_failed = "保存草稿失败，原有的文件未被改动。";
 
+// The transfer to an image editor stopped before a paste: the keys would have gone elsewhere.
+inline constexpr const char* editor_focus_lost = "PS窗口已不在前台，转移已停止。";
+inline constexpr const char* editor_window_gone = "PS窗口已关闭，转移已停止。";
+// Frames without a picture are not pasted (%1: how many).
+inline constexpr const char* frames_not_transferred = "有%1帧不是图片，没有转移。";
+
 }  // namespace frames::texts

@@ -17,6 +17,9 @@
 #include <QSaveFile>
 #include <QTreeWidget>
 
+#include <algorithm>
+#include <vector>
+
 namespace frames {
 
 namespace {
@@ -57,15 +60,11 @@ QByteArray encode_with_qt(const QImage& image, const char* format) {
 // The row of the frame list that "保存当前帧" saves: the current row when it is selected,
 // else the first selected row; -1 when no row is selected (or the panel was never made).
 int selected_frame_row() {
-    QTreeWidget* list = frame_panel()->ui()->帧列表框;
-    QTreeWidgetItem* current = list->currentItem();
-    if (current && current->isSelected()) return list->indexOfTopLevelItem(current);
-    int first = -1;
-    for (QTreeWidgetItem* item : list->selectedItems()) {
-        const int row = list->indexOfTopLevelItem(item);
-        if (row >= 0 && (first < 0 || row < first)) first = row;
-    }
-    return first;
+    frame_panel();  // made on first use
+    const int current = frame_list_current_row();
+    const std::vector<int> selected = frame_list_selected_rows();
+    if (current >= 0 && std::binary_search(selected.begin(), selected.end(), current)) return current;
+    return selected.empty() ? -1 : selected.front();
 }
 
 void report_save_failure() {

@@ -275,12 +275,8 @@ void stop_recording() {
     restore_main_window();
 
     if (!frame_table.empty()) {
-        QTreeWidget* list = frame_list();
-        if (QTreeWidgetItem* first = list->topLevelItem(0)) {
-            list->clearSelection();
-            list->setCurrentItem(first);
-            first->setSelected(true);
-        }
+        frame_panel(recording_parts().main_window);  // made on first use
+        if (frame_table.count() >= 1) set_frame_list_current_row(0);
         show_current_frame();
     }
     // The disk is full: what was recorded is kept, and said once.

@@ -3,12 +3,14 @@
 #include "platform/capture/pixel_rows.h"
 #include "platform/codecs/bmp.h"
 #include "platform/codecs/bmp_rows.h"
+#include "platform/hotkeys/virtual_keys.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XInput2.h>
 #include <X11/extensions/XShm.h>
+#include <X11/extensions/XTest.h>
 #include <X11/extensions/Xfixes.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
@@ -105,6 +107,14 @@ struct Property {
     // Format-32 items are longs in Xlib's memory, whatever their width on the wire.
     long item32(unsigned long i) const { return reinterpret_cast<const long*>(data)[i]; }
 };
+
+// A property that holds one window id (format 32, type WINDOW); 0 when it does not.
+Window window_property(Display* display, Window window, Atom name) {
+    Property value;
+    if (!value.read(display, window, name, XA_WINDOW, 1) || value.format != 32 || value.count != 1)
+        return 0;
+    return static_cast<Window>(value.item32(0));
+}
 
 constexpr int kMaxSide = 16384;
 constexpr int kMaxTreeVisits = 4096;
@@ -750,6 +760,111 @@ void ScreenCapturer::end_click_watch() {
     s.select_raw_buttons(false);
     s.drain_events(nullptr);
     s.watching_clicks = false;
+}
+
+// --- other programs' windows and synthetic keys -----------------------------------------------
+
+X11Window ScreenCapturer::window_of_process(qint64 pid) {
+    State& s = *d_;
+    if (!s.display || pid <= 0) return 0;
+    const Atom net_wm_pid = XInternAtom(s.display, "_NET_WM_PID", False);
+    ErrorTrap trap(s.display);
+    const std::vector<Window> tops = s.children_of(s.root);
+    // From the top of the stack down: the window the user sees first.
+    for (auto it = tops.rbegin(); it != tops.rend(); ++it) {
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(s.display, *it, &attributes)) continue;
+        if (attributes.map_state != IsViewable || attributes.override_redirect) continue;
+        // Under a window manager the client sits inside its frame; without one it is the top.
+        const Window client = s.client_below(*it);
+        const Window window = client ? client : *it;
+        Property owner;
+        if (owner.read(s.display, window, net_wm_pid, XA_CARDINAL, 1) && owner.format == 32 &&
+            owner.count == 1 && static_cast<qint64>(static_cast<unsigned long>(owner.item32(0))) == pid)
+            return window;  // errors of windows that vanished meanwhile do not matter
+    }
+    return 0;
+}
+
+bool ScreenCapturer::has_window_manager() {
+    State& s = *d_;
+    if (!s.display) return false;
+    const Atom check = XInternAtom(s.display, "_NET_SUPPORTING_WM_CHECK", False);
+    const Atom supported = XInternAtom(s.display, "_NET_SUPPORTED", False);
+    const Atom active = XInternAtom(s.display, "_NET_ACTIVE_WINDOW", False);
+    ErrorTrap trap(s.display);
+    // A stale property left by a window manager that ended points to a window that is gone or
+    // does not point back.
+    const Window wm = window_property(s.display, s.root, check);
+    if (wm == 0 || window_property(s.display, wm, check) != wm) return false;
+    Property atoms;
+    if (!atoms.read(s.display, s.root, supported, XA_ATOM) || atoms.format != 32) return false;
+    for (unsigned long i = 0; i < atoms.count; ++i) {
+        if (static_cast<Atom>(atoms.item32(i)) == active) return trap.finish() == 0;
+    }
+    return false;
+}
+
+bool ScreenCapturer::activate_window(X11Window window) {
+    State& s = *d_;
+    if (!s.display || window == 0 || !window_exists(window)) return false;
+    const bool managed = has_window_manager();
+    ErrorTrap trap(s.display);
+    if (managed) {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = XInternAtom(s.display, "_NET_ACTIVE_WINDOW", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = 2;  // asked for by the user's tool, as a pager would
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(s.display, s.root, False, SubstructureRedirectMask | SubstructureNotifyMask,
+                   &event);
+    } else {
+        XRaiseWindow(s.display, window);
+        XSetInputFocus(s.display, window, RevertToParent, CurrentTime);
+    }
+    return trap.finish() == 0;
+}
+
+bool ScreenCapturer::has_input_focus(X11Window window) {
+    State& s = *d_;
+    if (!s.display || window == 0) return false;
+    if (has_window_manager()) {
+        const Atom active = XInternAtom(s.display, "_NET_ACTIVE_WINDOW", False);
+        ErrorTrap trap(s.display);
+        return window_property(s.display, s.root, active) == window && trap.finish() == 0;
+    }
+    ErrorTrap trap(s.display);
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(s.display, &focus, &revert);
+    // None and PointerRoot (keys follow the pointer) name no window.
+    if (focus == None || focus == PointerRoot) return false;
+    for (int steps = 0; steps < 64 && focus != 0 && focus != s.root; ++steps) {
+        if (focus == window) return trap.finish() == 0;
+        focus = s.parent_of(focus);
+    }
+    return false;
+}
+
+bool ScreenCapturer::send_key_chord(std::initializer_list<int> virtual_keys) {
+    State& s = *d_;
+    if (!s.display || virtual_keys.size() == 0) return false;
+    int event_base = 0, error_base = 0, major = 0, minor = 0;
+    if (!XTestQueryExtension(s.display, &event_base, &error_base, &major, &minor)) return false;
+    std::vector<KeyCode> codes;
+    for (int virtual_key : virtual_keys) {
+        const std::uint32_t keysym = keysym_for_virtual_key(virtual_key);
+        const KeyCode code = keysym ? XKeysymToKeycode(s.display, keysym) : 0;
+        if (code == 0) return false;
+        codes.push_back(code);
+    }
+    ErrorTrap trap(s.display);
+    for (KeyCode code : codes) XTestFakeKeyEvent(s.display, code, True, CurrentTime);
+    for (auto it = codes.rbegin(); it != codes.rend(); ++it)
+        XTestFakeKeyEvent(s.display, *it, False, CurrentTime);
+    return trap.finish() == 0;
 }
 
 }  // namespace platform

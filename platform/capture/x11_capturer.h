@@ -17,6 +17,7 @@
 #include <QSize>
 #include <QString>
 
+#include <initializer_list>
 #include <memory>
 #include <optional>
 
@@ -96,6 +97,22 @@ public:
     // down now.
     bool left_click_since_last_poll();
     void end_click_watch();
+
+    // --- other programs' windows and synthetic keys ---
+    // The top-level client window of the process pid (_NET_WM_PID): the highest in stacking
+    // order that is mapped and not override-redirect; 0 when the process shows none.
+    X11Window window_of_process(qint64 pid);
+    // True when a window manager runs that activates windows through _NET_ACTIVE_WINDOW.
+    bool has_window_manager();
+    // Brings the window to the front with the keyboard focus: through the window manager when
+    // one runs, else by raising it and giving it the input focus. False when the window is gone.
+    bool activate_window(X11Window window);
+    // True when keys typed now reach the window: it is the active window where a window manager
+    // runs, else the input focus is the window or inside it.
+    bool has_input_focus(X11Window window);
+    // Presses the keys of the Windows virtual-key codes in order, then releases them in reverse
+    // (XTest): {0x11, 0x56} is Ctrl+V. False without XTest or when a key has no X key.
+    bool send_key_chord(std::initializer_list<int> virtual_keys);
 
 private:
     struct State;

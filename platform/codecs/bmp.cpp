@@ -257,4 +257,12 @@ QImage decode_picture(QByteArrayView bytes) {
                                                          : QImage::Format_RGB32);
 }
 
+QSize picture_header_size(QByteArrayView bytes) {
+    QByteArray data = QByteArray::fromRawData(bytes.data(), bytes.size());
+    QBuffer buffer(&data);
+    if (!buffer.open(QIODevice::ReadOnly)) return {};
+    QImageReader reader(&buffer);
+    return reader.size();
+}
+
 }  // namespace platform

@@ -3,11 +3,19 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QImage>
+#include <QSize>
 
 namespace platform {
 
 // Largest side of a picture that the readers accept; larger ones count as damaged.
 inline constexpr int kMaxPictureSide = 16384;
+// Largest number of pixels of a picture the program makes or takes in.
+inline constexpr long long kMaxPicturePixels = 64'000'000;
+// Whether a picture of width x height lies within both limits (sides of 0 are allowed).
+inline constexpr bool picture_size_allowed(long long width, long long height) {
+    return width >= 0 && height >= 0 && width <= kMaxPictureSide && height <= kMaxPictureSide &&
+           width * height <= kMaxPicturePixels;
+}
 
 // Decodes a BMP file held in memory into a Format_RGB32 image.
 // Takes the 12-byte core header and the 40-byte and later headers; 1, 4 and 8 bits per pixel with
@@ -31,5 +39,9 @@ QByteArray encode_bmp24(const QImage& image);
 // Format_ARGB32 when the picture has an alpha channel; a null image when the bytes are not a
 // picture.
 QImage decode_picture(QByteArrayView bytes);
+
+// The size that picture bytes of any of those formats give in their header, without decoding
+// the pixels; invalid when the bytes name no size.
+QSize picture_header_size(QByteArrayView bytes);
 
 }  // namespace platform

@@ -21,34 +21,34 @@ QString without_trailing_slash(QString folder) {
     return folder;
 }
 
-QString executable_folder() {
-    if (QCoreApplication::instance()) return QCoreApplication::applicationDirPath();
-    // Without the application object, read the link ourselves.
-    return QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).absolutePath();
-}
-
 bool is_writable(const QString& folder) {
     return !folder.isEmpty() && ::access(QFile::encodeName(folder).constData(), W_OK) == 0;
 }
 
 QString data_folder() {
-    // XDG says a relative $XDG_DATA_HOME is invalid and must be ignored.
-    QString base = qEnvironmentVariable("XDG_DATA_HOME");
-    if (base.isEmpty() || !QDir::isAbsolutePath(base))
-        base = QDir::homePath() + QStringLiteral("/.local/share");
-    const QString folder = without_trailing_slash(base) + QStringLiteral("/Welkmoor");
+    const QString folder = xdg_data_home() + QStringLiteral("/Welkmoor");
     QDir().mkpath(folder);
     return folder;
 }
 
 }  // namespace
 
+QString executable_path() {
+    if (QCoreApplication::instance()) return QCoreApplication::applicationFilePath();
+    // Without the application object, read the link ourselves.
+    return QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
+}
+
+QString executable_folder() {
+    return without_trailing_slash(QFileInfo(executable_path()).absolutePath());
+}
+
 QString program_folder() {
     {
         QMutexLocker lock(&override_mutex);
         if (!override_folder.isEmpty()) return override_folder;
     }
-    const QString folder = without_trailing_slash(executable_folder());
+    const QString folder = executable_folder();
     if (is_writable(folder)) return folder;
     return data_folder();
 }
@@ -56,6 +56,14 @@ QString program_folder() {
 void set_program_folder_for_tests(const QString& folder) {
     QMutexLocker lock(&override_mutex);
     override_folder = folder.isEmpty() ? QString() : without_trailing_slash(folder);
+}
+
+QString xdg_data_home() {
+    // XDG says a relative $XDG_DATA_HOME is invalid and must be ignored.
+    QString base = qEnvironmentVariable("XDG_DATA_HOME");
+    if (base.isEmpty() || !QDir::isAbsolutePath(base))
+        base = QDir::homePath() + QStringLiteral("/.local/share");
+    return without_trailing_slash(QDir::cleanPath(base));
 }
 
 QString temp_folder() { return without_trailing_slash(QDir::tempPath()); }

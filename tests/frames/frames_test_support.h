@@ -51,6 +51,18 @@ inline QImage noise(int width, int height, unsigned seed) {
     return image;
 }
 
+// Bytes that differ from seed to seed and from place to place, so that a block landing in the
+// wrong place or a shifted byte shows.
+inline QByteArray patterned_bytes(int seed, qsizetype length) {
+    QByteArray bytes(length, Qt::Uninitialized);
+    unsigned state = 2654435761u * static_cast<unsigned>(seed + 1);
+    for (qsizetype i = 0; i < length; ++i) {
+        state = state * 1664525u + 1013904223u;
+        bytes[i] = static_cast<char>(state >> 24);
+    }
+    return bytes;
+}
+
 // The whole file, or nothing when it cannot be read.
 inline QByteArray file_bytes(const QString& path) {
     QFile file(path);

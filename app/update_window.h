@@ -1,0 +1,75 @@
+#pragma once
+// The update window "自动更新": the new version, its notes, the buttons "更新" and "暂不更新"
+// and the progress of the current download. It downloads each file as name + ".tmp" beside the
+// program with its signature name + ".sig", checks every one (archives are unpacked aside as part
+// of the check), and installs them only when all passed. Thread: the UI thread only.
+#include "platform/ui/timer.h"
+
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+
+#include <memory>
+
+class QTemporaryDir;
+
+namespace Ui { class UpdateWindow; }
+
+namespace platform { class HttpFetch; }
+
+namespace app {
+
+class UpdateWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit UpdateWindow(QWidget* parent = nullptr);
+    ~UpdateWindow() override;
+
+    Ui::UpdateWindow* ui() const { return ui_.get(); }
+
+    // Polls the download's progress while downloading.
+    platform::RuntimeTimer 时钟1;
+
+    void update_window_created();
+    void update_first_activated();
+    void update_start();
+    void update_cancel();
+    void update_progress_tick();
+
+    void start_download();
+    // A download ended: kind 3 announced the size (value), kind 4 completed the file.
+    void download_event(int kind, double value);
+    // Puts one checked file that is not the main program in place: a ZIP archive is unpacked.
+    bool install_update_file(const QString& name);
+    // Every file is checked: asks when work would be lost, installs, asks for the restart.
+    void finish_update();
+
+signals:
+    // The update ended: installed, or stopped (cancelled, failed, declined).
+    void update_ended(bool installed);
+
+protected:
+    bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void fetch_signature();
+    // Signature, version and name of the downloaded file; a ZIP archive's entries.
+    bool verify_download(const QString& name, const QByteArray& signature);
+    void stop_update(const QString& message);
+    void remove_downloads();
+    QString folder() const;
+    // Where archives are unpacked while they are checked: a hidden folder beside the program,
+    // gone with the window.
+    QString staging_folder(const QString& archive_name);
+
+    std::unique_ptr<Ui::UpdateWindow> ui_;
+    QStringList fetched_;      // the files to fetch, the main program last
+    QStringList downloaded_;   // their ".tmp" files so far
+    QPointer<platform::HttpFetch> fetch_;
+    std::unique_ptr<QTemporaryDir> staging_;
+    bool activated_once_ = false;
+    bool ended_ = false;
+};
+
+}  // namespace app
