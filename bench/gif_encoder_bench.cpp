@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <sys/resource.h>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -186,6 +187,7 @@ struct Result {
     qint64 bytes = -1;
     double psnr = -1;
     double seconds = -1;
+    double cpu = -1;  // user + system seconds: our process's threads, or the tool's process
     std::vector<double> marks;  // PSNR of frames 1, 50 and 100 (those the scene has)
 };
 
@@ -208,8 +210,9 @@ void print(const Result& r, qint64 reference) {
     }
     const QString quality = r.psnr < 0 ? QString("n/a") : std::isinf(r.psnr) ? QString("lossless")
                                                                                 : QString::number(r.psnr, 'f', 2) + " dB";
-    std::printf("  %-38s %9lld bytes %6.1f %%  %-9s %6.2f s", qPrintable(r.tool), static_cast<long long>(r.bytes),
-                reference > 0 ? 100.0 * double(r.bytes) / double(reference) : 100.0, qPrintable(quality), r.seconds);
+    std::printf("  %-38s %9lld bytes %6.1f %%  %-9s wall %6.2f s  CPU %6.2f s", qPrintable(r.tool),
+                static_cast<long long>(r.bytes), reference > 0 ? 100.0 * double(r.bytes) / double(reference) : 100.0,
+                qPrintable(quality), r.seconds, r.cpu);
     if (!r.marks.empty()) {
         std::printf("  frames 1/50/100:");
         for (double m : r.marks) std::printf(std::isinf(m) ? " exact" : " %.1f", m);
@@ -226,8 +229,10 @@ Result ours(const Scene& s, bool dither, int depth, const Options& o, QByteArray
     Result r;
     r.tool = depth ? QString("ours, %1 bits%2 first").arg(depth).arg(dither ? " dithered" : "")
                    : QString("ours%1").arg(dither ? ", dithered" : "");
+    if (o.threads == 1) r.tool += ", one thread";
     QElapsedTimer timer;
     timer.start();
+    const double cpu_start = bench_support::cpu_seconds();
     GifEncoder encoder;
     GifSettings settings;
     settings.width = s.frames[0].width();
@@ -239,10 +244,11 @@ Result ours(const Scene& s, bool dither, int depth, const Options& o, QByteArray
             return true;
         }))
         return r;
-    for (const QImage& f : s.frames)
-        encoder.add_frame({depth ? convert_colour_depth(f, depth, dither) : f, s.delay, dither});
+    // The save window's path: the encoder reduces the depth on its threads.
+    for (const QImage& f : s.frames) encoder.add_frame({f, s.delay, dither, depth});
     if (!encoder.finish()) return r;
     r.seconds = timer.elapsed() / 1000.0;
+    r.cpu = bench_support::cpu_seconds() - cpu_start;
     r.bytes = out.size();
     const std::vector<QImage> decoded = decoded_frames(out);
     r.psnr = psnr(s.frames, decoded);
@@ -250,11 +256,22 @@ Result ours(const Scene& s, bool dither, int depth, const Options& o, QByteArray
     return r;
 }
 
-bool run(const QString& program, const QStringList& args) {
+// User + system seconds of the finished child processes so far.
+double children_cpu() {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+bool run(const QString& program, const QStringList& args, double* cpu = nullptr) {
+    const double cpu_start = children_cpu();
     QProcess p;
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     p.start(program, args);
-    return p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    const bool ok = p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    if (cpu) *cpu = children_cpu() - cpu_start;
+    return ok;
 }
 
 QByteArray read_all(const QString& path) {
@@ -272,7 +289,8 @@ Result ffmpeg(const Scene& s, const QString& raw, const QString& out, bool dithe
     QElapsedTimer timer;
     timer.start();
     if (!run("ffmpeg", {"-v", "error", "-y", "-f", "rawvideo", "-pix_fmt", "bgra", "-s", size, "-framerate",
-                        QString::number(100 / s.delay), "-i", raw, "-filter_complex", filter, out}))
+                        QString::number(100 / s.delay), "-i", raw, "-filter_complex", filter, out},
+             &r.cpu))
         return r;
     r.seconds = timer.elapsed() / 1000.0;
     const QByteArray gif = read_all(out);
@@ -289,7 +307,7 @@ Result gifsicle(const Scene& s, const QString& in, const QString& out, const QSt
     if (QStandardPaths::findExecutable("gifsicle").isEmpty() || !QFile::exists(in)) return r;
     QElapsedTimer timer;
     timer.start();
-    if (!run("gifsicle", {"-O3", in, "-o", out})) return r;
+    if (!run("gifsicle", {"-O3", in, "-o", out}, &r.cpu)) return r;
     r.seconds = timer.elapsed() / 1000.0;
     const QByteArray gif = read_all(out);
     r.bytes = gif.size();
@@ -325,15 +343,26 @@ void bench(const Scene& s, const Options& o, const QString& dir) {
         results.push_back(ours(s, dither, 0, o, gif));
         write_file(QString("%1/%2-ours%3.gif").arg(dir, s.name, suffix), gif);
         if (reference < 0) reference = results.back().bytes;
+        const Result mine = results.back();
         const QString ff = QString("%1/%2-ffmpeg%3.gif").arg(dir, s.name, suffix);
         results.push_back(ffmpeg(s, raw, ff, dither));
+        const Result theirs = results.back();
         results.push_back(gifsicle(s, ff, QString("%1/%2-ffmpeg%3-gifsicle.gif").arg(dir, s.name, suffix),
                                    QString("ffmpeg's%1").arg(dither ? "" : " (no dither)")));
         if (dither) {
             results.push_back(ours(s, true, 8, o, gif));
             write_file(QString("%1/%2-ours-8bits.gif").arg(dir, s.name), gif);
         }
+        Options one = o;
+        one.threads = 1;
+        QByteArray single;
+        results.push_back(ours(s, dither, 0, one, single));
         for (const Result& r : results) print(r, reference);
+        if (mine.cpu > 0 && theirs.cpu > 0 && theirs.seconds > 0) {
+            std::printf("  ours / ffmpeg: CPU %.2f (goal at most 1: %s), wall %.2f (goal at most 0.5: %s)\n",
+                        mine.cpu / theirs.cpu, mine.cpu <= theirs.cpu ? "ok" : "MORE", mine.seconds / theirs.seconds,
+                        mine.seconds <= 0.5 * theirs.seconds ? "ok" : "SLOW");
+        }
     }
     QFile::remove(raw);
 }
