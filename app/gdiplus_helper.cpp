@@ -1,5 +1,7 @@
 #include "app/gdiplus_helper.h"
 
+#include "platform/codecs/picture_limits.h"
+
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QFontDatabase>
@@ -59,6 +61,9 @@ double font_pixels(float size, int unit) {
 }
 
 QImage read_picture(QImageReader& reader) {
+    // A picture past the readers' limits (64 million pixels) is refused before it is decoded.
+    const QSize size = reader.size();
+    if (size.isValid() && !platform::picture_size_allowed(size.width(), size.height())) return {};
     QImage image = reader.read();
     if (!image.isNull()) image.setDevicePixelRatio(1.0);
     return image;

@@ -54,7 +54,9 @@ void connect_check_item(MainWindow& window, QAction* action, void (*handler)()) 
 }
 
 void show_missing_service(frames::MissingService service, QWidget* parent) {
-    const char* text = service == frames::MissingService::x_display ? texts::no_x_display : texts::no_sound_server;
+    const char* text = service == frames::MissingService::x_display      ? texts::no_x_display
+                       : service == frames::MissingService::sound_server ? texts::no_sound_server
+                                                                          : texts::no_frame_file;
     platform::message_box(QString::fromUtf8(text), platform::mb_icon_warning, QString::fromUtf8(texts::hint_title),
                           parent);
 }

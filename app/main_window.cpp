@@ -6,6 +6,7 @@
 #include "app/hotkey_dispatch.h"
 #include "app/online_update.h"
 #include "app/program_icon.h"
+#include "app/program_start.h"
 #include "app/program_texts.h"
 #include "app/settings.h"
 #include "app/shared_helpers.h"
@@ -198,8 +199,8 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     event->accept();
-    // Tool windows beside it do not keep the program running.
-    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    // Whatever windows are open beside it, closing it ends the program.
+    end_program();
 }
 
 void MainWindow::main_window_resized() {

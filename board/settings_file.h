@@ -5,6 +5,8 @@
 // option changes; nothing is written at exit. Thread: the UI thread.
 #include <QString>
 
+#include <functional>
+
 namespace settings {
 
 struct Key {
@@ -58,12 +60,16 @@ QString settings_file_path();
 QString read(const Key& key);
 // Exactly "真" is true.
 bool read_flag(const Key& key);
-// Writes one key; false when the file could not be written.
+// Writes one key; false when the file could not be written (it is then as it was).
 bool write(const Key& key, const QString& value);
 bool write_flag(const Key& key, bool on);
 
 // The drawing section's accessors, by key name, with the default given by the caller.
 QString read_drawing_setting(const QString& key, const QString& default_value);
 void write_drawing_setting(const QString& key, const QString& value);
+
+// Tells the user that a settings write failed. Called by the writes above at the first failure,
+// and then not again until a write has succeeded. Installed by the main program.
+extern std::function<void()> write_failure_hook;
 
 }  // namespace settings

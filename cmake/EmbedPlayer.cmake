@@ -4,10 +4,11 @@
 # build tree, checks it, and adds a generated source to <library> that carries the image
 # (assembler .incbin) between the symbols welkmoor_player_image_start and _end.
 #
-# As a script (cmake -P, with IMAGE, OUTPUT and BUILD_TREE): checks a stripped image and
-# renames it to OUTPUT. The build fails when the image is not an ELF file, holds the container's
-# marker (also one it would form with the marker written right behind it), or names the build
-# tree (a run path into it).
+# As a script (cmake -P, with IMAGE, OUTPUT, BUILD_TREE and SANITIZED): checks a stripped image
+# and renames it to OUTPUT. The build fails when the image is not an ELF file, holds the
+# container's marker (also one it would form with the marker written right behind it), or names
+# the build tree (a run path into it). A sanitizer build names its own sources and generated
+# files for its reports, so there the build tree may appear; such a build is for tests only.
 
 if(CMAKE_SCRIPT_MODE_FILE)
   cmake_minimum_required(VERSION 3.25)
@@ -51,7 +52,10 @@ if(CMAKE_SCRIPT_MODE_FILE)
                         "${first_marker}; the player must join its halves at run time.")
   endif()
   string(HEX "${BUILD_TREE}" tree_hex)
-  find_bytes("${hex}" ${tree_hex} tree_at)
+  set(tree_at -1)
+  if(NOT SANITIZED)
+    find_bytes("${hex}" ${tree_hex} tree_at)
+  endif()
   if(NOT tree_at EQUAL -1)
     file(REMOVE "${IMAGE}")
     message(FATAL_ERROR "The player image names the build tree ${BUILD_TREE} (a run path?).")
@@ -73,7 +77,8 @@ function(welkmoor_embed_player library player)
     OUTPUT ${image}
     COMMAND ${CMAKE_OBJCOPY} --strip-all $<TARGET_FILE:${player}> ${unchecked}
     COMMAND ${CMAKE_COMMAND} -DIMAGE=${unchecked} -DOUTPUT=${image}
-            -DBUILD_TREE=${CMAKE_BINARY_DIR} -P ${WELKMOOR_EMBED_PLAYER_SCRIPT}
+            -DBUILD_TREE=${CMAKE_BINARY_DIR} -DSANITIZED=${WELKMOOR_SANITIZE}
+            -P ${WELKMOOR_EMBED_PLAYER_SCRIPT}
     DEPENDS ${player} ${WELKMOOR_EMBED_PLAYER_SCRIPT}
     COMMENT "Stripping and checking the player image"
     VERBATIM)

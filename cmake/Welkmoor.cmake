@@ -24,3 +24,13 @@ function(welkmoor_folder_library target)
                              ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/include)
   welkmoor_warnings(${target})
 endfunction()
+
+# A test build with AddressSanitizer and UndefinedBehaviorSanitizer on every target (gcc or
+# clang); the test command runs the whole suite on one. Any undefined behaviour ends the
+# program, so a test cannot pass over it.
+option(WELKMOOR_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+if(WELKMOOR_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
+                      -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()

@@ -1,6 +1,7 @@
 #include "frames/frame_store.h"
 
 #include "frames/frame_store_io.h"
+#include "frames/frame_store_replacement.h"
 
 #include "frames/frame_panel.h"
 #include "frames/frame_writer.h"
@@ -9,7 +10,9 @@
 #include "platform/sys/paths.h"
 #include "platform/text/number.h"
 
+#include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cerrno>
@@ -192,6 +195,49 @@ std::int64_t frame_file_length() {
     return fd < 0 ? -1 : file_size(fd);
 }
 
+namespace {
+
+// Names tried before giving up: each running copy holds one, the rest are obstacles.
+constexpr int max_working_names = 1000;
+
+QString working_name(const QString& folder, int counter) {
+    return counter == 0 ? folder + QStringLiteral("/DOvad.lz")
+                        : folder + QStringLiteral("/DOvad%1.lz").arg(counter);
+}
+
+bool is_working_name(const QString& name) {
+    static const QRegularExpression pattern(QStringLiteral("^DOvad([1-9][0-9]*)?\\.lz$"));
+    return pattern.match(name).hasMatch();
+}
+
+// Deletes the file at path if it is the one fd holds; a name that moved on to another file
+// is left alone.
+void unlink_if_held(int fd, const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    struct stat held {};
+    struct stat named {};
+    if (::fstat(fd, &held) == 0 && ::lstat(name.constData(), &named) == 0 &&
+        held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+        ::unlink(name.constData());
+    }
+}
+
+// Working files in folder that no running copy holds (a copy that was killed) go; so do the
+// second files of replacements such a copy left behind.
+void remove_stale_working_files(const QString& folder) {
+    const QStringList names = QDir(folder).entryList({QStringLiteral("DOvad*.lz")}, QDir::Files);
+    for (const QString& name : names) {
+        const QString path = folder + QLatin1Char('/') + name;
+        if (!is_working_name(name) || path == frame_file_path) continue;
+        platform::ExclusiveFile stale;
+        // Deleted while we hold it, so no starting copy can take it up in between.
+        if (stale.open(path) == platform::ExclusiveFile::Result::opened) unlink_if_held(stale.fd(), path);
+    }
+    remove_stale_replacement_files(folder);
+}
+
+}  // namespace
+
 bool open_working_frame_file() {
     settle_frame_writes();
     working_file.close();
@@ -199,26 +245,20 @@ bool open_working_frame_file() {
     const QString folder = platform::program_folder();
     frame_file_path.clear();
     if (folder.isEmpty()) return false;
-    // The counter only guards against an endless search; each running copy holds one name.
-    for (int counter = 0; counter < 100000; ++counter) {
-        const QString candidate =
-            counter == 0 ? folder + QStringLiteral("/DOvad.lz")
-                         : folder + QStringLiteral("/DOvad%1.lz").arg(counter);
-        frame_file_path = candidate;
-        switch (working_file.open(candidate)) {
-        case platform::ExclusiveFile::Result::held_by_other:
-            continue;
-        case platform::ExclusiveFile::Result::failed:
-            return false;
-        case platform::ExclusiveFile::Result::opened:
-            break;
-        }
+    // Any name that cannot be opened and locked (held by another copy, a folder of that name,
+    // another user's file, a file we may not write) is passed over for the next one.
+    for (int counter = 0; counter < max_working_names; ++counter) {
+        const QString candidate = working_name(folder, counter);
+        if (working_file.open(candidate) != platform::ExclusiveFile::Result::opened) continue;
         // Emptied only now that the lock is ours: a copy that still uses the file keeps it.
-        if (!truncate_to(working_file.fd(), 0)) {
+        // Screen captures are for this user's eyes only, also in a file left from before.
+        if (!truncate_to(working_file.fd(), 0) || ::fchmod(working_file.fd(), 0600) != 0) {
             working_file.close();
-            return false;
+            continue;
         }
         lseek(working_file.fd(), 0, SEEK_SET);
+        frame_file_path = candidate;
+        remove_stale_working_files(folder);
         return true;
     }
     return false;
@@ -226,17 +266,19 @@ bool open_working_frame_file() {
 
 void close_and_delete_working_frame_file() {
     settle_frame_writes();
+    // Only the file this copy opened and holds, and before its lock goes: once released,
+    // another copy may have taken the name.
+    if (working_file.is_open() && !frame_file_path.isEmpty()) {
+        unlink_if_held(working_file.fd(), frame_file_path);
+    }
     working_file.close();
-    if (!frame_file_path.isEmpty()) QFile::remove(frame_file_path);
 }
 
 bool reopen_working_frame_file() {
     settle_frame_writes();
     if (working_file.is_open()) return true;
-    if (frame_file_path.isEmpty()) return false;
-    if (working_file.open(frame_file_path) != platform::ExclusiveFile::Result::opened) return false;
-    broken = false;
-    return true;
+    // The name may be gone or taken meanwhile: the search starts again.
+    return open_working_frame_file();
 }
 
 QByteArray read_frame_picture(int n) {

@@ -44,16 +44,18 @@ int frame_file_no();
 // True after an I/O error left the file out of step with the table; writes are refused then.
 bool frame_store_broken();
 
-// Picks "DOvad.lz" in the program folder, or "DOvad1.lz", "DOvad2.lz"... while another running
-// copy holds the earlier names, opens it exclusively and empties it. A leftover file that nobody
-// holds is reused. Sets frame_file_path to the chosen name (or to the name that could not be
-// opened) and returns whether the file is open. The lock is kept until the file is closed.
+// Picks "DOvad.lz" in the program folder, or "DOvad1.lz", "DOvad2.lz"... while the earlier names
+// cannot be opened and locked (another running copy holds them, a folder or another user's file
+// has the name), opens it exclusively, empties it and makes it 0600. A leftover file that nobody
+// holds is reused; other leftovers nobody holds are deleted. Sets frame_file_path to the chosen
+// name (empty when no name opens) and returns whether the file is open. The lock is kept until
+// the file is closed.
 bool open_working_frame_file();
-// Closes the file if it is open and deletes the file at frame_file_path (also when it was not
-// open). Program end.
+// Deletes the file this copy opened and holds, then closes it (program end). A file it never
+// opened is left alone.
 void close_and_delete_working_frame_file();
-// When the file is not open: opens frame_file_path again (created when missing) and takes the
-// lock. The content is kept; a recording empties it with reset_frame_store. True when open.
+// When the file is not open: opens a working file anew as open_working_frame_file does (an
+// empty one). True when open; the file that is open already is kept with its content.
 bool reopen_working_frame_file();
 
 // The picture bytes of frame n (1 <= n <= frame count); empty when the file is not open, the

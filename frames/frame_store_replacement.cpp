@@ -130,6 +130,19 @@ bool FrameStoreReplacement::add(QByteArrayView picture, int delay_ms) {
     return true;
 }
 
+QByteArray FrameStoreReplacement::picture(int n) const {
+    if (!ok_ || !check_frame_number(n, 1, table_.count())) return {};
+    const FrameRecord& record = table_.at(n);
+    QByteArray bytes(static_cast<qsizetype>(record.picture_length), Qt::Uninitialized);
+    if (!read_frame_file_at(fd_, record.file_offset, bytes.data(), record.picture_length)) return {};
+    return bytes;
+}
+
+int FrameStoreReplacement::delay(int n) const {
+    if (!check_frame_number(n, 1, table_.count())) return 0;
+    return table_.at(n).delay_ms;
+}
+
 bool FrameStoreReplacement::commit() {
     if (!ok_ || !frame_file_open()) {
         discard();

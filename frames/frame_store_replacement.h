@@ -38,6 +38,10 @@ public:
 
     // Frames added so far.
     int count() const { return table_.count(); }
+    // Frame n (1 <= n <= count()) as stored so far, read back from the second file: the picture
+    // (empty after a failure) and the delay. Lets a window show the frames before the commit.
+    QByteArray picture(int n) const;
+    int delay(int n) const;
 
     // For tests only: the next commit fails at its last step, after the second file was named.
     static void fail_next_commit_for_tests();

@@ -7,9 +7,13 @@
 #include "frames/frame_panel.h"
 #include "frames/frame_store.h"
 #include "frames/main_window_parts.h"
+#include "frames/recording.h"
 #include "platform/codecs/bmp.h"
+#include "platform/codecs/gif_decoder.h"
+#include "platform/sys/termination_signals.h"
 #include "platform/ui/message_box.h"
 
+#include "ui_frame_panel.h"
 #include "ui_gif_import.h"
 
 #include <QCloseEvent>
@@ -18,6 +22,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <cstdint>
 
 namespace frames {
 
@@ -33,57 +38,96 @@ QPointer<GifSplitWindow> split_window;
 
 }  // namespace
 
-bool replace_frames_with_gif(int width, int height, std::vector<QImage>& pictures,
-                             const std::vector<int>& delays_hundredths,
-                             const std::function<void(int)>& frame_shown) {
-    const bool progress = static_cast<bool>(frame_shown);
+namespace {
+
+// A GIF decoded into a replacement of the frame store, not yet committed.
+struct StreamedGif {
+    std::unique_ptr<FrameStoreReplacement> frames;
+    int width = 0;
+    int height = 0;
+    bool decoded = false;       // read as a GIF with at least one complete frame
+    bool write_failed = false;  // the frame store refused a frame (full disk, no working file)
+};
+
+// Decodes the file at path frame by frame, each whole screen stored as a 24-bit BMP as soon as
+// it is complete. Pending events run once per frame behind the busy guard (window disabled).
+StreamedGif stream_gif(const QString& path, QWidget* window) {
+    StreamedGif out;
+    out.frames = std::make_unique<FrameStoreReplacement>();
+    BusyScope busy(window);
+    const platform::GifReadResult read = platform::read_gif_file(
+        path, [&out](const QImage& screen, const QRect&, int delay_hundredths) {
+            QCoreApplication::processEvents();
+            if (platform::program_ending()) return false;  // nothing is replaced then
+            if (!out.frames->add(platform::encode_bmp24(screen), delay_hundredths * 10)) {
+                out.write_failed = true;
+                return false;
+            }
+            return true;
+        });
+    out.width = read.width;
+    out.height = read.height;
+    out.decoded = read.ok() && read.frame_count > 0;
+    return out;
+}
+
+void select_first_frame() {
+    QTreeWidget* list = frame_panel()->ui()->帧列表框;
+    QTreeWidgetItem* first = list->topLevelItem(0);
+    if (!first) return;
+    // A change of row shows the frame by itself; the same row needs telling.
+    if (list->currentItem() != first) {
+        list->setCurrentItem(first);
+    } else {
+        show_current_frame();
+    }
+}
+
+// After the frames were replaced: the board takes the GIF's size and shows frame 1 on its new
+// background, the list selects row 1, the status bar counts the new frames.
+void show_new_frames(int width, int height) {
     platform::DrawingBoard* board = board::main_board();
-    reset_frame_store();
     if (board) board->set_board_size(width, height);
     board::resize_board_canvases();
-    const int count = static_cast<int>(pictures.size());
-    if (progress) set_progress_maximum(count);
-    bool written = true;
-    for (int i = 0; i < count; ++i) {
-        if (progress) {
-            QCoreApplication::processEvents();
-            frame_shown(i);
-        }
-        FrameRecord record;
-        const auto at = static_cast<std::size_t>(i);
-        record.delay_ms = at < delays_hundredths.size() ? delays_hundredths[at] * 10 : 0;
-        const QByteArray picture = platform::encode_bmp24(pictures[at]);
-        pictures[at] = QImage();  // the decoded frame is no longer needed
-        if (!append_frame_block(picture, record)) {
-            written = false;
-            break;
-        }
-        frame_table.append(record);
-        if (progress) set_progress_value(i + 1);
+    if (board) {
+        board->set_background_picture(read_frame_picture(1));
+        board->clear();
     }
-    if (!frame_table.empty()) {
-        if (board) board->set_background_picture(read_frame_picture(1));
-        refresh_frame_list(true);
+    refresh_frame_list(true);
+    select_first_frame();
+    double bytes = 0;
+    std::int64_t duration_ms = 0;
+    for (const FrameRecord& record : frame_table) {
+        bytes += static_cast<double>(record.picture_length);
+        duration_ms += record.delay_ms;
     }
-    if (progress) set_progress_value(0);
+    set_main_status_text(1, QStringLiteral("帧数：") + QString::number(frame_table.count()));
+    set_main_status_text(2, recorded_size_text(bytes));
+    set_main_status_text(3, elapsed_time_text(duration_ms));
     board::place_board_grips();
-    if (!written) report_frame_write_failure();
-    return written;
 }
+
+}  // namespace
 
 void open_gif() {
     if (!frame_command_allowed()) return;
     QString path;
     if (!choose_file(0, path, gif_filter, QString(), QString())) return;
-    // Decoded whole before anything is replaced: a damaged file leaves the frames alone.
-    platform::DecodedGif gif = platform::decode_gif_file(path);
-    if (!gif.ok() || gif.frames.empty()) {
+    StreamedGif gif = stream_gif(path, nullptr);
+    if (platform::program_ending()) return;
+    if (gif.write_failed) {
+        report_frame_write_failure();
+        return;
+    }
+    if (!gif.decoded) {
         platform::message_box(QStringLiteral("打开失败！"));
         return;
     }
-    // Whole screens, composited by each frame's disposal: an optimised GIF (ours included) stores
-    // only the changed rectangle of a frame, which on its own would be a fragment.
-    replace_frames_with_gif(gif.width, gif.height, gif.frames, gif.delays_hundredths);
+    if (!gif.frames->commit()) {
+        report_frame_write_failure();
+        return;
+    }
+    show_new_frames(gif.width, gif.height);
 }
 
 GifSplitWindow::GifSplitWindow(QWidget* parent)
@@ -108,38 +152,48 @@ void GifSplitWindow::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);
 }
 
+int GifSplitWindow::frame_count() const { return animation_ ? animation_->count() : 0; }
+
 void GifSplitWindow::show_frame(int index) {
     shown_ = index;
-    if (index < 0 || index >= static_cast<int>(animation_.frames.size())) {
+    if (index < 0 || index >= frame_count()) {
         ui_->动画框1->clear();
         shown_ = -1;
         return;
     }
-    ui_->动画框1->setPixmap(QPixmap::fromImage(animation_.frames[static_cast<std::size_t>(index)]));
+    // Read back from the decoded frames one at a time: no second copy of the animation.
+    const QImage picture = platform::decode_picture(animation_->picture(index + 1));
+    ui_->动画框1->setPixmap(QPixmap::fromImage(picture));
 }
 
 void GifSplitWindow::next_frame() {
-    const int count = static_cast<int>(animation_.frames.size());
+    const int count = frame_count();
     if (count == 0) return;
     show_frame((shown_ + 1) % count);
-    if (count > 1) {
+    if (count > 1 && shown_ >= 0) {
         // The timers' 10 ms floor also holds frames whose delay is 0.
-        const int delay = animation_.delays_hundredths[static_cast<std::size_t>(shown_)] * 10;
-        player_.start(std::max(10, delay));
+        player_.start(std::max(10, animation_->delay(shown_ + 1)));
     }
 }
 
 void GifSplitWindow::open_for_split() {
+    if (!frame_command_allowed()) return;
     QString path;
     if (!choose_file(0, path, gif_filter, QString(), QString())) return;
     gif_path = path;
     player_.stop();
+    animation_.reset();
+    show_frame(-1);
+    StreamedGif gif = stream_gif(gif_path, this);
+    if (platform::program_ending()) return;
     // A file that does not decode plays nothing; the split then says so.
-    animation_ = platform::decode_gif_file(gif_path);
-    if (!animation_.ok()) animation_ = platform::DecodedGif();
-    shown_ = -1;
+    if (gif.decoded && !gif.write_failed) {
+        animation_ = std::move(gif.frames);
+        width_ = gif.width;
+        height_ = gif.height;
+    }
+    if (gif.write_failed) report_frame_write_failure();
     next_frame();
-    if (animation_.frames.empty()) show_frame(-1);
 }
 
 void GifSplitWindow::split() {
@@ -149,27 +203,38 @@ void GifSplitWindow::split() {
         platform::message_box(QStringLiteral("请先打开要分解的GIF动画"));
         return;
     }
-    ui_->按钮_分解->setText(splitting_caption);
-    // Decoded whole again (the file may have changed since it was opened) before anything is
-    // replaced, so a damaged file leaves the frames alone.
-    platform::DecodedGif gif = platform::decode_gif_file(gif_path);
-    if (!gif.ok() || gif.frames.empty()) {
+    if (frame_count() == 0) {
         platform::message_box(QStringLiteral("分解GIF动画失败！请确定你提供的图片是否正确。"));
-        ui_->按钮_分解->setText(split_caption);
         return;
     }
+    ui_->按钮_分解->setText(splitting_caption);
     player_.stop();
-    animation_ = gif;
-    ui_->动画框1->resize(gif.width, gif.height);
-    bool written = false;
+    ui_->动画框1->resize(width_, height_);
+    const int count = frame_count();
+    bool committed = false;
     {
         BusyScope busy(this);
         // Every frame as the animation box shows it, from the first on: the whole screen.
-        written = replace_frames_with_gif(gif.width, gif.height, gif.frames, gif.delays_hundredths,
-                                          [this](int i) { show_frame(i); });
+        set_progress_maximum(count);
+        bool stopped = false;
+        for (int i = 0; i < count && !stopped; ++i) {
+            QCoreApplication::processEvents();
+            stopped = platform::program_ending();
+            if (!stopped) show_frame(i);
+            set_progress_value(i + 1);
+        }
+        if (stopped) return;  // the program ends; the frames stay as they were
+        committed = animation_->commit();
+        animation_.reset();
+        if (committed) show_new_frames(width_, height_);
+        set_progress_value(0);
     }
     ui_->按钮_分解->setText(split_caption);
-    if (!written) return;
+    if (!committed) {
+        show_frame(-1);
+        report_frame_write_failure();
+        return;
+    }
     platform::message_box(QStringLiteral("分解完毕！"), platform::mb_icon_information);
     close();
 }

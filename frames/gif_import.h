@@ -1,19 +1,18 @@
 #pragma once
-// Animated GIFs into the frame store, replacing every frame there: "打开GIF动画(&F)" takes the
-// frames as the file stores them; the split window "GIF动画分解" plays the GIF and takes each
-// frame as it shows, the whole screen at that moment. Either way the file is decoded whole
-// first, so a damaged file changes nothing; a file that merely lacks its trailer keeps the
+// Animated GIFs into the frame store, replacing every frame there: "打开GIF动画(&F)" and the split
+// window "GIF动画分解" both store each frame as the whole screen it shows (disposal applied). The
+// file is decoded once, frame by frame, straight into the frame store's all-or-nothing
+// replacement, so memory holds a frame or two whatever the number of frames, and a damaged file
+// or a full disk leaves the frames as they were; a file that merely lacks its trailer keeps the
 // complete frames before the end. The board takes the GIF's screen size and each delay in
 // hundredths becomes delay × 10 ms. Thread: the user-interface thread only.
-#include "platform/codecs/gif_decoder.h"
+#include "frames/frame_store_replacement.h"
 
 #include <QString>
 #include <QTimer>
 #include <QWidget>
 
-#include <functional>
 #include <memory>
-#include <vector>
 
 namespace Ui { class GifSplitWindow; }
 
@@ -25,16 +24,6 @@ extern QString gif_path;
 // "打开GIF动画(&F)".
 void open_gif();
 
-// Replaces the frames with pictures (BMP bytes are made from them) and their delays in
-// hundredths, sizes the board to width × height, and shows the result. The pictures are
-// released as they are stored. With a frame_shown function (the split) pending events run once
-// per frame, frame_shown(i) is called before frame i (0-based) is stored and the progress bar
-// counts the frames. False when a frame could not be written (the user has then been told; the
-// frames written before it stay).
-bool replace_frames_with_gif(int width, int height, std::vector<QImage>& pictures,
-                             const std::vector<int>& delays_hundredths,
-                             const std::function<void(int)>& frame_shown = {});
-
 class GifSplitWindow : public QWidget {
     Q_OBJECT
 public:
@@ -43,9 +32,11 @@ public:
 
     Ui::GifSplitWindow* ui() const { return ui_.get(); }
 
-    // "打开GIF动画": chooses gif_path and plays it in the animation box.
+    // "打开GIF动画": chooses gif_path, decodes it once into a replacement of the frame store
+    // (not yet committed) and plays it from there.
     void open_for_split();
-    // "开始分解": stores every frame as the animation box shows it; closes the window when done.
+    // "开始分解": shows every frame in turn and swaps the decoded frames in; closes the window
+    // when done.
     void split();
 
     // The frame the animation box shows (0-based), -1 when it plays nothing.
@@ -57,9 +48,12 @@ protected:
 private:
     void show_frame(int index);
     void next_frame();
+    int frame_count() const;
 
     std::unique_ptr<Ui::GifSplitWindow> ui_;
-    platform::DecodedGif animation_;
+    std::unique_ptr<FrameStoreReplacement> animation_;
+    int width_ = 0;
+    int height_ = 0;
     QTimer player_;
     int shown_ = -1;
 };

@@ -219,7 +219,12 @@ void start_recording() {
         return;
     }
     if (playing) stop_playback();
-    if (frame_file_no() == 0) reopen_working_frame_file();
+    // No working file under any name (a program folder nobody may write): nothing could be
+    // stored, which is not a full disk.
+    if (frame_file_no() == 0 && !reopen_working_frame_file()) {
+        report_missing(MissingService::frame_file);
+        return;
+    }
     reset_frame_store();
 
     record_start = now_ms();
@@ -401,6 +406,10 @@ void capture_one_frame() {
     if (mode != mode_idle) return;
     if (!record_board && !screen_capturer().available()) {
         report_missing(MissingService::x_display);
+        return;
+    }
+    if (frame_file_no() == 0 && !reopen_working_frame_file()) {
+        report_missing(MissingService::frame_file);
         return;
     }
     fit_flag = true;

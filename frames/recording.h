@@ -98,7 +98,7 @@ void release_cursor_canvas();
 platform::SoundRecorder& sound_recorder();
 
 // Services that are missing: the program tells the user (installed at start-up; tests fake it).
-enum class MissingService { x_display, sound_server };
+enum class MissingService { x_display, sound_server, frame_file };
 extern std::function<void(MissingService)> missing_service_hook;
 
 // Registers the main window's parts, connects the two timers' ticks and installs the toolbar's

@@ -18,6 +18,8 @@
 #include "platform/codecs/wav.h"
 #include "platform/media/private_folder.h"
 #include "platform/text/number.h"
+#include "platform/sys/file_beside.h"
+#include "platform/sys/termination_signals.h"
 #include "platform/ui/message_box.h"
 
 #include "ui_recording_panel.h"
@@ -26,14 +28,9 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QSaveFile>
 
-#include <cerrno>
 #include <cmath>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <utility>
 
 namespace frames {
@@ -50,6 +47,8 @@ void report_saved() {
 }
 
 void report_not_saved() {
+    // An export the program's end stopped is no failure to tell about.
+    if (platform::program_ending()) return;
     platform::message_box(QStringLiteral("保存失败"), platform::mb_ok, QStringLiteral("提示信息"));
 }
 
@@ -92,68 +91,6 @@ QImage export_image(const QByteArray& picture) {
         image = image.convertToFormat(QImage::Format_RGB32);
     }
     return image;
-}
-
-// The movie writers write to a path of their own (they go back to patch their headers), so a
-// movie is written under a temporary name beside its target and renamed over it only once the
-// writer has finished: a failed export leaves neither a partial movie nor the temporary file,
-// and an earlier file at the target stays as it was.
-class FileBeside {
-public:
-    explicit FileBeside(QString target) : target_(std::move(target)) {}
-    ~FileBeside() {
-        if (!temp_.isEmpty()) QFile::remove(temp_);
-    }
-    FileBeside(const FileBeside&) = delete;
-    FileBeside& operator=(const FileBeside&) = delete;
-
-    // Creates the empty temporary file; false when the target's folder cannot take it.
-    bool create();
-    const QString& path() const { return temp_; }
-    // Puts the finished file in place of the target.
-    bool commit();
-
-private:
-    QString target_;
-    QString temp_;
-};
-
-bool FileBeside::create() {
-    const QFileInfo target(target_);
-    struct stat replaced {};
-    const bool replaces = ::stat(QFile::encodeName(target_).constData(), &replaced) == 0 &&
-                          S_ISREG(replaced.st_mode);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString candidate = target.absolutePath() + QStringLiteral("/.") + target.fileName() +
-                                  QLatin1Char('.') +
-                                  QString::number(QRandomGenerator::global()->generate(), 36) +
-                                  QStringLiteral(".tmp");
-        const QByteArray name = QFile::encodeName(candidate);
-        // O_EXCL: a name that is taken, a link included, is never opened.
-        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0) {
-            if (errno == EEXIST) continue;
-            return false;
-        }
-        // A file saved over keeps its permissions.
-        if (replaces) (void)::fchmod(fd, replaced.st_mode & 07777);
-        ::close(fd);
-        temp_ = candidate;
-        return true;
-    }
-    return false;
-}
-
-bool FileBeside::commit() {
-    if (temp_.isEmpty()) return false;
-    const QByteArray name = QFile::encodeName(temp_);
-    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool synced = ::fsync(fd) == 0;
-    ::close(fd);
-    if (!synced || ::rename(name.constData(), QFile::encodeName(target_).constData()) != 0) return false;
-    temp_.clear();
-    return true;
 }
 
 }  // namespace
@@ -235,6 +172,8 @@ void avi_progress_callback(int total, int current) {
 bool export_frame_loop(int count, const std::function<bool(int i, const QByteArray& picture)>& each) {
     for (int i = 1; i <= count; ++i) {
         QCoreApplication::processEvents();
+        // The program is ending: stop here, the target as it was.
+        if (platform::program_ending()) return false;
         // The busy guard keeps the list still; should a frame be gone all the same, the export
         // stops rather than read a record that no longer exists.
         if (i > frame_table.count()) return false;
@@ -404,7 +343,8 @@ void SaveWindow::avi_branch() {
 
     platform::DrawingBoard* board = board::main_board();
     // The file outlives the writer, which must close it before an unfinished one is removed.
-    FileBeside file(path);
+    // The movie writers open their file by name (they go back to patch their headers).
+    platform::FileBeside file(path);
     platform::AviWriter writer;
     bool ok = board && file.create() &&
               writer.begin(file.path(), board->width(), board->height(), rate->rate, rate->scale,
@@ -442,7 +382,8 @@ void SaveWindow::swf_branch() {
     const ExportSound sound = export_sound(*ui_, QStringLiteral("声音文件(*.mp3;*.flv)|*.flv;*.mp3"));
 
     platform::DrawingBoard* board = board::main_board();
-    FileBeside file(path);
+    // The movie writers open their file by name (they go back to patch their headers).
+    platform::FileBeside file(path);
     platform::SwfWriter writer;
     bool ok = board && file.create() &&
               writer.begin(file.path(), board->width(), board->height(), *rate, board->background_colour());
@@ -498,7 +439,7 @@ void SaveWindow::exe_branch() {
     });
     if (ok) {
         report_saved();
-    } else {
+    } else if (!platform::program_ending()) {
         platform::message_box(QStringLiteral("保存失败"), platform::mb_icon_warning);
     }
 }

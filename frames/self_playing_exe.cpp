@@ -3,7 +3,9 @@
 #include "frames/frame_store.h"
 #include "frames/frame_table.h"
 #include "frames/player_image.h"
+#include "platform/codecs/exe_pictures.h"
 #include "platform/codecs/self_playing_container.h"
+#include "platform/sys/termination_signals.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -68,14 +70,21 @@ bool pack_frames_for_exe(const ExeFrameSink& sink, const ExeProgress& progress) 
     QByteArray delays;
     bool ok = true;
     for (int i = 1; i <= count; ++i) {
-        // Pending events ran in the last progress call; the table must be as it was.
-        if (frame_table.count() != count) {
+        // Pending events ran in the last progress call; the table must be as it was, and the
+        // program must not be ending.
+        if (frame_table.count() != count || platform::program_ending()) {
             ok = false;
             break;
         }
         const FrameRecord& record = frame_table.at(i);
-        const QByteArray picture = read_frame_picture(i);
-        if (picture.size() != record.picture_length || !sink(picture) || !sink(separator)) {
+        QByteArray picture = read_frame_picture(i);
+        if (picture.size() != record.picture_length) {
+            ok = false;
+            break;
+        }
+        // Readers split the frame data on the separator: no picture may hold it.
+        picture = platform::separator_free_picture(std::move(picture));
+        if (!sink(picture) || !sink(separator)) {
             ok = false;
             break;
         }
@@ -102,8 +111,10 @@ bool write_self_playing_exe_with_image(QByteArrayView player_image, const QStrin
     QSaveFile file(target);
     if (!file.open(QIODevice::WriteOnly)) return false;
     platform::ContainerWriter writer(file);
+    // A picture made free of the separator may change its length (one that is not a BMP
+    // becomes one), so the length goes in at the end.
     const bool written =
-        writer.begin(player_image, length) &&
+        writer.begin(player_image, platform::ContainerWriter::length_at_finish) &&
         pack_frames_for_exe([&writer](QByteArrayView bytes) { return writer.add_frame_data(bytes); },
                             progress) &&
         writer.finish(platform::exe_settings_text(board.width, board.height,

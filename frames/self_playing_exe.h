@@ -39,11 +39,12 @@ using ExeProgress = std::function<void(int done, int total)>;
 using ExeFrameSink = std::function<bool(QByteArrayView bytes)>;
 
 // The length of the frame data for the frames as they are now: every picture with its
-// separator, then the delay list.
+// separator, then the delay list (a picture that holds the separator may still change length
+// when it is written).
 std::uint64_t exe_frame_data_length();
 
-// Builds the frame data into sink, in list order: each picture as the store holds it followed
-// by the frame separator, then each delay in decimal followed by "|". False when the working
+// Builds the frame data into sink, in list order: each picture as the store holds it (made free
+// of the separator, platform::separator_free_picture) followed by the frame separator, then each delay in decimal followed by "|". False when the working
 // frame file does not exist, a picture cannot be read in full, or the sink refuses.
 bool pack_frames_for_exe(const ExeFrameSink& sink, const ExeProgress& progress = {});
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: headless ones on Qt's offscreen
-# platform, X11 ones on an Xvfb server started here and stopped at the end.
+# platform, X11 ones on an Xvfb server started here and stopped at the end; then the whole
+# suite once more on a sanitizer build.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/setup.sh"
@@ -55,3 +56,22 @@ fi
 
 cd "$build"
 ctest --output-on-failure -j"$(nproc)" "$@"
+
+# The whole suite again, built with AddressSanitizer and UndefinedBehaviorSanitizer in a build
+# folder of its own. Leaks inside system libraries are suppressed by library (the file names
+# them); Qt runs without GLib's event loop there, so that none of our code runs under GLib's
+# frames. Set WELKMOOR_SKIP_SANITIZE to leave it out while iterating.
+if [ -z "${WELKMOOR_SKIP_SANITIZE:-}" ]; then
+  sanitize_build=${SANITIZE_BUILD_DIR:-$root/build-sanitize}
+  if [ ! -f "$sanitize_build/CMakeCache.txt" ]; then
+    cmake -S "$root" -B "$sanitize_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DWELKMOOR_SANITIZE=ON -DWELKMOOR_BENCH=OFF >/dev/null
+  fi
+  cmake --build "$sanitize_build" -j"$(nproc)"
+  cd "$sanitize_build"
+  ASAN_OPTIONS=detect_leaks=1 \
+  LSAN_OPTIONS="suppressions=$root/scripts/lsan-suppressions.txt:print_suppressions=0" \
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  QT_NO_GLIB=1 \
+    ctest --output-on-failure -j"$(nproc)" "$@"
+fi

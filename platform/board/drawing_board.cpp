@@ -508,7 +508,8 @@ bool DrawingBoard::set_background_picture(const QByteArray& picture_bytes) {
         background_picture_ = QImage();
         return true;
     }
-    QImage picture = QImage::fromData(picture_bytes);
+    // The program's own decoder: it honours a BMP's pixel offset and refuses huge pictures.
+    QImage picture = decode_picture(picture_bytes);
     if (picture.isNull()) return false;  // unreadable bytes keep the picture there was
     background_picture_ = std::move(picture);
     return true;

@@ -84,8 +84,7 @@ bool read_layout(const Fields& f, Layout& out, bool* compressed = nullptr) {
         *compressed = l.compression == kBiRle8 || l.compression == kBiRle4 ||
                       l.compression == kBiJpeg || l.compression == kBiPng;
     }
-    if (l.width <= 0 || l.height <= 0 || l.width > kMaxPictureSide || l.height > kMaxPictureSide)
-        return false;
+    if (l.width <= 0 || l.height <= 0 || !picture_size_allowed(l.width, l.height)) return false;
 
     qint64 after_header = 14 + header;
     switch (l.bpp) {
@@ -201,6 +200,19 @@ QSize bmp_picture_size(QByteArrayView bytes) {
     return QSize(static_cast<int>(l.width), static_cast<int>(l.height));
 }
 
+std::optional<BmpPixelRows> bmp_pixel_rows(QByteArrayView bytes) {
+    const Fields f{reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()};
+    Layout l;
+    if (!read_layout(f, l) || l.bpp < 16) return std::nullopt;
+    BmpPixelRows rows;
+    rows.data_at = l.data_at;
+    rows.stride = (l.width * l.bpp + 31) / 32 * 4;
+    rows.row_bytes = l.width * l.bpp / 8;
+    rows.rows = l.height;
+    rows.bytes_per_pixel = l.bpp / 8;
+    return rows;
+}
+
 QByteArray encode_bmp24(const QImage& source) {
     if (source.isNull()) return {};
     QImage image = source;
@@ -248,11 +260,9 @@ QImage decode_picture(QByteArrayView bytes) {
     if (!buffer.open(QIODevice::ReadOnly)) return {};
     QImageReader reader(&buffer);
     const QSize size = reader.size();
-    if (size.isValid() && (size.width() > kMaxPictureSide || size.height() > kMaxPictureSide))
-        return {};
+    if (size.isValid() && !picture_size_allowed(size.width(), size.height())) return {};
     QImage image = reader.read();
-    if (image.isNull() || image.width() > kMaxPictureSide || image.height() > kMaxPictureSide)
-        return {};
+    if (image.isNull() || !picture_size_allowed(image.width(), image.height())) return {};
     return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32
                                                          : QImage::Format_RGB32);
 }

@@ -1,33 +1,40 @@
 #pragma once
 // BMP reading and writing, and pictures of any format the program reads. Thread: any.
+#include "platform/codecs/picture_limits.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QImage>
 #include <QSize>
 
-namespace platform {
+#include <optional>
 
-// Largest side of a picture that the readers accept; larger ones count as damaged.
-inline constexpr int kMaxPictureSide = 16384;
-// Largest number of pixels of a picture the program makes or takes in.
-inline constexpr long long kMaxPicturePixels = 64'000'000;
-// Whether a picture of width x height lies within both limits (sides of 0 are allowed).
-inline constexpr bool picture_size_allowed(long long width, long long height) {
-    return width >= 0 && height >= 0 && width <= kMaxPictureSide && height <= kMaxPictureSide &&
-           width * height <= kMaxPicturePixels;
-}
+namespace platform {
 
 // Decodes a BMP file held in memory into a Format_RGB32 image.
 // Takes the 12-byte core header and the 40-byte and later headers; 1, 4 and 8 bits per pixel with
 // a palette, 16 bits (5-5-5, or any masks through BI_BITFIELDS), 24 and 32 bits; rows stored
 // bottom-up (positive height) or top-down (negative height). The pixels are read where the
 // file's pixel-data offset says. Compressed (RLE, JPEG, PNG) or truncated data, a side of 0 or
-// above kMaxPictureSide and any inconsistent header give a null image.
+// above kMaxPictureSide, an area above kMaxPicturePixels and any inconsistent header give a
+// null image.
 QImage decode_bmp(QByteArrayView bytes);
 
 // The size of the picture a BMP file holds when decode_bmp would decode it (its headers and
 // pixel data whole); an invalid size otherwise. Reads the headers only.
 QSize bmp_picture_size(QByteArrayView bytes);
+
+// Where the pixel bytes of an uncompressed direct-colour BMP (16, 24 or 32 bits) lie: rows rows
+// of stride bytes from data_at, the first row_bytes of each being pixels (the rest padding).
+// Nothing for other BMPs (palettes, compression) and for bytes that are no BMP we read.
+struct BmpPixelRows {
+    qint64 data_at = 0;
+    qint64 stride = 0;
+    qint64 row_bytes = 0;
+    qint64 rows = 0;
+    int bytes_per_pixel = 0;
+};
+std::optional<BmpPixelRows> bmp_pixel_rows(QByteArrayView bytes);
 
 // Writes an image as a 24-bit bottom-up BMP with the 54-byte header. Row padding and the
 // header's unused fields are always zero, so equal images give equal bytes. A null image gives

@@ -15,14 +15,26 @@ namespace platform {
 
 namespace {
 
+// Bytes in memory, or a file read as giflib asks (so that a file is never held whole).
 struct Source {
-    const char* data;
-    qsizetype size;
+    const char* data = nullptr;
+    qsizetype size = 0;
     qsizetype at = 0;
+    QIODevice* device = nullptr;
+    bool ended() const { return device ? device->atEnd() : at >= size; }
 };
 
 int read_bytes(GifFileType* gif, GifByteType* out, int length) {
     auto* source = static_cast<Source*>(gif->UserData);
+    if (source->device) {
+        qint64 total = 0;
+        while (total < length) {
+            const qint64 got = source->device->read(reinterpret_cast<char*>(out) + total, length - total);
+            if (got <= 0) break;
+            total += got;
+        }
+        return static_cast<int>(total);
+    }
     const qsizetype n = std::min<qsizetype>(length, source->size - source->at);
     if (n <= 0) return 0;
     std::memcpy(out, source->data + source->at, static_cast<std::size_t>(n));
@@ -48,9 +60,10 @@ constexpr qint64 kMaxHeldBytes = qint64(2) << 30;
 
 }  // namespace
 
-GifReadResult read_gif(QByteArrayView bytes, const GifFrameSink& sink) {
+namespace {
+
+GifReadResult read_gif_from(Source& source, const GifFrameSink& sink) {
     GifReadResult result;
-    Source source{bytes.data(), bytes.size()};
     int open_error = 0;
     GifHandle gif(DGifOpen(&source, read_bytes, &open_error));
     if (!gif) {
@@ -61,7 +74,7 @@ GifReadResult read_gif(QByteArrayView bytes, const GifFrameSink& sink) {
         result.error = text.isEmpty() ? describe(gif->Error) : text;
         return result;
     };
-    if (gif->SWidth > kMaxPictureSide || gif->SHeight > kMaxPictureSide || gif->SWidth < 0 || gif->SHeight < 0)
+    if (!picture_size_allowed(gif->SWidth, gif->SHeight))
         return fail(QStringLiteral("the GIF screen is too large"));
     result.width = gif->SWidth;
     result.height = gif->SHeight;
@@ -79,7 +92,7 @@ GifReadResult read_gif(QByteArrayView bytes, const GifFrameSink& sink) {
     for (;;) {
         GifRecordType type = UNDEFINED_RECORD_TYPE;
         if (DGifGetRecordType(gif.get(), &type) == GIF_ERROR) {
-            if (gif->Error == D_GIF_ERR_READ_FAILED && source.at >= source.size && result.frame_count > 0) {
+            if (gif->Error == D_GIF_ERR_READ_FAILED && source.ended() && result.frame_count > 0) {
                 result.trailer_missing = true;
                 return result;
             }
@@ -109,7 +122,7 @@ GifReadResult read_gif(QByteArrayView bytes, const GifFrameSink& sink) {
             if (result.width == 0 || result.height == 0) {
                 result.width = std::min(kMaxPictureSide + 1, desc.Left + desc.Width);
                 result.height = std::min(kMaxPictureSide + 1, desc.Top + desc.Height);
-                if (result.width > kMaxPictureSide || result.height > kMaxPictureSide)
+                if (!picture_size_allowed(result.width, result.height))
                     return fail(QStringLiteral("the GIF screen is too large"));
             }
             screen = QImage(result.width, result.height, QImage::Format_RGB32);
@@ -156,6 +169,27 @@ GifReadResult read_gif(QByteArrayView bytes, const GifFrameSink& sink) {
         }
         control = {DISPOSAL_UNSPECIFIED, false, 0, NO_TRANSPARENT_COLOR};
     }
+}
+
+}  // namespace
+
+GifReadResult read_gif(QByteArrayView bytes, const GifFrameSink& sink) {
+    Source source;
+    source.data = bytes.data();
+    source.size = bytes.size();
+    return read_gif_from(source, sink);
+}
+
+GifReadResult read_gif_file(const QString& path, const GifFrameSink& sink) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        GifReadResult result;
+        result.error = QStringLiteral("the GIF file cannot be opened");
+        return result;
+    }
+    Source source;
+    source.device = &file;
+    return read_gif_from(source, sink);
 }
 
 DecodedGif decode_gif(QByteArrayView bytes) {

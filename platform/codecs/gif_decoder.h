@@ -33,6 +33,9 @@ using GifFrameSink = std::function<bool(const QImage& screen, const QRect& rect,
 // ends after a complete frame is not damaged: it reads with trailer_missing set. A file with
 // no frames reads without error and frame_count 0.
 GifReadResult read_gif(QByteArrayView bytes, const GifFrameSink& sink);
+// The same from a file, read as the frames need it: memory holds a frame or two, never the file
+// or the whole animation. A file that cannot be opened gives an error.
+GifReadResult read_gif_file(const QString& path, const GifFrameSink& sink);
 
 struct DecodedGif : GifReadResult {
     std::vector<QImage> frames;

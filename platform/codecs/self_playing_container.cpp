@@ -1,5 +1,7 @@
 #include "platform/codecs/self_playing_container.h"
 
+#include "platform/codecs/picture_limits.h"
+
 #include "platform/text/gbk.h"
 #include "platform/text/number.h"
 
@@ -20,8 +22,6 @@ namespace {
 
 // Deflate can expand data at most about 1032 times; anything claiming more is damaged.
 constexpr std::uint64_t max_inflate_ratio = 1032;
-// Picture sides the boards accept.
-constexpr int max_board_side = 16384;
 // Screen recordings compress nearly as well at the fastest level, at several times the speed.
 constexpr int compression_level = Z_BEST_SPEED;
 // zlib counts in 32-bit units; larger inputs go in pieces of this size.
@@ -206,6 +206,12 @@ bool ContainerWriter::write(QByteArrayView bytes) {
 
 bool ContainerWriter::begin(QByteArrayView player_image, std::uint64_t frame_data_length) {
     if (state_ != State::idle) return fail(QStringLiteral("begin called twice"));
+    patch_length_ = frame_data_length == length_at_finish;
+    if (patch_length_) {
+        if (out_.isSequential()) return fail(QStringLiteral("the length cannot be written later"));
+        frame_data_length = 0;
+        expected_ = EXE_MAX_FRAME_DATA;
+    }
     if (frame_data_length > EXE_MAX_FRAME_DATA) {
         return fail(QStringLiteral("frame data longer than 4 GiB - 1"));
     }
@@ -218,14 +224,13 @@ bool ContainerWriter::begin(QByteArrayView player_image, std::uint64_t frame_dat
     }
     stream_->open = true;
     stream_->buffer.resize(static_cast<qsizetype>(output_chunk));
-    expected_ = frame_data_length;
+    if (!patch_length_) expected_ = frame_data_length;
     char header[PACKED_HEADER_LENGTH];
     put_u32(header, PACKED_MAGIC);
     put_u32(header + 4, static_cast<std::uint32_t>(frame_data_length));
-    if (!write(player_image) || !write(exe_marker()) ||
-        !write(QByteArrayView(header, PACKED_HEADER_LENGTH))) {
-        return false;
-    }
+    if (!write(player_image) || !write(exe_marker())) return false;
+    header_at_ = out_.pos();
+    if (!write(QByteArrayView(header, PACKED_HEADER_LENGTH))) return false;
     state_ = State::packing;
     return true;
 }
@@ -259,7 +264,8 @@ bool ContainerWriter::deflate_some(QByteArrayView bytes, bool last) {
 bool ContainerWriter::add_frame_data(QByteArrayView bytes) {
     if (state_ != State::packing) return fail(QStringLiteral("frame data out of order"));
     if (static_cast<std::uint64_t>(bytes.size()) > expected_ - received_) {
-        return fail(QStringLiteral("more frame data than announced"));
+        return fail(patch_length_ ? QStringLiteral("frame data longer than 4 GiB - 1")
+                                  : QStringLiteral("more frame data than announced"));
     }
     received_ += static_cast<std::uint64_t>(bytes.size());
     if (bytes.isEmpty()) return true;
@@ -269,8 +275,18 @@ bool ContainerWriter::add_frame_data(QByteArrayView bytes) {
 bool ContainerWriter::finish(QByteArrayView settings_text, QByteArrayView sound_kind,
                              QByteArrayView sound) {
     if (state_ != State::packing) return fail(QStringLiteral("finish out of order"));
-    if (received_ != expected_) return fail(QStringLiteral("less frame data than announced"));
+    if (!patch_length_ && received_ != expected_) {
+        return fail(QStringLiteral("less frame data than announced"));
+    }
     if (!deflate_some(QByteArrayView(), true)) return false;
+    if (patch_length_) {
+        char length[4];
+        put_u32(length, static_cast<std::uint32_t>(received_));
+        const qint64 end = out_.pos();
+        if (!out_.seek(header_at_ + 4) || !write(QByteArrayView(length, 4)) || !out_.seek(end)) {
+            return fail(QStringLiteral("the length could not be written"));
+        }
+    }
     deflateEnd(&stream_->z);
     stream_->open = false;
     const QByteArray settings = strip_exe_marker(settings_text.toByteArray());
@@ -300,6 +316,20 @@ QByteArray build_container(QByteArrayView player_image, const ContainerContents&
     if (!write_container(buffer, player_image, contents)) return QByteArray();
     return bytes;
 }
+
+namespace {
+
+// The length a BMP at start of data gives in its header, when the separator follows it there;
+// 0 otherwise.
+qsizetype bmp_length_at(QByteArrayView data, qsizetype start) {
+    constexpr qsizetype smallest_bmp = 14 + 12;  // file header and core header
+    if (data.size() - start < smallest_bmp || data[start] != 'B' || data[start + 1] != 'M') return 0;
+    const auto length = static_cast<qsizetype>(get_u32(data.data() + start + 2));
+    if (length < smallest_bmp || length > data.size() - start - EXE_FRAME_SEPARATOR_LENGTH) return 0;
+    return data.sliced(start + length, EXE_FRAME_SEPARATOR_LENGTH) == separator_view() ? length : 0;
+}
+
+}  // namespace
 
 QByteArrayView ParsedContainer::picture(std::size_t index) const {
     if (index >= frames.size()) return {};
@@ -349,11 +379,14 @@ std::optional<ParsedContainer> parse_container(QByteArrayView file, QString* err
     result.contents.frame_data = std::move(inflated->data);
     const QByteArrayView data(result.contents.frame_data);
 
-    // Pictures, each closed by the separator; the last part is the delay list.
+    // Pictures, each closed by the separator; the last part is the delay list. A BMP is
+    // stepped over by the size its header gives when the separator stands right behind it,
+    // so that separator bytes inside its pixels (a file from an older writer) do not cut it.
     std::vector<std::pair<qsizetype, qsizetype>> pictures;
     qsizetype start = 0;
     while (true) {
-        const qsizetype at = data.indexOf(separator_view(), start);
+        const qsizetype bmp = bmp_length_at(data, start);
+        const qsizetype at = bmp > 0 ? start + bmp : data.indexOf(separator_view(), start);
         if (at < 0) break;
         pictures.emplace_back(start, at - start);
         start = at + EXE_FRAME_SEPARATOR_LENGTH;
@@ -386,8 +419,7 @@ std::optional<ParsedContainer> parse_container(QByteArrayView file, QString* err
     const QList<QByteArrayView> size = split_items(items[0], ',', false);
     result.width = view_to_int(size[0]);
     result.height = view_to_int(size[1]);
-    if (result.width < 0 || result.width > max_board_side || result.height < 0 ||
-        result.height > max_board_side) {
+    if (!picture_size_allowed(result.width, result.height)) {
         set_result(error, fault, ContainerFault::damaged_settings, "board size out of range");
         return std::nullopt;
     }

@@ -80,7 +80,9 @@ public:
 
     // Writes the image, the marker and the packed block's header. frame_data_length is the
     // exact number of bytes the add_frame_data calls will bring; above EXE_MAX_FRAME_DATA it is
-    // refused.
+    // refused. length_at_finish instead has the length written by finish, once it is known
+    // (the device must then be seekable); more than EXE_MAX_FRAME_DATA bytes still fail.
+    static constexpr std::uint64_t length_at_finish = ~std::uint64_t{0};
     bool begin(QByteArrayView player_image, std::uint64_t frame_data_length);
     bool add_frame_data(QByteArrayView bytes);
     // Ends the zlib stream and writes the rest of the file. The settings text is cleared of
@@ -100,6 +102,8 @@ private:
     enum class State { idle, packing, done, failed } state_ = State::idle;
     std::uint64_t expected_ = 0;
     std::uint64_t received_ = 0;
+    bool patch_length_ = false;
+    qint64 header_at_ = 0;
     QString error_;
 };
 
@@ -141,8 +145,8 @@ struct ParsedContainer {
 // most 1032 times the bytes behind it (zlib's largest ratio), so a damaged length never makes
 // a huge allocation. The delays are the delay list's items; a list with more items than there
 // are pictures, an empty list, a first settings item without ",", fewer than 2 settings items
-// or a board side outside 0..16384 count as damage. On failure: nullopt, with the fault and a
-// short description when asked for.
+// or a board side outside 0..16384 or of more than kMaxPicturePixels in all count as damage.
+// On failure: nullopt, with the fault and a short description when asked for.
 std::optional<ParsedContainer> parse_container(QByteArrayView whole_file, QString* error = nullptr,
                                                ContainerFault* fault = nullptr);
 

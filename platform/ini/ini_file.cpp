@@ -1,9 +1,10 @@
 #include "platform/ini/ini_file.h"
 
+#include "platform/sys/file_beside.h"
+
 #include "platform/text/gbk.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <optional>
 #include <vector>
@@ -205,14 +206,8 @@ bool ini_write(const QString& path, const QString& section, const QString& key,
         out += "\r\n";
     }
 
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    if (file.write(out) != out.size()) {
-        file.cancelWriting();
-        file.commit();
-        return false;
-    }
-    return file.commit();
+    // Flushed and checked before it replaces the old file: a full disk leaves that whole.
+    return replace_file(path, out);
 }
 
 }  // namespace platform

@@ -39,9 +39,10 @@ ExclusiveFile::Result ExclusiveFile::open(const QString& path) {
         } while (fd < 0 && errno == EINTR);
         if (fd < 0) return Result::failed;
 
-        // Only regular files: a device or a pipe is nothing to lock and work on.
+        // Only regular files of our own: a device or a pipe is nothing to lock and work on,
+        // and another user's file is not ours to empty or delete (root can open anything).
         struct stat status {};
-        if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != ::geteuid()) {
             ::close(fd);
             return Result::failed;
         }

@@ -18,7 +18,8 @@ public:
     enum class Result { opened, held_by_other, failed };
     // Opens path read-write, created when missing (mode 0600, never through a symlink), and
     // takes the lock without waiting. The lock is on the file the name refers to once it is
-    // held. On held_by_other or failed the object stays closed.
+    // held. Only a regular file of this user opens. On held_by_other or failed the object stays
+    // closed.
     Result open(const QString& path);
     void close();
 

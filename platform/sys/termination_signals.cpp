@@ -12,6 +12,7 @@ namespace platform {
 
 namespace {
 int signal_pipe[2] = {-1, -1};
+bool ending = false;
 std::function<void()> current_handler;
 
 void on_signal(int) {
@@ -20,6 +21,12 @@ void on_signal(int) {
     [[maybe_unused]] ssize_t written = ::write(signal_pipe[0], &byte, 1);
 }
 }  // namespace
+
+bool program_ending() { return ending; }
+
+void set_program_ending() { ending = true; }
+
+void clear_program_ending_for_tests() { ending = false; }
 
 void on_termination_signal(std::function<void()> handler) {
     current_handler = std::move(handler);

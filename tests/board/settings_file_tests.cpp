@@ -5,6 +5,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "support/file_size_limit.h"
+
+#include <QFile>
+
 namespace {
 
 class SettingsFileTest : public ::testing::Test {
@@ -65,6 +69,38 @@ TEST_F(SettingsFileTest, DrawingAccessorsShareTheFile) {
     EXPECT_EQ(settings::read(settings::pen_width), QStringLiteral("4"));
     EXPECT_EQ(settings::read_drawing_setting(QStringLiteral("没有的键"), QStringLiteral("x")),
               QStringLiteral("x"));
+}
+
+TEST_F(SettingsFileTest, AFailedWriteIsReportedOnceUntilAWriteSucceeds) {
+    int reports = 0;
+    settings::write_failure_hook = [&reports] { ++reports; };
+    ASSERT_TRUE(settings::write(settings::frames_per_second, QStringLiteral("5")));
+    const QString path = settings::settings_file_path();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    {
+        test_support::FileSizeLimit full(static_cast<rlim_t>(before.size()));  // no room for more
+        ASSERT_TRUE(full.ok());
+        // Typed into a box, key by key.
+        EXPECT_FALSE(settings::write(settings::frames_per_second, QStringLiteral("51")));
+        EXPECT_FALSE(settings::write(settings::frames_per_second, QStringLiteral("512")));
+        settings::write_drawing_setting(QStringLiteral("喷射速度"), QStringLiteral("123"));
+        EXPECT_EQ(reports, 1);
+    }
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
+    file.close();
+    EXPECT_TRUE(settings::write_flag(settings::dithering, false));
+    EXPECT_EQ(reports, 1);
+    {
+        test_support::FileSizeLimit full(10);
+        EXPECT_FALSE(settings::write(settings::frames_per_second, QStringLiteral("7")));
+    }
+    EXPECT_EQ(reports, 2);  // failing again after a success is reported again
+    EXPECT_EQ(settings::read(settings::frames_per_second), QStringLiteral("5"));
+    settings::write_failure_hook = nullptr;
 }
 
 }  // namespace

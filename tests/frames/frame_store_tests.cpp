@@ -5,15 +5,21 @@
 #include "platform/sys/paths.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include "support/file_size_limit.h"
 
 #include <algorithm>
 #include <csignal>
 #include <functional>
 #include <cstdint>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -98,28 +104,7 @@ protected:
     QTemporaryDir folder;
 };
 
-// Lowers the file size limit for the process, so that writes past it fail with EFBIG as on a
-// full disk; SIGXFSZ is ignored meanwhile so that the failure is a result, not the end.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(std::int64_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &old_limit_);
-        old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = old_limit_;
-        limit.rlim_cur = static_cast<rlim_t>(bytes);
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &old_limit_);
-        std::signal(SIGXFSZ, old_handler_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit old_limit_{};
-    void (*old_handler_)(int) = nullptr;
-};
+using FileSizeLimit = test_support::FileSizeLimit;
 
 TEST_F(FrameStoreTest, OpenTakesTheFirstNameNoOtherCopyHolds) {
     const struct {
@@ -156,6 +141,61 @@ TEST_F(FrameStoreTest, LeftoverFileNobodyHoldsIsReusedAndEmptied) {
     ASSERT_TRUE(frames::open_working_frame_file());
     EXPECT_EQ(frames::frame_file_path, path_of("DOvad.lz"));
     EXPECT_EQ(QFile(path_of("DOvad.lz")).size(), 0);
+}
+
+TEST_F(FrameStoreTest, NamesThatCannotBeOpenedArePassedOverAndLeftAlone) {
+    // A folder of the first name, another user's unreadable file of the second (as root, the
+    // owner is what makes it not ours; otherwise its mode already keeps us out).
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("DOvad.lz")));
+    {
+        QFile other(path_of("DOvad1.lz"));
+        ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+        other.write("someone else's");
+    }
+    ASSERT_EQ(::chmod(path_of("DOvad1.lz").toUtf8().constData(), 0), 0);
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(path_of("DOvad1.lz").toUtf8().constData(), 12345, 12345), 0);
+    }
+
+    ASSERT_TRUE(frames::open_working_frame_file());
+    EXPECT_EQ(frames::frame_file_path, path_of("DOvad2.lz"));
+    ASSERT_TRUE(frames::add_frame_picture(picture(1, 10)));
+    frames::close_and_delete_working_frame_file();
+    EXPECT_FALSE(QFile::exists(path_of("DOvad2.lz")));
+    EXPECT_TRUE(QFileInfo(path_of("DOvad.lz")).isDir());
+    ASSERT_EQ(::chmod(path_of("DOvad1.lz").toUtf8().constData(), 0600), 0);
+    EXPECT_EQ(file_bytes(path_of("DOvad1.lz")), QByteArray("someone else's"));
+}
+
+TEST_F(FrameStoreTest, StartRemovesLeftoversNobodyHoldsAndMakesTheFilePrivate) {
+    for (const char* name : {"DOvad.lz", "DOvad3.lz", "DOvad7.lz", "DOvad07.lz", "DOvad.lz.txt"}) {
+        QFile leftover(path_of(name));
+        ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));
+        leftover.write("old");
+        leftover.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
+    }
+    platform::ExclusiveFile running_copy;
+    ASSERT_EQ(running_copy.open(path_of("DOvad7.lz")), platform::ExclusiveFile::Result::opened);
+    ASSERT_TRUE(frames::open_working_frame_file());
+    EXPECT_EQ(frames::frame_file_path, path_of("DOvad.lz"));  // reused
+    struct stat status {};
+    ASSERT_EQ(::stat(path_of("DOvad.lz").toUtf8().constData(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777u, 0600u);
+    EXPECT_FALSE(QFile::exists(path_of("DOvad3.lz")));  // a killed copy's
+    EXPECT_TRUE(QFile::exists(path_of("DOvad7.lz")));   // a running copy's
+    EXPECT_TRUE(QFile::exists(path_of("DOvad07.lz")));  // not a name we make
+    EXPECT_TRUE(QFile::exists(path_of("DOvad.lz.txt")));
+}
+
+TEST_F(FrameStoreTest, AFileThisCopyNeverOpenedIsNotDeleted) {
+    platform::ExclusiveFile other_copy;
+    ASSERT_EQ(other_copy.open(path_of("DOvad.lz")), platform::ExclusiveFile::Result::opened);
+    platform::set_program_folder_for_tests(path_of("missing"));
+    EXPECT_FALSE(frames::open_working_frame_file());
+    EXPECT_TRUE(frames::frame_file_path.isEmpty());
+    frames::frame_file_path = path_of("DOvad.lz");  // as an older start-up left it
+    frames::close_and_delete_working_frame_file();
+    EXPECT_TRUE(QFile::exists(path_of("DOvad.lz")));
 }
 
 TEST_F(FrameStoreTest, UnopenableFileReadsNothingAndLosesWrites) {

@@ -12,6 +12,7 @@
 #include "platform/codecs/bmp.h"
 #include "platform/sys/paths.h"
 #include "platform/ui/message_box.h"
+#include "support/file_size_limit.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -75,32 +76,7 @@ inline bool write_file(const QString& path, const QByteArray& bytes) {
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush();
 }
 
-// While it lives, no file can grow past the given size and writes past it fail rather than
-// raise SIGXFSZ: a disk that fills up.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        have_saved_ = getrlimit(RLIMIT_FSIZE, &saved_) == 0;
-        previous_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit small = saved_;
-        small.rlim_cur = bytes;
-        ok_ = have_saved_ && setrlimit(RLIMIT_FSIZE, &small) == 0;
-    }
-    ~FileSizeLimit() {
-        if (have_saved_) setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, previous_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-    bool ok() const { return ok_; }
-
-private:
-    rlimit saved_{};
-    bool have_saved_ = false;
-    bool ok_ = false;
-    void (*previous_)(int) = SIG_DFL;
-};
+using FileSizeLimit = test_support::FileSizeLimit;
 
 // A program folder in a temporary folder, with an empty frame table and an open working frame file.
 class WorkingFrameFileTest : public ::testing::Test {

@@ -5,6 +5,7 @@
 #include "frames/busy_guard.h"
 #include "frames/x11/recording_harness.h"
 #include "platform/media/sound_recorder.h"
+#include "platform/sys/paths.h"
 
 #include <QImage>
 #include <QTimer>
@@ -331,6 +332,21 @@ TEST(RecordingWithoutServices, NoXDisplaySaysSoAndNothingStarts) {
     }
     if (!display.isNull()) qputenv("DISPLAY", display);
     frames::reopen_screen_capturer();
+}
+
+TEST(RecordingWithoutServices, NoWorkingFileUnderAnyNameSaysSoAndNothingStarts) {
+    frames::destroy_recording_panel();
+    Harness h;
+    h.check("选择框_录画板")->click();
+    frames::close_and_delete_working_frame_file();
+    platform::set_program_folder_for_tests(QStringLiteral("/nonexistent/welkmoor-program-folder"));
+    frames::record_button();
+    EXPECT_FALSE(h.recording());
+    EXPECT_EQ(frames::mode, frames::mode_idle);
+    frames::capture_one_frame();
+    EXPECT_TRUE(frame_table.empty());
+    EXPECT_EQ(h.missing, (std::vector<frames::MissingService>(2, frames::MissingService::frame_file)));
+    EXPECT_TRUE(h.messages.empty());  // not the full-disk box
 }
 
 TEST(RecordingWithoutServices, NoSoundServerSaysSoAndRecordsThePicturesAnyway) {

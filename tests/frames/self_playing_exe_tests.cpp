@@ -3,6 +3,7 @@
 #include "frames/self_playing_exe.h"
 #include "frames_test_support.h"
 #include "platform/codecs/self_playing_container.h"
+#include "tests/platform/codecs_test_support.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -106,6 +107,39 @@ TEST_F(SelfPlayingExeTest, WrittenFileReadsBackWithTheExecuteBit) {
         EXPECT_EQ(parsed->contents.sound, c.bytes);
     }
     EXPECT_EQ(other_files(), (QStringList{"movie.exe", "recorded.wav"}));
+}
+
+TEST_F(SelfPlayingExeTest, PicturesHoldingTheSeparatorPlayBackFrameByFrame) {
+    const QByteArray separator("#!%^&$!*");
+    const QImage grey = frames_test::solid(10, 4, 0xFF808080u);
+    // A recorded frame whose pixel bytes happen to spell the separator, twice.
+    QByteArray recorded = platform::encode_bmp24(grey);
+    recorded.replace(54 + 3, 8, separator);
+    recorded.replace(54 + 3 * 32 + 6, 8, separator);
+    // An imported PNG that holds it in a comment.
+    const QByteArray png = codecs_test::png_with_comment(grey, separator);
+    ASSERT_TRUE(frames::reset_frame_store());
+    const std::vector<QByteArray> stored = {recorded, png, platform::encode_bmp24(grey)};
+    for (const QByteArray& picture : stored) ASSERT_TRUE(frames::add_frame_picture(picture, 0, false, 70));
+
+    const QString target = path_of("movie.exe");
+    ASSERT_TRUE(frames::write_self_playing_exe(target, QStringLiteral("t"), {10, 4, 0}, {}));
+    const auto parsed = platform::parse_container(file_bytes(target));
+    ASSERT_TRUE(parsed);
+    ASSERT_EQ(parsed->frames.size(), 3u);  // no frame lost
+    for (std::size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(parsed->frames[i].delay_ms, 70);
+        const QByteArrayView picture = parsed->picture(i);
+        EXPECT_EQ(picture.indexOf(separator), -1);
+        EXPECT_TRUE(picture.startsWith("BM"));
+        const QImage shown = platform::decode_picture(picture);
+        ASSERT_EQ(shown.size(), grey.size());
+    }
+    // The recorded frame is its own bytes but for one bit in each occurrence.
+    EXPECT_EQ(parsed->picture(0).size(), recorded.size());
+    EXPECT_EQ(platform::decode_picture(parsed->picture(1)).pixel(5, 2), 0xFF808080u);
+    EXPECT_EQ(parsed->picture(2), stored[2]);
 }
 
 TEST_F(SelfPlayingExeTest, FailuresLeaveNoFileAndKeepTheOldOne) {

@@ -2,6 +2,8 @@
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QDir>
+#include <QFile>
 #include <gtest/gtest.h>
 
 #include <zlib.h>
@@ -269,6 +271,8 @@ TEST(ContainerTest, DamagedFilesGiveTheirFault) {
          ContainerFault::damaged_settings},
         {"absurd side", hand_made(packed_block(stream, length), "99999,4;0", {}),
          ContainerFault::damaged_settings},
+        {"more than 64 million pixels", hand_made(packed_block(stream, length), "8001,8000;0", {}),
+         ContainerFault::damaged_settings},
         {"settings not closed", fake_image + m + packed_block(stream, length) + m + "4,4;0;t",
          ContainerFault::damaged_settings},
     };
@@ -282,6 +286,22 @@ TEST(ContainerTest, DamagedFilesGiveTheirFault) {
     }
     // The hand-made file itself is fine.
     EXPECT_TRUE(platform::parse_container(hand_made(packed_block(stream, length), good_settings, {})));
+}
+
+TEST(ContainerTest, FuzzSeedsAreWhatOurWriterMakes) {
+    const QDir seeds(QStringLiteral(WELKMOOR_SOURCE_DIR "/fuzz/corpus/container"));
+    const QStringList names = seeds.entryList(QDir::Files);
+    ASSERT_GE(names.size(), 4);
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        QFile file(seeds.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        const auto parsed = platform::parse_container(bytes);
+        ASSERT_TRUE(parsed);
+        const QByteArray image = bytes.left(bytes.indexOf(platform::exe_marker()));
+        EXPECT_EQ(platform::build_container(image, parsed->contents), bytes);
+    }
 }
 
 TEST(ContainerTest, SettingsEdgeCases) {

@@ -1,7 +1,9 @@
 #pragma once
 // What the movie and sound codec tests share: little-endian fields, WAV files built by hand,
 // ffmpeg and ffprobe as independent readers, a bit reader for SWF fields, and a temporary folder.
+#include <QBuffer>
 #include <QByteArray>
+#include <QImageWriter>
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
@@ -16,6 +18,17 @@
 #include <gtest/gtest.h>
 
 namespace codecs_test {
+
+// A PNG of the image carrying text in a comment chunk.
+inline QByteArray png_with_comment(const QImage& image, const QByteArray& text) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
+    writer.setText(QStringLiteral("Comment"), QString::fromLatin1(text));
+    EXPECT_TRUE(writer.write(image));
+    return bytes;
+}
 
 inline QByteArray le16(quint16 v) {
     char b[2];

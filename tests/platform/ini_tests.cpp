@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "support/file_size_limit.h"
+
 namespace {
 
 using platform::ini_read;
@@ -204,6 +206,20 @@ TEST_F(IniFile, FailedWriteReturnsFalseAndChangesNothing) {
     EXPECT_FALSE(ini_write(taken, "s", "k", "2"));
     EXPECT_TRUE(QFileInfo(taken).isDir());
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"vizar.ini"});
+}
+
+TEST_F(IniFile, AFullDiskLeavesTheOldFileWhole) {
+    put("[s]\r\nk=1\r\n" + QString(200, u'x') + "\r\n");
+    const QByteArray before = raw();
+    {
+        test_support::FileSizeLimit limit(100);  // the new file no longer fits
+        ASSERT_TRUE(limit.ok());
+        EXPECT_FALSE(ini_write(path, "s", "k", "2"));
+    }
+    EXPECT_EQ(raw(), before);
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"vizar.ini"});
+    EXPECT_TRUE(ini_write(path, "s", "k", "3"));
+    EXPECT_EQ(ini_read(path, "s", "k"), "3");
 }
 
 TEST_F(IniFile, NamesAndValuesThatWouldBreakTheFileAreRefused) {

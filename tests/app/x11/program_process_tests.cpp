@@ -98,4 +98,22 @@ TEST_F(ProgramProcessTest, LeftoverWorkingFileIsReusedAndEmptied) {
     EXPECT_FALSE(QFile::exists(path("DOvad.lz")));
 }
 
+TEST_F(ProgramProcessTest, AKilledCopysWorkingFileGoesAtTheNextStart) {
+    QProcess& first = start_copy();
+    ASSERT_TRUE(wait_for([&] { return QFile::exists(path("DOvad.lz")); }));
+    QProcess& second = start_copy();
+    ASSERT_TRUE(wait_for([&] { return QFile::exists(path("DOvad1.lz")); }));
+    terminate(first);
+    second.kill();  // no chance to clean up
+    ASSERT_TRUE(second.waitForFinished(5000));
+    ASSERT_TRUE(QFile::exists(path("DOvad1.lz")));
+
+    QProcess& third = start_copy();
+    ASSERT_TRUE(wait_for([&] { return QFile::exists(path("DOvad.lz")); }));
+    EXPECT_TRUE(wait_for([&] { return !QFile::exists(path("DOvad1.lz")); }));
+    EXPECT_EQ(QFile::permissions(path("DOvad.lz")) & 0x7777,
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
+    terminate(third);
+}
+
 }  // namespace
