@@ -12,10 +12,13 @@
 #include "app/shared_helpers.h"
 #include "app/unscramble.h"
 #include "board/settings_file.h"
+#include "board/board_grips.h"
+#include "board/board_mouse.h"
 #include "board/main_board.h"
 #include "board/shape_menu.h"
 #include "board/work_boards.h"
 #include "frames/draft_file_commands.h"
+#include "frames/effect_window_support.h"
 #include "frames/frame_commands.h"
 #include "frames/frame_panel.h"
 #include "frames/frame_pictures.h"
@@ -112,6 +115,7 @@ void MainWindow::connect_menu() {
     connect(ui_->菜单_保存草稿, &QAction::triggered, this, &frames::save_draft);
     connect(ui_->菜单_分解GIF动画, &QAction::triggered, this,
             [this] { frames::open_gif_split_window(this); });
+    frames::connect_effect_menu(this);
     connect(ui_->菜单_一键转移至PS, &QAction::triggered, this,
             [this] { frames::transfer_to_editor(this); });
     frames::connect_frame_commands(this);
@@ -151,6 +155,11 @@ void MainWindow::register_board_parts() {
     board::set_main_board(ui_->主画板);
     board::set_board_grips(ui_->控柄右, ui_->控柄右下1, ui_->控柄下);
     board::set_text_box(ui_->文字框);
+    board::set_eraser_square(ui_->橡皮);
+    board::set_status_bar(ui_->状态条1);
+    board::set_popup_menu(ui_->菜单_弹出);
+    board::set_tool_timers(&时钟_喷射, &橡皮时钟);
+    board::attach_board_input();
     frames::install_board_hooks();
 }
 
@@ -293,15 +302,9 @@ void MainWindow::open_about_window() {
 }
 
 void MainWindow::redirect_grip_events() {
-    // The three grips share one set of handlers; the board's grip dragging attaches them.
-}
-
-void MainWindow::sync_text_box_with_board() {
-    const platform::DrawingBoard& board = *ui_->主画板;
-    ui_->文字框->setFont(board.board_font());
-    QPalette palette = ui_->文字框->palette();
-    palette.setColor(QPalette::Text, platform::colour_from_bgr(board.text_colour()));
-    ui_->文字框->setPalette(palette);
+    // The three grips share one set of handlers, and the window's own area takes the clicks
+    // that toggle them.
+    board::redirect_grip_events(ui_->centralwidget);
 }
 
 void MainWindow::copy_board_properties_to_canvas() {

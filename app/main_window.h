@@ -45,7 +45,6 @@ public:
 
     // Steps of the settings load that touch the window's controls.
     void redirect_grip_events();
-    void sync_text_box_with_board();
     void copy_board_properties_to_canvas();
     void set_corner_size(int width, int height);
 

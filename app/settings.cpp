@@ -2,6 +2,7 @@
 
 #include "app/hotkeys.h"
 #include "app/main_window.h"
+#include "board/main_board.h"
 #include "board/settings_file.h"
 #include "frames/frame_store.h"
 #include "platform/text/number.h"
@@ -53,7 +54,7 @@ void load_settings(MainWindow& window) {
     board.set_font_size(drawing_value(settings::font_size));
     board.set_background_colour(std::uint32_t(drawing_value(settings::board_background)));
 
-    window.sync_text_box_with_board();
+    board::sync_text_box_with_board();
     window.copy_board_properties_to_canvas();
     window.set_corner_size(10, 10);
     // The working frame file's position: our store addresses every access by offset.

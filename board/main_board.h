@@ -4,7 +4,10 @@
 // needs, installed by the program (board/ does not link frames/).
 // Thread: the user-interface thread only.
 #include "platform/board/drawing_board.h"
+#include "platform/ui/status_bar.h"
+#include "platform/ui/timer.h"
 
+#include <QMenu>
 #include <QWidget>
 
 #include <functional>
@@ -24,6 +27,29 @@ QWidget* grip_bottom();
 // The text tool's edit box "文字框".
 void set_text_box(QWidget* box);
 QWidget* text_box();
+
+// The main window's status bar "状态条1": the board writes the pointer position into its
+// first panel and a dragged shape's top-left into its second. Nothing without a bar.
+void set_status_bar(platform::StatusBar* bar);
+void set_board_status_text(int panel, const QString& text);
+
+// The board's popup menu "弹出", opened by a right click.
+void set_popup_menu(QMenu* menu);
+QMenu* popup_menu();
+
+// The spray timer "时钟_喷射" and the eraser's placement timer "橡皮时钟"; their ticks run
+// spray_tick and eraser_tick.
+void set_tool_timers(platform::RuntimeTimer* spray, platform::RuntimeTimer* eraser);
+platform::RuntimeTimer* spray_timer();
+platform::RuntimeTimer* eraser_timer();
+
+// The eraser square "橡皮", a child of the main board: it takes the presses and releases over
+// it and passes the moves on to the board.
+void set_eraser_square(QWidget* square);
+QWidget* eraser_square();
+
+// The text box takes the board's font and text colour.
+void sync_text_box_with_board();
 
 // Crops every frame to rubber_band, once the board and its canvases have the band's size.
 extern std::function<void()> crop_all_frames_hook;

@@ -216,7 +216,7 @@ int shape_at_point(int x, int y) {
     return 0;
 }
 
-void cut_area_from_shapes(const Rect& area, int all) {
+void cut_area_from_shapes(const Rect& area, int all, bool keep_frame_backdrop) {
     if (!board_canvas || !scratch_board || !eraser_board) return;
     platform::DrawingBoard& canvas = *board_canvas;
     const std::uint32_t background = canvas.background_colour();
@@ -239,8 +239,9 @@ void cut_area_from_shapes(const Rect& area, int all) {
             b.bottom < area.top) {
             continue;
         }
+        const bool keep = keep_frame_backdrop && i == 1 && shape.is_frame_backdrop();
         if (area.left <= b.left && b.right <= area.right && area.top <= b.top &&
-            b.bottom <= area.bottom) {
+            b.bottom <= area.bottom && !keep) {
             shape_list.remove(i);
             continue;
         }
@@ -257,7 +258,9 @@ void cut_area_from_shapes(const Rect& area, int all) {
         // likewise), so the first column left is area.right and the box's right edge, which
         // is exclusive, becomes area.left.
         Rect trimmed = b;
-        if (area.top <= b.top && b.bottom <= area.bottom) {
+        if (keep) {
+            // The backdrop keeps its box, however much of it goes.
+        } else if (area.top <= b.top && b.bottom <= area.bottom) {
             if (area.left <= b.left && b.left <= area.right) {
                 trimmed.left = area.right;
             } else if (area.left <= b.right && b.right <= area.right) {

@@ -46,8 +46,9 @@ int shape_at_point(int x, int y);
 
 // Removes the shapes lying wholly inside area and turns those that show pixels inside it into
 // pictures with the area made transparent. all != 1 leaves the last shape alone. The caller
-// redraws.
-void cut_area_from_shapes(const Rect& area, int all);
+// redraws. With keep_frame_backdrop the frame backdrop at position 1 is never removed: lying
+// wholly inside the area, it is cleared there like any shape lying across it.
+void cut_area_from_shapes(const Rect& area, int all, bool keep_frame_backdrop = false);
 
 // Draws shape n straight onto the main board with the board's current attributes.
 void draw_shape_on_board(int n);

@@ -12,4 +12,15 @@ int polygon_open = 0;
 Rect rubber_band;
 Point aux_point(0, 0);
 
+// ---- Board mouse layer ----
+int colour_picked = 0;
+int previous_tool = 0;
+int edited_text_shape = 0;
+Point grab_offset(0, 0);
+int grip_kind = 0;
+Point board_screen_origin(0, 0);
+Point eraser_last_pointer(0, 0);
+int spray_speed = 0;
+int spray_range = 0;
+
 }  // namespace board

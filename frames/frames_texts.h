@@ -21,6 +21,9 @@ inline constexpr const char* draft_bad_picture_shape =
     "有图片的大小无效（宽或高为0或超过16384），草稿未保存。";
 inline constexpr const char* draft_save_failed = "保存草稿失败，原有的文件未被改动。";
 
+// Effects: an attach delay below the timer's floor, and a picture file that cannot be read.
+inline constexpr const char* effect_delay_too_small = "效果延迟至少为10毫秒，请重新输入。";
+inline constexpr const char* effect_picture_unreadable = "载入图片失败！";
 // The transfer to an image editor stopped before a paste: the keys would have gone elsewhere.
 inline constexpr const char* editor_focus_lost = "PS窗口已不在前台，转移已停止。";
 inline constexpr const char* editor_window_gone = "PS窗口已关闭，转移已停止。";

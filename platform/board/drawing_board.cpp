@@ -6,8 +6,10 @@
 #include "platform/board/raster.h"
 #include "platform/board/rop2.h"
 #include "platform/codecs/bmp.h"
+#include "platform/ui/key_state.h"
 
 #include <QFontMetrics>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
@@ -176,6 +178,7 @@ DrawingBoard::DrawingBoard(QWidget* parent) : QWidget(parent) {
     register_font_substitutions();
     // The screen layer covers the whole widget: nothing underneath needs painting.
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(true);
     resize_layers(width(), height());
 }
 
@@ -187,17 +190,19 @@ void DrawingBoard::set_brush_colour(std::uint32_t colour) { brush_colour_ = colo
 void DrawingBoard::set_text_colour(std::uint32_t colour) { text_colour_ = colour; }
 void DrawingBoard::set_font_size(int points) { font_.size = points; }
 
-QFont DrawingBoard::board_font() const {
+QFont qfont_from_board_font(const BoardFont& spec) {
     register_font_substitutions();
-    QFont font(font_.face.isEmpty() ? QStringLiteral("宋体") : font_.face);
-    font.setPixelSize(font_pixels(font_.size, 1.0));
-    font.setBold(font_.bold);
-    font.setItalic(font_.italic);
-    font.setUnderline(font_.underline);
-    font.setStrikeOut(font_.strike_out);
+    QFont font(spec.face.isEmpty() ? QStringLiteral("宋体") : spec.face);
+    font.setPixelSize(font_pixels(spec.size, 1.0));
+    font.setBold(spec.bold);
+    font.setItalic(spec.italic);
+    font.setUnderline(spec.underline);
+    font.setStrikeOut(spec.strike_out);
     font.setStyleStrategy(QFont::NoAntialias);
     return font;
 }
+
+QFont DrawingBoard::board_font() const { return qfont_from_board_font(font_); }
 
 BoardFont DrawingBoard::font() const { return font_; }
 void DrawingBoard::set_font(const BoardFont& font) { font_ = font; }
@@ -375,6 +380,14 @@ void DrawingBoard::clear_area(int x, int y, int width, int height) {
     update();
 }
 
+void DrawingBoard::set_pixel(int x, int y, std::uint32_t colour) {
+    if (image_.isNull() || x < 0 || y < 0 || x >= image_.width() || y >= image_.height()) return;
+    const QRgb value = pixel_of(colour);
+    image_.setPixel(x, y, value);
+    if (screen_.size() == image_.size()) screen_.setPixel(x, y, value);
+    update(x, y, 1, 1);
+}
+
 void DrawingBoard::copy_layer_area_to(const QImage& source, DrawingBoard& target, int x, int y,
                                       int width, int height, int dx, int dy) const {
     long long sx = x, sy = y, w = width, h = height;
@@ -534,6 +547,62 @@ void DrawingBoard::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     const QRect area = event->rect() & screen_.rect();
     if (!area.isEmpty()) painter.drawImage(area.topLeft(), screen_, area);
+}
+
+namespace {
+
+// The pixel the pointer is in (positions may carry fractions).
+QPoint pointer_pixel(const QMouseEvent* event) {
+    const QPointF at = event->position();
+    return QPoint(int(std::floor(at.x())), int(std::floor(at.y())));
+}
+
+}  // namespace
+
+void DrawingBoard::deliver_left_press(int x, int y, int key_state) {
+    last_pointer_ = QPoint(x, y);
+    emit left_pressed(x, y, key_state);
+}
+
+void DrawingBoard::deliver_move(int x, int y, int key_state) {
+    if (last_pointer_ == QPoint(x, y)) return;
+    last_pointer_ = QPoint(x, y);
+    emit mouse_moved(x, y, key_state);
+}
+
+void DrawingBoard::deliver_left_release(int x, int y, int key_state) {
+    last_pointer_ = QPoint(x, y);
+    emit left_released(x, y, key_state);
+}
+
+void DrawingBoard::deliver_right_press(int x, int y, int key_state) {
+    last_pointer_ = QPoint(x, y);
+    emit right_pressed(x, y, key_state);
+}
+
+void DrawingBoard::mousePressEvent(QMouseEvent* event) {
+    const QPoint at = pointer_pixel(event);
+    const int keys = key_state_from(event->modifiers());
+    event->accept();
+    if (event->button() == Qt::LeftButton) {
+        deliver_left_press(at.x(), at.y(), keys);
+    } else if (event->button() == Qt::RightButton) {
+        deliver_right_press(at.x(), at.y(), keys);
+    }
+}
+
+void DrawingBoard::mouseMoveEvent(QMouseEvent* event) {
+    const QPoint at = pointer_pixel(event);
+    event->accept();
+    deliver_move(at.x(), at.y(), key_state_from(event->modifiers()));
+}
+
+void DrawingBoard::mouseReleaseEvent(QMouseEvent* event) {
+    const QPoint at = pointer_pixel(event);
+    event->accept();
+    if (event->button() == Qt::LeftButton) {
+        deliver_left_release(at.x(), at.y(), key_state_from(event->modifiers()));
+    }
 }
 
 void DrawingBoard::resizeEvent(QResizeEvent* event) {

@@ -37,6 +37,9 @@ struct BoardFont {
     bool operator==(const BoardFont&) const = default;
 };
 
+// The font a board draws a description with (no angle), at 96 dpi, never antialiased.
+QFont qfont_from_board_font(const BoardFont& font);
+
 class DrawingBoard : public QWidget {
     Q_OBJECT
 public:
@@ -99,6 +102,9 @@ public:
                       std::optional<std::uint32_t> transparent = std::nullopt);
     // Fills an area (pixels) with the background colour.
     void clear_area(int x, int y, int width, int height);
+    // One pixel (x, y in pixels) in a colour, on the image and the screen; ignores the draw
+    // mode; a pixel off the board is left out.
+    void set_pixel(int x, int y, std::uint32_t colour);
     // Copies an area (pixels) of this board's image onto target's image (and screen) at
     // (dx, dy). Target may be this board.
     void copy_area_to(DrawingBoard& target, int x, int y, int width, int height, int dx,
@@ -146,9 +152,27 @@ public:
     // Resets the screen from the image and repaints.
     void invalidate();
 
+    // Pointer input in board pixels with the key state (1 Ctrl, 2 Shift, 4 Alt). A move to the
+    // integer position of the previous pointer event (move, press or release) is dropped: the
+    // server reports sub-pixel moves that the board cannot tell apart. Children that pass their
+    // pointer events on (the eraser square) call these with positions mapped to the board.
+    void deliver_left_press(int x, int y, int key_state);
+    void deliver_move(int x, int y, int key_state);
+    void deliver_left_release(int x, int y, int key_state);
+    void deliver_right_press(int x, int y, int key_state);
+
+signals:
+    void left_pressed(int x, int y, int key_state);
+    void mouse_moved(int x, int y, int key_state);
+    void left_released(int x, int y, int key_state);
+    void right_pressed(int x, int y, int key_state);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     void resize_layers(int width, int height);
@@ -174,6 +198,7 @@ private:
     QImage background_picture_;
     QImage image_;
     QImage screen_;
+    std::optional<QPoint> last_pointer_;
 };
 
 }  // namespace platform

@@ -1,0 +1,449 @@
+#include "board/board_mouse.h"
+
+#include "board/board_canvases.h"
+#include "board/board_cursors.h"
+#include "board/effect_position.h"
+#include "board/main_board.h"
+#include "board/panel_hooks.h"
+#include "board/polygon_tool.h"
+#include "board/shape_drag.h"
+#include "board/shape_model.h"
+#include "board/shape_rendering.h"
+#include "board/spray_eraser.h"
+#include "board/text_tool.h"
+#include "board/tool_state.h"
+#include "board/toolbar.h"
+#include "board/work_boards.h"
+#include "platform/board/colour.h"
+#include "platform/ui/key_state.h"
+#include "platform/ui/message_box.h"
+
+#include <QCursor>
+
+#include <algorithm>
+#include <cstdlib>
+#include <utility>
+
+namespace board {
+
+namespace {
+
+constexpr int picker_button = 11;
+
+bool is_drawing_tool(const QString& tool) {
+    return tool == tool_freehand || tool == tool_line || tool == tool_rectangle ||
+           tool == tool_ellipse || tool == tool_polygon || tool == tool_arrow ||
+           tool == tool_spray;
+}
+
+bool is_drag_shape_tool(const QString& tool) {
+    return tool == tool_line || tool == tool_rectangle || tool == tool_ellipse ||
+           tool == tool_arrow;
+}
+
+// Qt goes on reporting positions beyond the board while the button is held: bands stop at its
+// edges (a band's right and bottom are exclusive, so they may reach the board's width).
+Point clamped_to_board(int x, int y) {
+    const platform::DrawingBoard* main = main_board();
+    if (!main) return Point(x, y);
+    return Point(std::clamp(x, 0, main->width()), std::clamp(y, 0, main->height()));
+}
+
+Rect band_between(Point a, Point b) { return Rect{a.x(), a.y(), b.x(), b.y()}.normalised(); }
+
+void show_position(int x, int y) {
+    set_board_status_text(0, QStringLiteral("x:%1 y:%2").arg(x).arg(y));
+}
+
+// The common end of a press.
+void press_common_end(int x, int y) {
+    if (!text_box_shown()) {
+        snapshot_board();
+    } else {
+        text_box_press(x, y);
+    }
+    // The canvas keeps the attributes of the last shape a redraw drew: previews take those the
+    // shape will be made with.
+    if (main_board()) apply_shape_style(style_from_board());
+    mouse_state = 1;
+    polygon_open = 0;
+}
+
+void select_press(int x, int y, int key_state) {
+    if (key_state == platform::key_ctrl) {
+        // The drag that follows cuts a piece out, even over a shape.
+        selected_shape = 0;
+        board_set_cursor(BoardCursor::cross);
+        press_common_end(x, y);
+        return;
+    }
+    if (const int hit = shape_at_point(x, y)) {
+        selected_shape = hit;
+        redraw_board(1);
+        const ShapeRecord& shape = shape_list.at(hit);
+        selected_rect = shape.bounds;
+        draw_selection_handles();
+        if (panel_loaded() && shape.kind != kind_picture) call_show_shape_in_panel(shape);
+        mouse_state = 1;
+        return;
+    }
+    drag_part = board_cursor_for_handle(x, y);
+    if (drag_part != 0) {
+        mouse_state = 1;
+        if (selected_shape >= 1 && selected_shape <= shape_list.count()) {
+            ShapeRecord& shape = shape_list.at(selected_shape);
+            shape.bounds2 = shape.bounds;
+        }
+        return;
+    }
+    selected_shape = 0;
+    if (handles_shown) {
+        if (platform::DrawingBoard* main = main_board()) main->invalidate();
+        handles_shown = false;
+    }
+    if (panel_loaded()) call_sync_properties_panel();
+    press_common_end(x, y);
+}
+
+// The band of the text and crop tools: drawn a second time, the old one goes.
+void move_focus_band(int x, int y) {
+    if (rubber_band.right != 0) draw_rubber_band();
+    rubber_band = band_between(last_point, clamped_to_board(x, y));
+    draw_rubber_band();
+}
+
+void move_select(int x, int y) {
+    const Point p = clamped_to_board(x, y);
+    if (p.x() == last_point.x() || p.y() == last_point.y()) return;
+    restore_board_from_back_buffer();
+    rubber_band = band_between(last_point, p);
+    draw_rubber_band();
+}
+
+void preview_line(int x, int y, int key_state) {
+    platform::DrawingBoard& canvas = *board_canvas;
+    const Point from = last_point;
+    if (key_state == platform::key_shift) {
+        const int ax = std::abs(x - from.x());
+        const int ay = std::abs(y - from.y());
+        if (ax > ay) {
+            canvas.line(from.x(), from.y(), x, from.y());
+        } else if (ax < ay) {
+            canvas.line(from.x(), from.y(), from.x(), y);
+        }
+    } else {
+        canvas.line(from.x(), from.y(), x, y);
+    }
+}
+
+void preview_box(int x, int y, int key_state) {
+    platform::DrawingBoard& canvas = *board_canvas;
+    Point to(x, y);
+    if (key_state == platform::key_shift) {
+        const int s = ((x - last_point.x()) + (y - last_point.y())) / 2;
+        aux_point = last_point + Point(s, s);
+        to = aux_point;
+    }
+    if (current_tool == tool_ellipse) {
+        canvas.ellipse(last_point.x(), last_point.y(), to.x(), to.y());
+    } else if (round_rect) {
+        canvas.round_rectangle(last_point.x(), last_point.y(), to.x(), to.y(), corner_w, corner_h);
+    } else {
+        canvas.rectangle(last_point.x(), last_point.y(), to.x(), to.y());
+    }
+}
+
+void preview_arrow(int x, int y) {
+    platform::DrawingBoard& canvas = *board_canvas;
+    canvas.line(last_point.x(), last_point.y(), x, y);
+    draw_arrow(canvas, last_point.x(), last_point.y(), x - last_point.x(), y - last_point.y());
+}
+
+// A move with a press in progress; false when the move wrote its own status text.
+bool move_while_pressed(int x, int y, int key_state) {
+    const QString& tool = current_tool;
+    if (tool == tool_freehand) {
+        freehand_move(x, y);
+    } else if (tool == tool_polygon) {
+        polygon_move(x, y);
+    } else if (is_drag_shape_tool(tool)) {
+        if (!board_canvas) return true;
+        board_restore_background();
+        if (tool == tool_line) {
+            preview_line(x, y, key_state);
+        } else if (tool == tool_arrow) {
+            preview_arrow(x, y);
+        } else {
+            preview_box(x, y, key_state);
+        }
+        present_canvas();
+    } else if (tool == tool_text || tool == tool_crop) {
+        if (drag_part == 0) {
+            move_focus_band(x, y);
+        } else if (tool == tool_text) {
+            text_box_drag(x, y);
+        }
+    } else if (tool == tool_spray) {
+        aux_point = Point(x, y);
+    } else if (tool == tool_select) {
+        if (selected_shape == 0) {
+            move_select(x, y);
+        } else {
+            shape_drag_update(x, y, key_state);
+            return false;
+        }
+    }
+    return true;
+}
+
+void show_picked_colour_at(int x, int y) {
+    const platform::DrawingBoard* main = main_board();
+    if (!main || !main->screen().rect().contains(x, y)) return;
+    call_show_picked_colour(platform::bgr_from_colour(QColor(main->screen().pixel(x, y))));
+}
+
+// The pointer with no press in progress.
+void set_idle_cursor(int x, int y, int key_state) {
+    const QString& tool = current_tool;
+    if (tool == tool_select) {
+        if (shape_at_point(x, y) != 0) {
+            board_set_cursor(key_state == platform::key_ctrl ? BoardCursor::cross
+                                                             : BoardCursor::move);
+        } else if (selected_shape == 0 || board_cursor_for_handle(x, y) == 0) {
+            board_set_cursor(BoardCursor::cross);
+        }
+    } else if (tool == tool_text) {
+        if (board_cursor_for_handle(x, y) == 0) board_set_cursor(BoardCursor::cross);
+    } else if (tool == tool_crop) {
+        board_set_cursor(BoardCursor::cross);
+    } else if (tool == tool_picker) {
+        board_set_cursor(BoardCursor::picker);
+        show_picked_colour_at(x, y);
+    } else if (is_drawing_tool(tool)) {
+        board_set_cursor(BoardCursor::drawing);
+    }
+}
+
+// The select band's area becomes a picture shape, cut out of every shape under it.
+void cut_band_into_picture(const Rect& band) {
+    platform::DrawingBoard* main = main_board();
+    if (!main || !scratch_board) return;
+    const int w = band.width();
+    const int h = band.height();
+    if (!scratch_board->set_board_size(w, h)) return;
+    main->copy_screen_area_to(*scratch_board, band.left, band.top, w, h, 0, 0);
+    const platform::Picture picture = platform::load_picture(scratch_board->image_bmp());
+    if (!picture) return;
+
+    main->clear_area(band.left, band.top, w, h);
+    // The hole stays under the piece when it is moved.
+    snapshot_board();
+    scratch_board->copy_area_to(*main, 0, 0, w, h, band.left, band.top);
+    main->update();
+
+    ShapeRecord shape;
+    shape.kind = kind_picture;
+    shape.bounds = band;
+    shape.picture = picture;
+    shape.points.front().setX(static_cast<int>(main->background_colour()));
+    shape_list.append(shape);
+    selected_rect = band;
+    draw_selection_handles();
+    cut_area_from_shapes(band, 0);
+    selected_shape = shape_list.count();
+}
+
+void select_release() {
+    if (selected_shape >= 1 && selected_shape <= shape_list.count()) {
+        ShapeRecord& shape = shape_list.at(selected_shape);
+        shape.bounds = shape.bounds.normalised();
+        selected_rect = shape.bounds;
+        redraw_board(0);
+        draw_selection_handles();
+        return;
+    }
+    if (rubber_band.right == 0) return;
+    draw_rubber_band();
+    const Rect band = rubber_band;
+    if (std::abs(band.width()) > 1 && std::abs(band.height()) > 1) cut_band_into_picture(band);
+    rubber_band.right = 0;
+}
+
+// A line, arrow, rectangle or ellipse from the press point to (x, y).
+void make_drag_shape(int x, int y) {
+    if (!is_drag_shape_tool(current_tool)) return;
+    const bool directed = current_tool == tool_line || current_tool == tool_arrow;
+    ShapeRecord shape;
+    shape.kind = current_tool;
+    Rect b{last_point.x(), last_point.y(), x, y};
+    if (b.left > b.right) {
+        std::swap(b.left, b.right);
+        if (directed) shape.points.front().setX(1);
+    }
+    if (b.top > b.bottom) {
+        std::swap(b.top, b.bottom);
+        if (directed) shape.points.front().setY(1);
+    }
+    if (current_tool == tool_rectangle && round_rect) {
+        shape.points.front() = Point(corner_w, corner_h);
+    }
+    shape.bounds = b;
+    shape.style = style_from_board();
+    shape_list.append(shape);
+}
+
+void crop_release() {
+    if (rubber_band.right == 0) return;
+    // A band too small to crop to is forgotten too, so that no later drag draws it again.
+    draw_rubber_band();
+    const Rect band = rubber_band;
+    const int w = band.width();
+    const int h = band.height();
+    if (w <= 1 || h <= 1) {
+        rubber_band.right = 0;
+        return;
+    }
+    platform::DrawingBoard* main = main_board();
+    const int answer = platform::message_box(QStringLiteral("确定剪裁图片吗？"),
+                                             platform::mb_yes_no | platform::mb_icon_question,
+                                             QString(), main ? main->window() : nullptr);
+    if (answer != platform::answer_yes || !main || !scratch_board) {
+        rubber_band.right = 0;
+        return;
+    }
+    QByteArray kept;
+    if (scratch_board->set_board_size(w, h)) {
+        main->copy_screen_area_to(*scratch_board, band.left, band.top, w, h, 0, 0);
+        kept = scratch_board->image_bmp();
+    }
+    main->set_board_size(w, h);
+    resize_board_canvases();
+    call_crop_all_frames();
+    rubber_band = Rect{};
+    if (const platform::Picture picture = platform::load_picture(kept)) {
+        main->draw_picture(*picture, 0, 0, picture->width(), picture->height());
+    }
+    hide_board_grips();
+}
+
+void picker_release() {
+    if (colour_picked == 0) return;
+    call_apply_picked_colour();
+    if (QAbstractButton* button = toolbar_button(previous_tool)) button->setChecked(true);
+    if (QAbstractButton* button = toolbar_button(picker_button)) button->setChecked(false);
+    toolbar_click(previous_tool);
+}
+
+// A timer's ticks run the handler, however often the board's input is attached.
+void connect_tick_once(platform::RuntimeTimer* timer, void (*handler)()) {
+    if (!timer || timer->property("board_tick").toBool()) return;
+    timer->setProperty("board_tick", true);
+    QObject::connect(timer, &platform::RuntimeTimer::tick, timer, handler);
+}
+
+}  // namespace
+
+bool text_box_shown() {
+    const QWidget* box = text_box();
+    return box && box->isVisibleTo(box->window());
+}
+
+void draw_rubber_band() {
+    platform::DrawingBoard* main = main_board();
+    if (!main) return;
+    const Rect& b = rubber_band;
+    main->screen_focus_rect(QRect(b.left, b.top, b.right - b.left, b.bottom - b.top));
+}
+
+void board_left_down(int x, int y, int key_state) {
+    last_point = Point(x, y);
+    const QString& tool = current_tool;
+    if (tool == tool_freehand) {
+        freehand_press(x, y);
+    } else if (tool == tool_polygon) {
+        // A press while a polygon is being built only moves last_point.
+        if (mouse_state == 1) return;
+        polygon_press(x, y);
+    } else if (tool == tool_spray) {
+        spray_press(x, y);
+    } else if (tool == tool_select) {
+        select_press(x, y, key_state);
+        return;
+    } else if (tool == tool_text) {
+        if (text_press_on_shape(x, y)) return;
+    }
+    press_common_end(x, y);
+}
+
+void board_mouse_move(int x, int y, int key_state) {
+    if (current_tool == tool_eraser) {
+        // The square follows the pointer; no status text.
+        eraser_board_move(x, y);
+        return;
+    }
+    if (mouse_state > 0) {
+        if (!move_while_pressed(x, y, key_state)) return;
+    } else {
+        set_idle_cursor(x, y, key_state);
+    }
+    show_position(x, y);
+}
+
+void board_left_up(int x, int y, int key_state) {
+    (void)key_state;
+    drag_part = 0;
+    const QString& tool = current_tool;
+    if (tool == tool_polygon) {
+        polygon_release(x, y);
+        return;
+    }
+    if (tool == tool_select) {
+        select_release();
+    } else if (polygon_open == 1) {
+        polygon_open = 0;
+        if (tool == tool_freehand) {
+            make_freehand_shape();
+        } else {
+            make_drag_shape(x, y);
+        }
+    } else if (tool == tool_text) {
+        text_release();
+    } else if (tool == tool_crop) {
+        crop_release();
+    } else if (tool == tool_spray) {
+        spray_release();
+    } else if (tool == tool_picker) {
+        picker_release();
+    }
+    mouse_state = 0;
+}
+
+void board_right_down(int x, int y, int key_state) {
+    (void)key_state;
+    // A press in progress, or a polygon whose pointer rests on its last vertex: finish it
+    // rather than open the menu over it.
+    if (mouse_state >= 1) {
+        if (polygon_open == 1) finish_polygon_shape();
+    } else {
+        effect_position = Point(x, y);
+        if (QMenu* menu = popup_menu()) menu->popup(QCursor::pos());
+    }
+    mouse_state = 0;
+}
+
+void connect_board_mouse(platform::DrawingBoard& board) {
+    QObject::connect(&board, &platform::DrawingBoard::left_pressed, &board, &board_left_down);
+    QObject::connect(&board, &platform::DrawingBoard::mouse_moved, &board, &board_mouse_move);
+    QObject::connect(&board, &platform::DrawingBoard::left_released, &board, &board_left_up);
+    QObject::connect(&board, &platform::DrawingBoard::right_pressed, &board, &board_right_down);
+}
+
+void attach_board_input() {
+    if (platform::DrawingBoard* main = main_board()) connect_board_mouse(*main);
+    attach_text_box_keys(text_box());
+    attach_eraser_square(eraser_square());
+    connect_tick_once(spray_timer(), &spray_tick);
+    connect_tick_once(eraser_timer(), &eraser_tick);
+}
+
+}  // namespace board

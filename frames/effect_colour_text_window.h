@@ -1,0 +1,39 @@
+#pragma once
+// The colour-text effect window "变色动画添加": a text drawn once per colour of a list, as new
+// frames or painted onto the selected frame and those after it keeping their timing.
+// Thread: the user-interface thread only.
+#include "platform/board/drawing_board.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+namespace Ui { class EffectColourTextWindow; }
+
+namespace frames {
+
+// The colour-text work board, made anew by each add.
+extern QPointer<platform::DrawingBoard> colour_text_board;
+
+class EffectColourTextWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit EffectColourTextWindow(QWidget* parent = nullptr);
+    ~EffectColourTextWindow() override;
+
+    Ui::EffectColourTextWindow* ui() const { return ui_.get(); }
+
+    // "添加".
+    void add_colour_text_effect();
+    // "按钮3": adds the colour number box's text to the list.
+    void add_colour_value();
+
+private:
+    std::unique_ptr<Ui::EffectColourTextWindow> ui_;
+};
+
+// The text in the board's current text colour over a frame's picture, as the new picture.
+QByteArray render_colour_text_frame(const QByteArray& frame_picture, const QString& text);
+
+}  // namespace frames

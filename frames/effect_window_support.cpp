@@ -1,0 +1,184 @@
+#include "frames/effect_window_support.h"
+
+#include "board/main_board.h"
+#include "frames/effect_colour_text_window.h"
+#include "frames/effect_reveal_window.h"
+#include "frames/effect_snow_window.h"
+#include "frames/effect_typing_window.h"
+#include "frames/frames_texts.h"
+#include "platform/board/colour.h"
+#include "platform/codecs/bmp.h"
+#include "platform/ui/message_box.h"
+
+#include <QAction>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QLabel>
+
+#include <map>
+
+namespace frames {
+
+namespace {
+
+const char* const colour_property = "effect_colour";
+
+void show_swatch(QPushButton* button, std::uint32_t colour) {
+    button->setStyleSheet(QStringLiteral("background-color: %1;")
+                              .arg(platform::colour_from_bgr(colour).name()));
+}
+
+// What each picker does when a colour is chosen; an entry goes with its button.
+std::map<const QPushButton*, std::function<void(std::uint32_t)>>& picker_handlers() {
+    static std::map<const QPushButton*, std::function<void(std::uint32_t)>> handlers;
+    return handlers;
+}
+
+}  // namespace
+
+void make_colour_picker(QPushButton* button, std::function<void(std::uint32_t)> chosen) {
+    set_picker_colour(button, picker_colour(button));
+    picker_handlers()[button] = std::move(chosen);
+    QObject::connect(button, &QObject::destroyed, [button] { picker_handlers().erase(button); });
+    QObject::connect(button, &QPushButton::clicked, button, [button] {
+        const QColor colour = QColorDialog::getColor(
+            platform::colour_from_bgr(picker_colour(button)), button->window());
+        if (colour.isValid()) choose_picker_colour(button, platform::bgr_from_colour(colour));
+    });
+}
+
+void choose_picker_colour(QPushButton* button, std::uint32_t colour) {
+    set_picker_colour(button, colour);
+    const auto handler = picker_handlers().find(button);
+    if (handler != picker_handlers().end() && handler->second) handler->second(colour);
+}
+
+std::uint32_t picker_colour(const QPushButton* button) {
+    return button->property(colour_property).toUInt();
+}
+
+void set_picker_colour(QPushButton* button, std::uint32_t colour) {
+    button->setProperty(colour_property, colour);
+    show_swatch(button, colour);
+}
+
+QImage effect_board_image() {
+    platform::DrawingBoard* main = board::main_board();
+    return main ? main->image().copy() : QImage();
+}
+
+platform::DrawingBoard* remake_work_board(QPointer<platform::DrawingBoard>& slot) {
+    delete slot.data();
+    platform::DrawingBoard* main = board::main_board();
+    if (!main) return nullptr;
+    slot = main->make_copy().release();  // freed with main's parent, or by the next remake
+    slot->set_draw_unit(0);
+    return slot;
+}
+
+void put_board_image(platform::DrawingBoard& board, const QImage& image) {
+    if (image.isNull()) return;
+    board.image() = image.convertToFormat(board.image().format());
+    board.screen() = board.image();
+}
+
+void draw_frame_picture(platform::DrawingBoard& board, const QByteArray& picture) {
+    const QImage image = platform::decode_picture(picture);
+    if (!image.isNull()) board.draw_picture(image, 0, 0, image.width(), image.height());
+}
+
+bool effect_run_allowed(QWidget* window, EffectInsertion insertion, int row, int delay_ms,
+                        const char* missing_selection) {
+    if (insertion_needs_selection(insertion) && row < 0) {
+        platform::message_box(QString::fromUtf8(missing_selection), platform::mb_ok, QString(),
+                              window);
+        return false;
+    }
+    if (insertion == EffectInsertion::attach && delay_ms < min_effect_delay_ms) {
+        platform::message_box(QString::fromUtf8(texts::effect_delay_too_small),
+                              platform::mb_icon_warning, QString(), window);
+        return false;
+    }
+    return true;
+}
+
+void fit_boxes_into_label(QLabel* label, std::initializer_list<QWidget*> boxes) {
+    const QString text = label->text();
+    const QFontMetrics metrics(label->font());
+    const int left = label->x();
+    label->resize(metrics.horizontalAdvance(text) + 4, label->height());
+    std::vector<std::pair<int, int>> runs;  // pixel start and end of each blank run
+    for (qsizetype i = 0; i < text.size();) {
+        if (text[i] != u' ') {
+            ++i;
+            continue;
+        }
+        qsizetype end = i;
+        while (end < text.size() && text[end] == u' ') ++end;
+        if (end - i >= 2) {
+            runs.emplace_back(metrics.horizontalAdvance(text.left(i)),
+                              metrics.horizontalAdvance(text.left(end)));
+        }
+        i = end;
+    }
+    std::size_t k = 0;
+    for (QWidget* box : boxes) {
+        if (k < runs.size()) {
+            const auto [start, end] = runs[k];
+            box->setGeometry(left + start + 1, box->y(), std::max(24, end - start - 2), box->height());
+        } else {
+            box->move(left + label->width() + 2, box->y());
+        }
+        ++k;
+    }
+}
+
+void default_insertion_box(QComboBox* box) {
+    if (effect_frame_row() < 0) box->setCurrentText(QString::fromUtf8(insertion_append_text));
+}
+
+namespace {
+
+template <typename Window>
+void open_effect_window(QPointer<Window>& open, QWidget* parent) {
+    if (!open) {
+        open = new Window(parent);
+        open->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    open->show();
+    open->raise();
+    open->activateWindow();
+}
+
+QPointer<EffectSnowWindow> snow_window;
+QPointer<EffectTypingWindow> typing_window;
+QPointer<EffectColourTextWindow> colour_text_window;
+QPointer<EffectRevealWindow> reveal_window;
+
+}  // namespace
+
+void open_snow_window(QWidget* parent) { open_effect_window(snow_window, parent); }
+void open_typing_window(QWidget* parent) { open_effect_window(typing_window, parent); }
+void open_colour_text_window(QWidget* parent) { open_effect_window(colour_text_window, parent); }
+void open_reveal_window(QWidget* parent) { open_effect_window(reveal_window, parent); }
+
+void connect_effect_menu(QWidget* main_window) {
+    const std::pair<const char*, void (*)(QWidget*)> items[] = {
+        {"菜单_雪花效果", &open_snow_window},
+        {"菜单_动态显示图片", &open_reveal_window},
+        {"菜单_打字效果", &open_typing_window},
+        {"菜单_变色文字", &open_colour_text_window},
+        {"弹出_添加动态显示图片效果", &open_reveal_window},
+        {"弹出_添加打字效果", &open_typing_window},
+        {"弹出_添加变色文字", &open_colour_text_window},
+    };
+    for (const auto& [name, open] : items) {
+        QAction* item = main_window->findChild<QAction*>(QString::fromUtf8(name));
+        if (!item) continue;
+        QObject::connect(item, &QAction::triggered, main_window,
+                         [main_window, open] { open(main_window); });
+    }
+}
+
+}  // namespace frames

@@ -1,0 +1,114 @@
+#pragma once
+// The board's tools as the main window wires them, for tests: the boards of board_test_support.h
+// with the text box and the eraser square on the main board, a status bar, the popup menu, the
+// two timers and the board's input connected; every tool global reset before and after.
+#include "board/board_cursors.h"
+#include "board/board_mouse.h"
+#include "board/effect_position.h"
+#include "board/main_board.h"
+#include "board/panel_hooks.h"
+#include "board/tool_state.h"
+#include "board_test_support.h"
+#include "platform/ui/key_state.h"
+#include "platform/ui/status_bar.h"
+#include "platform/ui/timer.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+
+#include <vector>
+
+namespace board_test {
+
+// One pointer step, as the board's input signals deliver it.
+struct Step {
+    enum Kind { press, move, release, right } kind;
+    int x;
+    int y;
+    int keys = 0;
+};
+
+struct ToolBoards : Boards {
+    QLineEdit* box = nullptr;
+    QLabel* eraser = nullptr;
+    platform::StatusBar* status = nullptr;
+    QMenu* menu = nullptr;
+    platform::RuntimeTimer spray_timer;
+    platform::RuntimeTimer eraser_timer;
+
+    ToolBoards() {
+        box = new QLineEdit(main);
+        box->setGeometry(8, 8, 56, 16);
+        box->hide();
+        eraser = new QLabel(main);
+        eraser->resize(10, 10);
+        eraser->hide();
+        status = new platform::StatusBar(window.get());
+        status->set_panels(4, 100);
+        menu = new QMenu(window.get());
+        menu->addAction(QStringLiteral("复制"));
+        board::set_text_box(box);
+        board::set_eraser_square(eraser);
+        board::set_status_bar(status);
+        board::set_popup_menu(menu);
+        board::set_tool_timers(&spray_timer, &eraser_timer);
+        board::attach_board_input();
+        reset_tools();
+    }
+    ~ToolBoards() {
+        menu->hide();
+        reset_tools();
+        board::set_eraser_square(nullptr);
+        board::set_status_bar(nullptr);
+        board::set_popup_menu(nullptr);
+        board::set_tool_timers(nullptr, nullptr);
+    }
+
+    static void reset_tools() {
+        board::current_tool.clear();
+        board::mouse_state = 0;
+        board::drag_part = 0;
+        board::drag_rect = {};
+        board::last_point = {};
+        board::point_list.clear();
+        board::polygon_open = 0;
+        board::rubber_band = {};
+        board::aux_point = {};
+        board::colour_picked = 0;
+        board::previous_tool = 0;
+        board::effect_position = {};
+        board::edited_text_shape = 0;
+        board::grab_offset = {};
+        board::grip_kind = 0;
+        board::spray_speed = 0;
+        board::spray_range = 0;
+        board::round_rect = false;
+        board::corner_w = 0;
+        board::corner_h = 0;
+        board::panel_hooks = {};
+        board::crop_all_frames_hook = nullptr;
+    }
+
+    // Runs the steps through the board's own input.
+    void run(const std::vector<Step>& steps) {
+        for (const Step& s : steps) {
+            switch (s.kind) {
+            case Step::press: main->deliver_left_press(s.x, s.y, s.keys); break;
+            case Step::move: main->deliver_move(s.x, s.y, s.keys); break;
+            case Step::release: main->deliver_left_release(s.x, s.y, s.keys); break;
+            case Step::right: main->deliver_right_press(s.x, s.y, s.keys); break;
+            }
+        }
+    }
+    // Press at a, moves through the points given, release at the last one (or at a).
+    void drag(board::Point a, const std::vector<board::Point>& through, int keys = 0) {
+        std::vector<Step> steps{{Step::press, a.x(), a.y(), keys}};
+        for (const board::Point& p : through) steps.push_back({Step::move, p.x(), p.y(), keys});
+        const board::Point end = through.empty() ? a : through.back();
+        steps.push_back({Step::release, end.x(), end.y(), keys});
+        run(steps);
+    }
+};
+
+}  // namespace board_test
