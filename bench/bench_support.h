@@ -3,6 +3,8 @@
 // plain copy that file operations are measured against.
 #include <QByteArray>
 #include <QFile>
+#include <QPainter>
+#include <QPainterPath>
 #include <QString>
 
 #include <algorithm>
@@ -121,6 +123,23 @@ inline double plain_copy(const QString& from, const QString& to, bool sync = tru
     const double elapsed = seconds_since(start);
     ::unlink(to_name.constData());
     return ok ? elapsed : -1;
+}
+
+// The pointer, an arrow of 12 x 20 pixels with its tip at `at`, as scenes of a screen show it.
+inline void draw_cursor(QPainter& p, QPointF at) {
+    QPainterPath arrow;
+    arrow.moveTo(at);
+    arrow.lineTo(at + QPointF(0, 17));
+    arrow.lineTo(at + QPointF(4, 13));
+    arrow.lineTo(at + QPointF(8, 20));
+    arrow.lineTo(at + QPointF(10, 19));
+    arrow.lineTo(at + QPointF(6, 12));
+    arrow.lineTo(at + QPointF(12, 12));
+    arrow.closeSubpath();
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setPen(Qt::black);
+    p.setBrush(Qt::white);
+    p.drawPath(arrow);
 }
 
 }  // namespace bench_support

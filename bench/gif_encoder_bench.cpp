@@ -5,6 +5,8 @@
 #include "platform/codecs/gif_decoder.h"
 #include "platform/codecs/gif_encoder.h"
 
+#include "bench_support.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -16,6 +18,7 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <sys/resource.h>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -43,22 +46,6 @@ struct Scene {
 };
 
 // ---------- scenes ----------
-
-void draw_cursor(QPainter& p, QPointF at) {
-    QPainterPath arrow;
-    arrow.moveTo(at);
-    arrow.lineTo(at + QPointF(0, 17));
-    arrow.lineTo(at + QPointF(4, 13));
-    arrow.lineTo(at + QPointF(8, 20));
-    arrow.lineTo(at + QPointF(10, 19));
-    arrow.lineTo(at + QPointF(6, 12));
-    arrow.lineTo(at + QPointF(12, 12));
-    arrow.closeSubpath();
-    p.setRenderHint(QPainter::Antialiasing, false);
-    p.setPen(Qt::black);
-    p.setBrush(Qt::white);
-    p.drawPath(arrow);
-}
 
 void draw_window(QPainter& p, QRect r, const QString& title, QColor title_colour, bool flat) {
     p.setRenderHint(QPainter::Antialiasing, false);
@@ -146,7 +133,7 @@ Scene screen_scene(int count, Look look) {
             for (int k = 0; k < 5; ++k) p.drawText(QPoint(70, 100 + 22 * k), QString("Menu item %1").arg(k + 1));
         }
         const double t = i / double(std::max(1, count - 1));
-        draw_cursor(p, QPointF(100 + 550 * t, 300 + 120 * std::sin(6.28 * t)));
+        bench_support::draw_cursor(p, QPointF(100 + 550 * t, 300 + 120 * std::sin(6.28 * t)));
         p.end();
         s.frames.push_back(frame);
     }
@@ -200,7 +187,21 @@ struct Result {
     qint64 bytes = -1;
     double psnr = -1;
     double seconds = -1;
+    double cpu = -1;  // user + system seconds: our process's threads, or the tool's process
+    std::vector<double> marks;  // PSNR of frames 1, 50 and 100 (those the scene has)
 };
+
+// The frames whose own PSNR shows a drift over the animation.
+constexpr std::size_t kMarkFrames[] = {0, 49, 99};
+
+std::vector<double> mark_psnrs(const std::vector<QImage>& source, const std::vector<QImage>& decoded) {
+    std::vector<double> marks;
+    for (std::size_t i : kMarkFrames) {
+        if (i >= source.size() || i >= decoded.size()) break;
+        marks.push_back(psnr({source[i]}, {decoded[i]}));
+    }
+    return marks;
+}
 
 void print(const Result& r, qint64 reference) {
     if (r.bytes < 0) {
@@ -209,8 +210,14 @@ void print(const Result& r, qint64 reference) {
     }
     const QString quality = r.psnr < 0 ? QString("n/a") : std::isinf(r.psnr) ? QString("lossless")
                                                                                 : QString::number(r.psnr, 'f', 2) + " dB";
-    std::printf("  %-38s %9lld bytes %6.1f %%  %-9s %6.2f s\n", qPrintable(r.tool), static_cast<long long>(r.bytes),
-                reference > 0 ? 100.0 * double(r.bytes) / double(reference) : 100.0, qPrintable(quality), r.seconds);
+    std::printf("  %-38s %9lld bytes %6.1f %%  %-9s wall %6.2f s  CPU %6.2f s", qPrintable(r.tool),
+                static_cast<long long>(r.bytes), reference > 0 ? 100.0 * double(r.bytes) / double(reference) : 100.0,
+                qPrintable(quality), r.seconds, r.cpu);
+    if (!r.marks.empty()) {
+        std::printf("  frames 1/50/100:");
+        for (double m : r.marks) std::printf(std::isinf(m) ? " exact" : " %.1f", m);
+    }
+    std::printf("\n");
 }
 
 std::vector<QImage> decoded_frames(const QByteArray& gif) {
@@ -222,8 +229,10 @@ Result ours(const Scene& s, bool dither, int depth, const Options& o, QByteArray
     Result r;
     r.tool = depth ? QString("ours, %1 bits%2 first").arg(depth).arg(dither ? " dithered" : "")
                    : QString("ours%1").arg(dither ? ", dithered" : "");
+    if (o.threads == 1) r.tool += ", one thread";
     QElapsedTimer timer;
     timer.start();
+    const double cpu_start = bench_support::cpu_seconds();
     GifEncoder encoder;
     GifSettings settings;
     settings.width = s.frames[0].width();
@@ -235,20 +244,34 @@ Result ours(const Scene& s, bool dither, int depth, const Options& o, QByteArray
             return true;
         }))
         return r;
-    for (const QImage& f : s.frames)
-        encoder.add_frame({depth ? convert_colour_depth(f, depth, dither) : f, s.delay, dither});
+    // The save window's path: the encoder reduces the depth on its threads.
+    for (const QImage& f : s.frames) encoder.add_frame({f, s.delay, dither, depth});
     if (!encoder.finish()) return r;
     r.seconds = timer.elapsed() / 1000.0;
+    r.cpu = bench_support::cpu_seconds() - cpu_start;
     r.bytes = out.size();
-    r.psnr = psnr(s.frames, decoded_frames(out));
+    const std::vector<QImage> decoded = decoded_frames(out);
+    r.psnr = psnr(s.frames, decoded);
+    r.marks = mark_psnrs(s.frames, decoded);
     return r;
 }
 
-bool run(const QString& program, const QStringList& args) {
+// User + system seconds of the finished child processes so far.
+double children_cpu() {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+bool run(const QString& program, const QStringList& args, double* cpu = nullptr) {
+    const double cpu_start = children_cpu();
     QProcess p;
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     p.start(program, args);
-    return p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    const bool ok = p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    if (cpu) *cpu = children_cpu() - cpu_start;
+    return ok;
 }
 
 QByteArray read_all(const QString& path) {
@@ -266,12 +289,15 @@ Result ffmpeg(const Scene& s, const QString& raw, const QString& out, bool dithe
     QElapsedTimer timer;
     timer.start();
     if (!run("ffmpeg", {"-v", "error", "-y", "-f", "rawvideo", "-pix_fmt", "bgra", "-s", size, "-framerate",
-                        QString::number(100 / s.delay), "-i", raw, "-filter_complex", filter, out}))
+                        QString::number(100 / s.delay), "-i", raw, "-filter_complex", filter, out},
+             &r.cpu))
         return r;
     r.seconds = timer.elapsed() / 1000.0;
     const QByteArray gif = read_all(out);
     r.bytes = gif.size();
-    r.psnr = psnr(s.frames, decoded_frames(gif));
+    const std::vector<QImage> decoded = decoded_frames(gif);
+    r.psnr = psnr(s.frames, decoded);
+    r.marks = mark_psnrs(s.frames, decoded);
     return r;
 }
 
@@ -281,11 +307,13 @@ Result gifsicle(const Scene& s, const QString& in, const QString& out, const QSt
     if (QStandardPaths::findExecutable("gifsicle").isEmpty() || !QFile::exists(in)) return r;
     QElapsedTimer timer;
     timer.start();
-    if (!run("gifsicle", {"-O3", in, "-o", out})) return r;
+    if (!run("gifsicle", {"-O3", in, "-o", out}, &r.cpu)) return r;
     r.seconds = timer.elapsed() / 1000.0;
     const QByteArray gif = read_all(out);
     r.bytes = gif.size();
-    r.psnr = psnr(s.frames, decoded_frames(gif));
+    const std::vector<QImage> decoded = decoded_frames(gif);
+    r.psnr = psnr(s.frames, decoded);
+    r.marks = mark_psnrs(s.frames, decoded);
     return r;
 }
 
@@ -315,15 +343,26 @@ void bench(const Scene& s, const Options& o, const QString& dir) {
         results.push_back(ours(s, dither, 0, o, gif));
         write_file(QString("%1/%2-ours%3.gif").arg(dir, s.name, suffix), gif);
         if (reference < 0) reference = results.back().bytes;
+        const Result mine = results.back();
         const QString ff = QString("%1/%2-ffmpeg%3.gif").arg(dir, s.name, suffix);
         results.push_back(ffmpeg(s, raw, ff, dither));
+        const Result theirs = results.back();
         results.push_back(gifsicle(s, ff, QString("%1/%2-ffmpeg%3-gifsicle.gif").arg(dir, s.name, suffix),
                                    QString("ffmpeg's%1").arg(dither ? "" : " (no dither)")));
         if (dither) {
             results.push_back(ours(s, true, 8, o, gif));
             write_file(QString("%1/%2-ours-8bits.gif").arg(dir, s.name), gif);
         }
+        Options one = o;
+        one.threads = 1;
+        QByteArray single;
+        results.push_back(ours(s, dither, 0, one, single));
         for (const Result& r : results) print(r, reference);
+        if (mine.cpu > 0 && theirs.cpu > 0 && theirs.seconds > 0) {
+            std::printf("  ours / ffmpeg: CPU %.2f (goal at most 1: %s), wall %.2f (goal at most 0.5: %s)\n",
+                        mine.cpu / theirs.cpu, mine.cpu <= theirs.cpu ? "ok" : "MORE", mine.seconds / theirs.seconds,
+                        mine.seconds <= 0.5 * theirs.seconds ? "ok" : "SLOW");
+        }
     }
     QFile::remove(raw);
 }

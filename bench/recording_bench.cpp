@@ -5,10 +5,11 @@
 // bench's own changes the whole screen at every tick: frames stored per second, ticks lost and
 // peak memory.
 //
-// Usage: bench_recording_bench [--ticks N] [--rounds R] [--seconds S] [--fps F] [--dir FOLDER]
+// Usage: bench_recording_bench [--ticks N] [--rounds R] [--seconds S[,S...]] [--fps F] [--dir FOLDER]
 //   --ticks    ticks of each timed round of the first part (default 100)
 //   --rounds   rounds of the first part, alternating baseline and recording; the best counts (5)
-//   --seconds  length of the recording of the second part (default 10)
+//   --seconds  lengths of the recordings of the second part, each against a bare loop of grab
+//              and write of the same pictures to the same folder run just before it (default 20)
 //   --fps      frames per second of that recording, as typed in the panel (default 25)
 //   --dir      where the working frame file goes (default a new folder under /tmp); removed
 #include "board/board_canvases.h"
@@ -17,6 +18,7 @@
 #include "frames/frame_panel.h"
 #include "frames/frame_store.h"
 #include "frames/frame_table.h"
+#include "frames/frame_writer.h"
 #include "frames/main_window_parts.h"
 #include "frames/recording.h"
 #include "frames/recording_panel.h"
@@ -28,6 +30,8 @@
 #include "platform/ui/status_bar.h"
 #include "platform/ui/timer.h"
 #include "platform/ui/tray_icon.h"
+
+#include "bench_support.h"
 
 #include <QAction>
 #include <QApplication>
@@ -48,6 +52,7 @@
 #include <fcntl.h>
 #include <malloc.h>
 #include <memory>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -128,6 +133,20 @@ public:
     BareGrab& operator=(const BareGrab&) = delete;
 
     bool usable() const { return attached_; }
+    // The last grab as bottom-up 24-bit rows padded to 4 bytes, a BMP's pixels behind its
+    // 54-byte header (left zero): the bytes the recording stores of the same picture.
+    void pack_rows(char* out) const {
+        const int stride = (width_ * 3 + 3) / 4 * 4;
+        for (int y = 0; y < height_; ++y) {
+            const auto* from = reinterpret_cast<const unsigned char*>(previous_.data()) + std::size_t(y) * image_->bytes_per_line;
+            auto* to = reinterpret_cast<unsigned char*>(out) + 54 + std::size_t(height_ - 1 - y) * stride;
+            for (int x = 0; x < width_; ++x) {
+                to[3 * x] = from[4 * x];
+                to[3 * x + 1] = from[4 * x + 1];
+                to[3 * x + 2] = from[4 * x + 2];
+            }
+        }
+    }
     // One tick; true when the screen equals the previous tick's.
     bool tick() {
         XShmGetImage(display_, root_, image_, 0, 0, AllPlanes);
@@ -214,7 +233,7 @@ int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     int ticks = 100;
     int rounds = 5;
-    int seconds = 10;
+    std::vector<int> seconds_list{20};
     QString fps = QStringLiteral("25");
     QString dir;
     for (int i = 1; i < argc; ++i) {
@@ -223,13 +242,14 @@ int main(int argc, char** argv) {
         } else if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {
             rounds = std::max(1, std::atoi(argv[++i]));
         } else if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc) {
-            seconds = std::max(1, std::atoi(argv[++i]));
+            seconds_list.clear();
+            for (const QByteArray& part : QByteArray(argv[++i]).split(',')) seconds_list.push_back(std::max(1, part.toInt()));
         } else if (std::strcmp(argv[i], "--fps") == 0 && i + 1 < argc) {
             fps = QString::fromLocal8Bit(argv[++i]);
         } else if (std::strcmp(argv[i], "--dir") == 0 && i + 1 < argc) {
             dir = QString::fromLocal8Bit(argv[++i]);
         } else {
-            std::fprintf(stderr, "usage: %s [--ticks N] [--rounds R] [--seconds S] [--fps F] [--dir FOLDER]\n",
+            std::fprintf(stderr, "usage: %s [--ticks N] [--rounds R] [--seconds S[,S...]] [--fps F] [--dir FOLDER]\n",
                          argv[0]);
             return 2;
         }
@@ -414,11 +434,44 @@ int main(int argc, char** argv) {
     }
     frames::reopen_screen_capturer();  // and its spare picture goes
 
-    // ---- 2. a recording whose screen changes at every tick ----
-    {
+    // ---- 2. a recording whose screen changes at every tick, against a bare grab-and-write loop ----
+    for (const int run_seconds : seconds_list) {
         rate_box->setCurrentText(fps);
         const int interval = frames::capture_interval_from_text(fps);
         const int runs_at = std::max(interval, platform::RuntimeTimer::floor_ms);
+
+        // The peer: grab, pack into 24-bit rows and append to a file in the same folder, every
+        // interval by the clock, on one thread; a tick whose time has passed is lost.
+        long bare_kept = 0, bare_lost = 0;
+        double bare_cpu = 0, bare_wall = 0;
+        {
+            BareGrab bare(other);
+            const QByteArray name = QFile::encodeName(folder.path() + QStringLiteral("/bare.bin"));
+            const int out = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            std::vector<char> rows(static_cast<std::size_t>(picture_bytes));
+            const double cpu_start = bench_support::cpu_seconds();
+            const Clock::time_point start = Clock::now();
+            const auto period = std::chrono::milliseconds(runs_at);
+            Clock::time_point due = start;
+            const long ticks_due = long(run_seconds) * 1000 / runs_at;
+            for (long n = 0; n < ticks_due && out >= 0 && bare.usable(); ++n, due += period) {
+                if (Clock::now() > due + period) {
+                    ++bare_lost;
+                    continue;
+                }
+                std::this_thread::sleep_until(due);
+                bare.tick();
+                bare.pack_rows(rows.data());
+                if (!bench_support::write_all(out, rows.data(), rows.size())) break;
+                ++bare_kept;
+                changer.show(int(n) + 1);
+            }
+            bare_wall = ms_since(start);
+            bare_cpu = bench_support::cpu_seconds() - cpu_start;
+            if (out >= 0) ::close(out);
+            ::unlink(name.constData());
+        }
+
         int tick_count = 0;
         Clock::time_point first_tick;
         Clock::time_point last_tick;
@@ -452,47 +505,65 @@ int main(int argc, char** argv) {
             QObject::connect(&sampler, &QTimer::timeout, [&] { sampled_peak_kb = std::max(sampled_peak_kb, status_kb("VmRSS")); });
             sampler.start(5);
         }
+        const double cpu_start = bench_support::cpu_seconds();
         const Clock::time_point start = Clock::now();
         long peak_kb = 0;
         double elapsed_ms = 0;
+        double stop_ms = 0;
         frames::record_button();
-        QTimer::singleShot(seconds * 1000, Qt::PreciseTimer, &loop, [&] {
+        QTimer::singleShot(run_seconds * 1000, Qt::PreciseTimer, &loop, [&] {
             elapsed_ms = ms_since(start);
             // The peak of the recording itself; the stop then reads the first frame back to
             // show it, which is not part of recording.
             peak_kb = exact_peak ? status_kb("VmHWM") : std::max(sampled_peak_kb, status_kb("VmRSS"));
+            const Clock::time_point stop_start = Clock::now();
             frames::record_button();
+            stop_ms = ms_since(stop_start);
             loop.quit();
         });
         loop.exec();
+        const double recording_cpu = bench_support::cpu_seconds() - cpu_start;
         QObject::disconnect(counter);
 
         const int stored = frames::frame_table.count();
         const double span_ms =
             tick_count > 1 ? std::chrono::duration<double, std::milli>(last_tick - first_tick).count() : 0;
         const long expected = tick_count > 0 ? std::lround(span_ms / runs_at) + 1 : 0;
+        const long lost = std::max(0L, expected - tick_count);
+        const double kept_ratio = bare_kept > 0 ? double(stored) / double(bare_kept) : 0;
         std::printf("2. recording %d s of the full screen at \"%s\" frames per second (a tick every %d ms), the\n"
-                    "   screen changed after every tick\n",
-                    seconds, qPrintable(fps), runs_at);
-        std::printf("   ticks %d in %.2f s, frames stored %d = %.1f per second; working file %.1f MB\n", tick_count,
-                    elapsed_ms / 1000.0, stored, stored / (elapsed_ms / 1000.0), mb(double(frames::frame_file_length())));
-        std::printf("   ticks lost %ld (from the first tick to the last %ld were due); ticks later than half an\n"
+                    "   screen changed after every tick; working file in %s\n",
+                    run_seconds, qPrintable(fps), runs_at, qPrintable(folder.path()));
+        std::printf("   bare grab + write loop: frames kept %ld, ticks lost %ld; wall %.2f s, CPU %.2f s\n", bare_kept,
+                    bare_lost, bare_wall / 1000.0, bare_cpu);
+        std::printf("   recording: ticks %d in %.2f s, frames stored %d = %.1f per second; working file %.1f MB;\n"
+                    "   CPU %.2f s (ratio to the bare loop %.2f); the stop, with the queued writes, %.1f ms\n",
+                    tick_count, elapsed_ms / 1000.0, stored, stored / (elapsed_ms / 1000.0),
+                    mb(double(frames::frame_file_length())), recording_cpu,
+                    bare_cpu > 0 ? recording_cpu / bare_cpu : 0.0, stop_ms);
+        std::printf("   frames stored / bare loop's kept %.3f  (goal at least 0.99: %s); ticks lost %ld (goal none\n"
+                    "   on tmpfs: %s); from the first tick to the last %ld were due; ticks later than half an\n"
                     "   interval %ld; longest gap between two ticks %.1f ms\n",
-                    std::max(0L, expected - tick_count), expected, late_ticks, longest_gap);
+                    kept_ratio, kept_ratio >= 0.99 ? "ok" : "SLOW", lost, lost == 0 ? "ok" : "LOST", expected,
+                    late_ticks, longest_gap);
         const double growth = double(peak_kb - before_kb) * 1024.0;
         // The capturer's MIT-SHM segment (one 32-bit screen) is made again by the first tick.
         const double segment = 4.0 * screen.width() * screen.height();
         std::printf("   peak RSS %.1f MB (%s), %.1f MB above the %.1f MB before:\n"
-                    "   the %.2f MB MIT-SHM segment and %.2f pictures of %.2f MB\n",
+                    "   the %.2f MB MIT-SHM segment and %.2f pictures of %.2f MB (the writer's queue holds %d)\n",
                     mb(double(peak_kb) * 1024.0), exact_peak ? "VmHWM reset before the run" : "VmRSS every 5 ms",
                     mb(growth), mb(double(before_kb) * 1024.0), mb(segment), (growth - segment) / picture_bytes,
-                    mb(picture_bytes));
+                    mb(picture_bytes), frames::frame_write_queue_length);
         std::printf("   RSS each second (MB):");
         for (long kb : rss_each_second) std::printf(" %.1f", mb(double(kb) * 1024.0));
         std::printf("\n");
         if (stored != tick_count) {
             std::printf("   note: %d ticks stored no frame\n", tick_count - stored);
         }
+        // The next run starts from an empty file.
+        frames::reset_frame_store();
+        frames::last_capture.clear();
+        std::printf("\n");
     }
 
     // ---- 3. the client area of an 800 x 600 window ----
@@ -520,7 +591,7 @@ int main(int argc, char** argv) {
             for (int i = 0; i < ticks; ++i) same = !frames::capture_client_area(client.window()).isEmpty() && same;
             best_client = std::min(best_client, ms_since(start) / ticks);
         }
-        std::printf("\n3. the client area of an %d x %d window\n", rect.width(), rect.height());
+        std::printf("3. the client area of an %d x %d window\n", rect.width(), rect.height());
         std::printf("   plain capture of the rectangle %6.2f ms, client-area capture %6.2f ms   ratio %.2f%s\n",
                     best_direct, best_client, best_client / best_direct, same ? "" : "  (a capture failed)");
 
@@ -537,7 +608,7 @@ int main(int argc, char** argv) {
                 client.show(tick_count);
             });
         QEventLoop loop;
-        const int recorded_seconds = std::min(seconds, 5);
+        const int recorded_seconds = std::min(seconds_list.front(), 5);
         frames::record_button();
         QTimer::singleShot(recorded_seconds * 1000, Qt::PreciseTimer, &loop, [&] {
             frames::record_button();

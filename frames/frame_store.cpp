@@ -4,6 +4,7 @@
 #include "frames/frame_store_replacement.h"
 
 #include "frames/frame_panel.h"
+#include "frames/frame_writer.h"
 #include "platform/codecs/digest.h"
 #include "platform/sys/exclusive_file.h"
 #include "platform/sys/paths.h"
@@ -173,13 +174,23 @@ bool record_fits(const FrameRecord& record, std::int64_t size) {
 
 }  // namespace
 
-bool frame_file_open() { return working_file.is_open(); }
+bool frame_file_open() {
+    settle_frame_writes();
+    return working_file.is_open();
+}
 
-int frame_file_no() { return working_file.is_open() ? working_file.fd() : 0; }
+int frame_file_no() {
+    settle_frame_writes();
+    return working_file.is_open() ? working_file.fd() : 0;
+}
 
-bool frame_store_broken() { return broken; }
+bool frame_store_broken() {
+    settle_frame_writes();
+    return broken;
+}
 
 std::int64_t frame_file_length() {
+    settle_frame_writes();
     const int fd = open_fd();
     return fd < 0 ? -1 : file_size(fd);
 }
@@ -228,6 +239,7 @@ void remove_stale_working_files(const QString& folder) {
 }  // namespace
 
 bool open_working_frame_file() {
+    settle_frame_writes();
     working_file.close();
     broken = false;
     const QString folder = platform::program_folder();
@@ -253,6 +265,7 @@ bool open_working_frame_file() {
 }
 
 void close_and_delete_working_frame_file() {
+    settle_frame_writes();
     // Only the file this copy opened and holds, and before its lock goes: once released,
     // another copy may have taken the name.
     if (working_file.is_open() && !frame_file_path.isEmpty()) {
@@ -262,6 +275,7 @@ void close_and_delete_working_frame_file() {
 }
 
 bool reopen_working_frame_file() {
+    settle_frame_writes();
     if (working_file.is_open()) return true;
     // The name may be gone or taken meanwhile: the search starts again.
     return open_working_frame_file();
@@ -340,6 +354,11 @@ bool replace_frame_picture(int n, QByteArrayView picture) {
 }
 
 bool append_frame_block(QByteArrayView picture, FrameRecord& record) {
+    settle_frame_writes();
+    return append_frame_block_from_writer(picture, record);
+}
+
+bool append_frame_block_from_writer(QByteArrayView picture, FrameRecord& record) {
     const int fd = open_fd();
     if (fd < 0 || broken) return false;
     const std::int64_t size = file_size(fd);
@@ -377,6 +396,7 @@ bool add_frame_picture(QByteArrayView picture, int position, bool refresh, int d
 }
 
 bool delete_frame_block(std::int64_t offset, std::int64_t length) {
+    settle_frame_writes();
     const int fd = open_fd();
     if (fd < 0 || broken) return false;
     const std::int64_t size = file_size(fd);
@@ -396,6 +416,7 @@ bool delete_frame_block(std::int64_t offset, std::int64_t length) {
 }
 
 bool reset_frame_store() {
+    settle_frame_writes();
     frame_table.clear();
     const int fd = open_fd();
     if (fd < 0) return false;
@@ -407,6 +428,7 @@ bool reset_frame_store() {
 }
 
 bool copy_working_frame_file_to(const QString& target) {
+    settle_frame_writes();
     const int fd = open_fd();
     if (fd < 0) return false;
     const std::int64_t size = file_size(fd);

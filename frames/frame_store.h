@@ -14,7 +14,8 @@
 // I/O error strike in the middle of moving stored blocks, the store is marked broken: it is
 // reported (false) and every later write is refused until the store is emptied or reopened.
 //
-// Thread: the user-interface thread only.
+// Thread: the user-interface thread only. A recording's pictures are written on the writer's
+// thread (frame_writer.h); every call here waits for those writes first.
 #include "frames/frame_table.h"
 
 #include <QByteArray>

@@ -1,7 +1,11 @@
 #pragma once
 // Low-level calls of the frame store for code that writes frame files beside it (the
 // all-or-nothing replacement). Not for other callers: they go through frame_store.h.
-// Thread: the user-interface thread only.
+// Thread: the user-interface thread only, but for append_frame_block_from_writer.
+#include "frames/frame_table.h"
+
+#include <QByteArrayView>
+
 #include <cstdint>
 #include <sys/uio.h>
 
@@ -23,5 +27,9 @@ void mark_frame_store_consistent();
 // An I/O error left the working file out of step with frame_table and it could not be put
 // back: further writes are refused until the store is emptied or replaced.
 void mark_frame_store_broken();
+
+// append_frame_block for the recording's writer thread (frame_writer.h), which runs it while
+// the user-interface thread waits for it before any other store call.
+bool append_frame_block_from_writer(QByteArrayView picture, FrameRecord& record);
 
 }  // namespace frames

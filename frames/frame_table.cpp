@@ -5,6 +5,7 @@
 namespace frames {
 
 FrameTable frame_table;
+void (*frame_table_settle_hook)() = nullptr;
 
 bool check_frame_number(int n, int first, int last) {
     if (n >= first && n <= last) return true;
@@ -38,7 +39,10 @@ const FrameRecord& FrameTable::at(int n) const {
     return records_[static_cast<std::size_t>(n - 1)];
 }
 
-void FrameTable::append(const FrameRecord& record) { records_.push_back(record); }
+void FrameTable::append(const FrameRecord& record) {
+    settle();
+    records_.push_back(record);
+}
 
 void FrameTable::insert(int position, const FrameRecord& record) {
     if (!check_frame_number(position, 1, count() + 1)) return;
@@ -50,6 +54,9 @@ void FrameTable::remove(int n) {
     records_.erase(records_.begin() + (n - 1));
 }
 
-void FrameTable::clear() { records_.clear(); }
+void FrameTable::clear() {
+    settle();
+    records_.clear();
+}
 
 }  // namespace frames

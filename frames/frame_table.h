@@ -18,13 +18,23 @@ struct FrameRecord {
     int duplicate_group = 0;          // numbered by refresh_frame_list, 0 until then
 };
 
+// Set while a recording's writes are outstanding (frame_writer.h), null otherwise: every call of
+// a table runs it first, so that each use sees the frames recorded so far.
+extern void (*frame_table_settle_hook)();
+
 // A 1-based array of records in list order (the order frames are listed, played and exported).
 // A bad frame number is a programming error: the checked calls raise a run-time fault and, if
 // the fault handler returns, do nothing (at() then gives a blank scratch record).
 class FrameTable {
 public:
-    int count() const { return static_cast<int>(records_.size()); }
-    bool empty() const { return records_.empty(); }
+    int count() const {
+        settle();
+        return static_cast<int>(records_.size());
+    }
+    bool empty() const {
+        settle();
+        return records_.empty();
+    }
 
     // Frame n, 1 <= n <= count().
     FrameRecord& at(int n);
@@ -37,12 +47,21 @@ public:
     void remove(int n);
     void clear();
 
-    std::vector<FrameRecord>::iterator begin() { return records_.begin(); }
+    std::vector<FrameRecord>::iterator begin() {
+        settle();
+        return records_.begin();
+    }
     std::vector<FrameRecord>::iterator end() { return records_.end(); }
-    std::vector<FrameRecord>::const_iterator begin() const { return records_.begin(); }
+    std::vector<FrameRecord>::const_iterator begin() const {
+        settle();
+        return records_.begin();
+    }
     std::vector<FrameRecord>::const_iterator end() const { return records_.end(); }
 
 private:
+    static void settle() {
+        if (frame_table_settle_hook) frame_table_settle_hook();
+    }
     std::vector<FrameRecord> records_;
 };
 

@@ -8,6 +8,7 @@
 #include "frames/frame_panel.h"
 #include "frames/frame_store.h"
 #include "frames/frame_table.h"
+#include "frames/frame_writer.h"
 #include "frames/recording_panel.h"
 #include "frames/recording_targets.h"
 #include "platform/codecs/bmp.h"
@@ -261,6 +262,9 @@ void start_recording() {
 void stop_recording() {
     Ui::RecordingPanel& ui = *panel().ui();
     mode = mode_idle;
+    // Every queued picture is stored before the table is shown.
+    settle_frame_writes();
+    const bool write_failed = take_frame_write_failure();
     refresh_frame_list(true);
     set_recording_timer(0);
     // The capturer's picture buffers are for the ticks; the last picture stays in last_capture.
@@ -280,20 +284,17 @@ void stop_recording() {
         if (frame_table.count() >= 1) set_frame_list_current_row(0);
         show_current_frame();
     }
+    // The disk is full: what was recorded is kept, and said once.
+    if (write_failed) report_frame_write_failure();
 }
 
 // Stores a new capture of the running recording and stops it at a limit.
 void store_recorded_capture(const QByteArray& capture) {
     FrameRecord record;
     record.delay_ms = pending_delay;
-    if (!append_frame_block(capture, record)) {
-        // The disk is full: keep what was recorded and say so once.
-        stop_recording();
-        report_frame_write_failure();
-        return;
-    }
-    // One record more, whatever was added or deleted in the list meanwhile.
-    frame_table.append(record);
+    // Written on the writer's thread; the record is added once it is, as one record more,
+    // whatever was added or deleted in the list meanwhile.
+    queue_frame_write(capture, record);
 
     recorded_bytes += static_cast<double>(capture.size());
     const double size = rounded_megabytes(recorded_bytes);
@@ -469,6 +470,12 @@ void recording_timer_tick() {
         return;
     }
     if (mode == mode_recording) {
+        collect_frame_writes();
+        if (take_frame_write_failure()) {
+            stop_recording();
+            report_frame_write_failure();
+            return;
+        }
         capture_frame();
         set_main_status_text(3, elapsed_time_text(now_ms() - record_start));
     } else if (mode == mode_playing) {

@@ -292,9 +292,15 @@ void SaveWindow::gif_branch() {
         const bool dither = ui_->选择框_算法->isChecked();
         ok = export_frame_loop(count, [&](int i, const QByteArray& picture) {
             platform::GifFrame frame;
-            frame.image = compose_export_image(picture);
-            if (frame.image.isNull()) return false;
-            if (depth != 0) frame.image = platform::convert_colour_depth(frame.image, depth, dither);
+            if (board && platform::bmp_picture_size(picture) == QSize(board->width(), board->height())) {
+                // Of the board's size already: decoded on the encoder's threads.
+                frame.picture = picture;
+            } else {
+                frame.image = compose_export_image(picture);
+                if (frame.image.isNull()) return false;
+            }
+            // Reduced on the encoder's threads.
+            frame.colour_depth = depth;
             frame.delay_hundredths = frame_table.at(i).delay_ms / 10;
             frame.dither = dither;
             if (!encoder.add_frame(frame)) return false;

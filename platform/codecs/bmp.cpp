@@ -193,6 +193,13 @@ QImage decode_bmp(QByteArrayView bytes) {
     return image;
 }
 
+QSize bmp_picture_size(QByteArrayView bytes) {
+    const Fields f{reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()};
+    Layout l;
+    if (!read_layout(f, l)) return {};
+    return QSize(static_cast<int>(l.width), static_cast<int>(l.height));
+}
+
 std::optional<BmpPixelRows> bmp_pixel_rows(QByteArrayView bytes) {
     const Fields f{reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()};
     Layout l;

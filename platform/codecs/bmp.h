@@ -20,6 +20,10 @@ namespace platform {
 // null image.
 QImage decode_bmp(QByteArrayView bytes);
 
+// The size of the picture a BMP file holds when decode_bmp would decode it (its headers and
+// pixel data whole); an invalid size otherwise. Reads the headers only.
+QSize bmp_picture_size(QByteArrayView bytes);
+
 // Where the pixel bytes of an uncompressed direct-colour BMP (16, 24 or 32 bits) lie: rows rows
 // of stride bytes from data_at, the first row_bytes of each being pixels (the rest padding).
 // Nothing for other BMPs (palettes, compression) and for bytes that are no BMP we read.

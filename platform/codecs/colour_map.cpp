@@ -234,6 +234,17 @@ void map_pixels(const MapInput& in, std::span<const Rgb> palette, std::uint16_t*
                 o[x] = kUnchangedPixel;
                 continue;
             }
+            // A colour the palette has stays exact and passes no error on: flat areas and
+            // text next to approximated pixels do not turn to noise.
+            const int own = find(src[x] & 0xFFFFFF);
+            if (in.bounds) {
+                in.bounds[static_cast<qsizetype>(y) * w + x] = static_cast<std::uint16_t>(
+                    std::min(65535, colour_distance(palette[static_cast<std::size_t>(own)], src[x] & 0xFFFFFF)));
+            }
+            if (palette[static_cast<std::size_t>(own)] == (src[x] & 0xFFFFFF)) {
+                o[x] = static_cast<std::uint16_t>(own);
+                continue;
+            }
             int* e = cur + (x + 1) * 3;
             const int r = std::clamp(red_of(src[x]) + ((e[0] + 8) >> 4), 0, 255);
             const int g = std::clamp(green_of(src[x]) + ((e[1] + 8) >> 4), 0, 255);

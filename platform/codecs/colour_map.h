@@ -96,12 +96,16 @@ struct MapInput {
     PixelView previous;  // empty: every pixel counts as changed
     QRect rect;          // the part of source (and previous) to map
     bool dither = false;
+    // Dithered only, optional: each changed pixel's squared distance to the palette colour
+    // nearest its own colour (at most 65535), rect.width() * rect.height() entries like out.
+    std::uint16_t* bounds = nullptr;
 };
 
 // Maps the pixels of input.rect, row by row, to the nearest palette index, or kUnchangedPixel
 // where the previous frame has the same pixel. With dithering the quantisation error is spread
 // Floyd-Steinberg fashion (serpentine rows) over the changed pixels only, so unchanged pixels
-// neither take nor give error. `out` holds rect.width() * rect.height() entries.
+// neither take nor give error; neither do pixels whose colour the palette has, which stay exact.
+// `out` holds rect.width() * rect.height() entries.
 void map_to_palette(const MapInput& input, std::span<const Rgb> palette, std::uint16_t* out);
 void map_to_palette_scalar(const MapInput& input, std::span<const Rgb> palette, std::uint16_t* out);
 

@@ -1,5 +1,7 @@
 #include "platform/codecs/gif_encoder.h"
 
+#include "platform/codecs/bmp.h"
+#include "platform/codecs/colour_depth.h"
 #include "platform/codecs/colour_map.h"
 #include "platform/codecs/frame_diff.h"
 #include "platform/codecs/gif_lzw.h"
@@ -10,6 +12,7 @@
 #include <QIODevice>
 
 #include <algorithm>
+#include <array>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -108,14 +111,19 @@ struct Bytes {
     }
 };
 
-enum class Stage { waiting, analysing, analysed, placing, placed, compressing, done };
+enum class Stage { raw, converting, waiting, analysing, analysed, placing, placed, compressing, done };
 
 struct Job {
     int index = 0;
     QImage source, previous;
     int delay = 0;
     bool dither = false;
+    int depth = 0;  // colour depth the frame is reduced to first (Stage::raw), 0 none
+    QByteArray encoded;  // the frame's file bytes, decoded first (Stage::raw); source then
     Stage stage = Stage::waiting;
+    // Until the frame before has been reduced too: that frame, whose source then becomes this
+    // frame's previous.
+    std::shared_ptr<Job> before;
     bool failed = false;
 
     // Analysis: the changed rectangle, the palette and each pixel's index there.
@@ -124,6 +132,8 @@ struct Job {
     bool global = false;
     std::vector<std::uint16_t> codes;
     bool keep_shown = false;  // dithered: placement compares with the source (kept till then)
+    std::vector<std::uint16_t> bounds;  // dithered: each changed pixel's own error (MapInput)
+    bool exact = false;       // at most 256 colours: owed exactly (the source is kept till placement)
     double first_error = 0;   // the first frame: see State::global_error
 
     // Placement against what the screen shows: the rectangle to store and its indices.
@@ -144,11 +154,18 @@ using JobPtr = std::shared_ptr<Job>;
 // showed on the first frame's approximated pixels.
 constexpr double kServesRatio = 1.25;
 constexpr double kServesExact = 12.0;
-constexpr double kServesFirst = 1.15;
+constexpr double kServesFirst = 2.0;
 // In a dithered frame, a changed pixel keeps what is shown when that is no further from the
-// frame than its new colour plus this much: dithering would otherwise make still-looking
-// areas flicker between neighbouring colours.
+// frame's pixel than its new colour plus kKeepShown: dithering would otherwise make
+// still-looking areas flicker between neighbouring colours. It must also lie within a bound of
+// the source pixel's own error to the palette (its nearest colour), never of the error that
+// dithering carried into it, so that a kept colour cannot drift away frame after frame.
 constexpr int kKeepShown = 48;
+constexpr int kKeepOwnFactor = 4;
+constexpr int kKeepOwnSlack = 192;
+inline bool keeps_shown(int shown_error, int new_error, int own_error) {
+    return shown_error <= new_error + kKeepShown && shown_error <= kKeepOwnFactor * own_error + kKeepOwnSlack;
+}
 // A frame uses only the first entries of its table when the error grows no more than this.
 constexpr double kPrefixRatio = 1.05;
 constexpr double kPrefixExtra = 1.0;
@@ -166,6 +183,21 @@ std::vector<std::uint8_t> compress_best(LzwImage image) {
     if (filled == 0) return clearing;
     std::vector<std::uint8_t> adaptive = lzw_compress(image, LzwTableFull::adaptive);
     return adaptive.size() < clearing.size() ? adaptive : clearing;
+}
+
+// A frame as the screen holds it: Format_RGB32 (or ARGB32) of the screen's size, drawn at
+// (0, 0) on black when it has another size. Null when memory runs out.
+QImage screen_sized(QImage image, int w, int h) {
+    if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32 && !image.isNull())
+        image = image.convertToFormat(QImage::Format_RGB32);
+    if (image.width() == w && image.height() == h) return image;
+    QImage screen(w, h, QImage::Format_RGB32);
+    if (screen.isNull()) return screen;
+    screen.fill(0xFF000000u);
+    const int cw = std::min(w, image.width()), ch = std::min(h, image.height());
+    for (int y = 0; y < ch; ++y)
+        std::memcpy(screen.scanLine(y), image.constScanLine(y), static_cast<std::size_t>(cw) * 4);
+    return screen;
 }
 
 thread_local std::unique_ptr<ColourHistogram> tl_histogram;
@@ -189,15 +221,20 @@ struct GifEncoder::State {
     int lookahead = 1;       // frames the global table is made from (the first and those after it)
     bool finishing = false;  // no more frames will come
     QImage last_source;
+    std::shared_ptr<Job> last_job;  // the frame added last, while it may still be reduced
     bool header_written = false;
 
     std::mutex mutex;
+    // Seconds spent in each stage, summed over the frames (under mutex).
+    std::array<double, 9> busy_seconds{};
+    double writing_seconds = 0;
     std::condition_variable work;
     std::condition_variable progress;
     std::deque<JobPtr> jobs;  // in frame order; the front is the next to be written
     int next_to_place = 0;
     bool stop = false;
     std::vector<std::thread> workers;
+    int thread_count = 1;  // also the bands a frame's placement is cut into
 
     // Set when the first frame has been analysed: the global table, and the mean error it
     // showed on the first frame's pixels that it could not hold exactly (0 when it held all).
@@ -205,12 +242,15 @@ struct GifEncoder::State {
     double global_error = 0;
     QByteArray header;
 
-    // What the decoder shows after the frames placed so far; only placement touches it.
+    // What the decoder shows after the frames placed so far; only placement touches it. It
+    // shows the last placed frame exactly unless that frame was approximated.
     std::vector<std::uint32_t> screen;
+    bool screen_exact = false;
 
     ~State() { stop_workers(); }
 
     void start_workers(int count) {
+        thread_count = count;
         stop = false;
         for (int i = 0; i < count; ++i) workers.emplace_back([this] { work_loop(); });
     }
@@ -241,9 +281,27 @@ struct GifEncoder::State {
             }
         }
         for (const JobPtr& job : jobs) {
+            if (job->stage == Stage::raw) {
+                job->stage = Stage::converting;
+                return job;
+            }
+        }
+        // A frame knows its previous once the frame before is reduced.
+        int known = 0;
+        for (const JobPtr& job : jobs) {
+            if (job->before && job->before->stage > Stage::converting) {
+                job->previous = job->before->source;
+                job->before.reset();
+            }
+            if (job->stage > Stage::converting && !job->before && known == job->index - jobs.front()->index) ++known;
+        }
+        for (const JobPtr& job : jobs) {
+            if (job->before || job->stage != Stage::waiting) continue;
             // The first frame waits for the frames its global table looks ahead to.
-            const bool ready = job->index == 0 ? (static_cast<int>(jobs.size()) >= lookahead || finishing) : global != nullptr;
-            if (job->stage == Stage::waiting && ready) {
+            const int count = static_cast<int>(jobs.size());
+            const bool ready = job->index == 0 ? (count >= lookahead || finishing) && known >= std::min(lookahead, count)
+                                               : global != nullptr;
+            if (ready) {
                 job->stage = Stage::analysing;
                 return job;
             }
@@ -268,6 +326,23 @@ struct GifEncoder::State {
             try {
                 if (job->failed) {
                     // A frame that failed is only carried to the writer, which reports it.
+                } else if (stage == Stage::converting) {
+                    // A frame that cannot be decoded or reduced fails; its source (black when
+                    // it did not decode) is still the next one's previous.
+                    if (!job->encoded.isEmpty()) {
+                        const QImage decoded = decode_picture(job->encoded);
+                        job->encoded = QByteArray();
+                        job->source = screen_sized(decoded, settings.width, settings.height);
+                        if (decoded.isNull() || job->source.isNull()) ok = false;
+                    }
+                    if (job->depth != 0 && !job->source.isNull()) {
+                        QImage reduced = convert_colour_depth(job->source, job->depth, job->dither);
+                        if (reduced.isNull()) {
+                            ok = false;
+                        } else {
+                            job->source = std::move(reduced);
+                        }
+                    }
                 } else if (stage == Stage::analysing) {
                     if (job->index == 0)
                         analyse_first(*job, ahead);
@@ -289,8 +364,13 @@ struct GifEncoder::State {
                            since(std::chrono::steady_clock::now()));
             }
             lock.lock();
+            busy_seconds[std::min<std::size_t>(static_cast<std::size_t>(stage), busy_seconds.size() - 1)] +=
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - ts).count();
             if (!ok) job->failed = true;
-            if (stage == Stage::analysing) {
+            if (stage == Stage::converting) {
+                job->stage = Stage::waiting;
+                if (job == last_job) last_source = job->source;
+            } else if (stage == Stage::analysing) {
                 job->stage = Stage::analysed;
                 if (job->index == 0) make_header(*job);
             } else if (stage == Stage::placing) {
@@ -397,11 +477,20 @@ struct GifEncoder::State {
                 const auto w = static_cast<std::uint32_t>(std::min(double(1 << 20), std::max(1.0, c.weight * scale)));
                 both.add(c.colour, w);
             }
-            const std::vector<WeightedColour> points = both.colours();
-            colours = quantize_colours(points, 255);
-            NearestColour nearest(colours, NearestColour::Use::many);
+            colours = quantize_colours(both.colours(), 255);
+            // The table's error on the frame's own colours, measured as later frames' are.
+            ColourHistogram own_colours;
+            n = 0;
+            for (int y = 0; y < src.height; ++y) {
+                const std::uint32_t* s = src.row(y);
+                for (int x = 0; x < src.width; ++x)
+                    if (step == 1 || n++ % step == 0) own_colours.add(s[x]);
+            }
+            const std::vector<WeightedColour> points = own_colours.colours();
+            const std::vector<WeightedColour> sample = points.size() > 65536 ? sample_colours(points, 65536) : points;
+            NearestColour nearest(colours);
             double sum = 0, weight = 0;
-            for (const WeightedColour& c : points) {
+            for (const WeightedColour& c : sample) {
                 const int d = colour_distance(c.colour, colours[static_cast<std::size_t>(nearest.find(c.colour))]);
                 if (d == 0) continue;
                 sum += double(d) * c.weight;
@@ -456,6 +545,7 @@ struct GifEncoder::State {
         }
         job.palette = make_palette(std::move(colours), with_transparency);
         job.first_error = first_error;
+        job.exact = !over;
 
         job.codes.resize(static_cast<std::size_t>(rect.width()) * static_cast<std::size_t>(rect.height()));
         MapInput input;
@@ -540,7 +630,17 @@ struct GifEncoder::State {
             if (!frame_exact) {
                 for (int k = 0; k < n; ++k) weighted.push_back({colours[static_cast<std::size_t>(k)], counts[static_cast<std::size_t>(k)]});
             }
-            if (global_palette && all_in(colours, *global_palette)) {
+            // A table without a transparent entry codes unchanged pixels by their colour too.
+            auto rect_in = [&](const Palette& p) {
+                if (p.has_transparent || !has_unchanged) return true;
+                for (int y = rect.top(); y <= rect.bottom(); ++y) {
+                    const std::uint32_t* s = src.row(y);
+                    for (int x = rect.left(); x <= rect.right(); ++x)
+                        if (p.exact.find(s[x]) < 0) return false;
+                }
+                return true;
+            };
+            if (global_palette && all_in(colours, *global_palette) && rect_in(*global_palette)) {
                 job.palette = global;
                 job.global = true;
             } else if (global_palette && !frame_exact && (!has_unchanged || global_palette->has_transparent) &&
@@ -595,10 +695,15 @@ struct GifEncoder::State {
         input.previous = opaque ? PixelView{} : prev;
         input.rect = rect;
         input.dither = lossy && job.dither;
+        if (input.dither) {
+            job.bounds.resize(count);
+            input.bounds = job.bounds.data();
+        }
         map_to_palette(input, usable, job.codes.data());
         job.keep_shown = input.dither;
+        job.exact = frame_exact;
         job.previous = QImage();
-        if (!job.keep_shown) job.source = QImage();
+        if (!job.keep_shown && !job.exact) job.source = QImage();
     }
 
     // The error up to which the global table serves a frame that may be approximated, given
@@ -689,7 +794,77 @@ struct GifEncoder::State {
 
     // ---- Placement (in frame order): against the screen as the previous frames left it ----
 
+    // A frame owed exact colours after one that was approximated: unchanged pixels would show
+    // the approximation, so every pixel that does not show the frame is coded again, in exact
+    // colours (the frame has at most 256 of them).
+    void repair(Job& job) {
+        const PixelView src = view_of(job.source);
+        const int sw = settings.width;
+        int left = sw, right = -1, top = src.height, bottom = -1;
+        for (int y = 0; y < src.height; ++y) {
+            const std::uint32_t* shown = screen.data() + static_cast<std::size_t>(y) * sw;
+            const std::uint32_t* s = src.row(y);
+            for (int x = 0; x < src.width; ++x) {
+                if (shown[x] == (s[x] | 0xFF000000u)) continue;
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = y;
+            }
+        }
+        if (right < 0) return;  // the screen shows the frame already
+        const QRect r = QRect(left, top, right - left + 1, bottom - top + 1).united(job.rect);
+
+        // The colours to code, and whether some pixels may stay as shown.
+        ExactColourIndex needed, all;
+        std::array<double, 256> use{};
+        bool keeps = false;
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            const std::uint32_t* shown = screen.data() + static_cast<std::size_t>(y) * sw;
+            const std::uint32_t* s = src.row(y);
+            for (int x = r.left(); x <= r.right(); ++x) {
+                all.add(s[x]);
+                if (shown[x] == (s[x] | 0xFF000000u)) {
+                    keeps = true;
+                } else {
+                    const int k = needed.add(s[x]);
+                    if (k >= 0) use[static_cast<std::size_t>(k)] += 1;
+                }
+            }
+        }
+        const Palette& current = *job.palette;
+        const bool transparency = keeps && (needed.size() < 256);
+        // Without a transparent entry the pixels that stay are coded as their colour too.
+        const ExactColourIndex& must = transparency || !keeps ? needed : all;
+        bool fits = transparency ? current.has_transparent : !current.has_transparent || !keeps;
+        for (int k = 0; k < must.size() && fits; ++k) fits = current.exact.find(must.colour(k)) >= 0;
+        if (!fits) {
+            std::vector<double> counts(use.begin(), use.begin() + must.size());
+            job.palette = make_palette(by_use(must.colours(), counts), transparency);
+            job.global = false;
+        }
+        const Palette& pal = *job.palette;
+        job.rect = r;
+        job.codes.resize(static_cast<std::size_t>(r.width()) * static_cast<std::size_t>(r.height()));
+        for (int y = 0; y < r.height(); ++y) {
+            const std::uint32_t* shown = screen.data() + static_cast<std::size_t>(r.top() + y) * sw + r.left();
+            const std::uint32_t* s = src.row(r.top() + y) + r.left();
+            std::uint16_t* codes = job.codes.data() + static_cast<std::size_t>(y) * r.width();
+            for (int x = 0; x < r.width(); ++x) {
+                const bool stays = shown[x] == (s[x] | 0xFF000000u);
+                codes[x] = stays && pal.has_transparent ? kUnchangedPixel : static_cast<std::uint16_t>(pal.exact.find(s[x]));
+            }
+        }
+    }
+
     void place(Job& job) {
+        if (job.exact && !screen_exact && !job.source.isNull()) repair(job);
+        place_frame(job);
+        if (!job.rect.isEmpty()) screen_exact = job.exact;
+        job.source = QImage();
+    }
+
+    void place_frame(Job& job) {
         const Palette& pal = *job.palette;
         const int t = pal.transparent();
         const int sw = settings.width;
@@ -702,62 +877,113 @@ struct GifEncoder::State {
         const std::size_t count = job.codes.size();
         job.primary.resize(count);
         job.alternative.resize(count);
-        std::unique_ptr<NearestColour> nearest;
+        const bool keeps = job.keep_shown && job.bounds.size() == count;
+
+        // Rows are placed independently (each touches only its own row of the screen), so bands
+        // of rows go to threads of their own; the file does not depend on how they are cut.
+        struct Band {
+            int first = 0, end = 0;
+            int left = 0, right = -1, top = 0, bottom = -1;
+            bool flexible = false;
+        };
+        const auto place_rows = [&](Band& band) {
+            std::unique_ptr<NearestColour> nearest;
+            int left = r.width(), right = -1, top = r.height(), bottom = -1;
+            bool flexible = false;
+            for (int y = band.first; y < band.end; ++y) {
+                std::uint32_t* shown = screen.data() + static_cast<std::size_t>(r.top() + y) * sw + r.left();
+                const std::uint32_t* source =
+                    keeps ? reinterpret_cast<const std::uint32_t*>(job.source.constScanLine(r.top() + y)) + r.left()
+                          : nullptr;
+                const std::size_t base = static_cast<std::size_t>(y) * r.width();
+                const std::uint16_t* codes = job.codes.data() + base;
+                std::uint8_t* primary = job.primary.data() + base;
+                std::uint8_t* alternative = job.alternative.data() + base;
+                bool must_row = false;
+                // Screen content comes in runs: the last lookup of what is shown is kept.
+                std::uint32_t last_shown = 0;
+                int last_entry = -2;
+                for (int x = 0; x < r.width(); ++x) {
+                    const std::uint16_t code = codes[x];
+                    int a, b;
+                    if (code == kUnchangedPixel) {
+                        if (t >= 0) {
+                            // Transparent, or the entry of what is shown when the table has it.
+                            a = t;
+                            if (last_entry == -2 || shown[x] != last_shown) {
+                                last_shown = shown[x];
+                                last_entry = (shown[x] >> 24) ? pal.find(shown[x]) : -1;
+                            }
+                            b = last_entry < 0 ? t : last_entry;
+                        } else {
+                            // No transparent entry: the pixel is coded as what is shown.
+                            a = (shown[x] >> 24) ? pal.find(shown[x]) : -1;
+                            if (a < 0) {
+                                if (!nearest) nearest = std::make_unique<NearestColour>(pal.colours);
+                                a = pal.entry(nearest->find_cached(shown[x]));
+                            }
+                            b = a;
+                            shown[x] = 0xFF000000u | pal.colour_of(a);
+                        }
+                    } else {
+                        a = b = pal.entry(code);
+                        const std::uint32_t colour = 0xFF000000u | pal.colours[code];
+                        if (t >= 0 && shown[x] == colour) {
+                            b = t;  // transparent shows the same
+                        } else if (t >= 0 && source && (shown[x] >> 24) &&
+                                   keeps_shown(colour_distance(shown[x], source[x]), colour_distance(colour, source[x]),
+                                               job.bounds[base + x])) {
+                            a = b = t;  // dithering moved the pixel; what is shown is as close to the frame
+                        } else {
+                            shown[x] = colour;
+                        }
+                    }
+                    primary[x] = static_cast<std::uint8_t>(a);
+                    alternative[x] = static_cast<std::uint8_t>(b);
+                    if (a != b) flexible = true;
+                    if (a != t && b != t) {
+                        must_row = true;
+                        left = std::min(left, x);
+                        right = std::max(right, x);
+                    }
+                }
+                if (must_row) {
+                    top = std::min(top, y);
+                    bottom = y;
+                }
+            }
+            band.left = left;
+            band.right = right;
+            band.top = top;
+            band.bottom = bottom;
+            band.flexible = flexible;
+        };
+        constexpr int kRowsPerBand = 48;
+        // More bands than this only compete with the other stages for the cores.
+        constexpr int kMostBands = 4;
+        const int band_count = std::clamp(r.height() / kRowsPerBand, 1, std::clamp(thread_count, 1, kMostBands));
+        std::vector<Band> bands(static_cast<std::size_t>(band_count));
+        for (int k = 0; k < band_count; ++k) {
+            bands[static_cast<std::size_t>(k)].first = r.height() * k / band_count;
+            bands[static_cast<std::size_t>(k)].end = r.height() * (k + 1) / band_count;
+        }
+        {
+            std::vector<std::thread> helpers;
+            for (std::size_t k = 1; k < bands.size(); ++k) helpers.emplace_back(place_rows, std::ref(bands[k]));
+            place_rows(bands[0]);
+            for (std::thread& helper : helpers) helper.join();
+        }
         int left = r.width(), right = -1, top = r.height(), bottom = -1;
         bool flexible = false;
-        for (int y = 0; y < r.height(); ++y) {
-            std::uint32_t* shown = screen.data() + static_cast<std::size_t>(r.top() + y) * sw + r.left();
-            const std::uint32_t* source = job.keep_shown
-                ? reinterpret_cast<const std::uint32_t*>(job.source.constScanLine(r.top() + y)) + r.left()
-                : nullptr;
-            const std::size_t base = static_cast<std::size_t>(y) * r.width();
-            bool must_row = false;
-            for (int x = 0; x < r.width(); ++x) {
-                const std::uint16_t code = job.codes[base + x];
-                int a, b;
-                if (code == kUnchangedPixel) {
-                    if (t >= 0) {
-                        // Transparent, or the entry of what is shown when the table has it.
-                        a = t;
-                        b = (shown[x] >> 24) ? pal.find(shown[x]) : -1;
-                        if (b < 0) b = t;
-                    } else {
-                        // No transparent entry: the pixel is coded as what is shown.
-                        a = (shown[x] >> 24) ? pal.find(shown[x]) : -1;
-                        if (a < 0) {
-                            if (!nearest) nearest = std::make_unique<NearestColour>(pal.colours);
-                            a = pal.entry(nearest->find_cached(shown[x]));
-                        }
-                        b = a;
-                        shown[x] = 0xFF000000u | pal.colour_of(a);
-                    }
-                } else {
-                    a = b = pal.entry(code);
-                    const std::uint32_t colour = 0xFF000000u | pal.colours[code];
-                    if (t >= 0 && shown[x] == colour) {
-                        b = t;  // transparent shows the same
-                    } else if (t >= 0 && source && (shown[x] >> 24) &&
-                               colour_distance(shown[x], source[x]) <= colour_distance(colour, source[x]) + kKeepShown) {
-                        a = b = t;  // dithering moved the pixel; what is shown is as close to the frame
-                    } else {
-                        shown[x] = colour;
-                    }
-                }
-                job.primary[base + x] = static_cast<std::uint8_t>(a);
-                job.alternative[base + x] = static_cast<std::uint8_t>(b);
-                if (a != b) flexible = true;
-                if (a != t && b != t) {
-                    must_row = true;
-                    left = std::min(left, x);
-                    right = std::max(right, x);
-                }
-            }
-            if (must_row) {
-                top = std::min(top, y);
-                bottom = y;
-            }
+        for (const Band& band : bands) {
+            left = std::min(left, band.left);
+            right = std::max(right, band.right);
+            top = std::min(top, band.top);
+            bottom = std::max(bottom, band.bottom);
+            flexible = flexible || band.flexible;
         }
         job.codes = {};
+        job.bounds = {};
         job.source = QImage();
         job.flexible = flexible;
         if (right < 0) {
@@ -904,10 +1130,14 @@ struct GifEncoder::State {
 
     bool write(const QByteArray& bytes) {
         if (failed) return false;
+        const auto start = std::chrono::steady_clock::now();
         if (!writer(bytes.constData(), bytes.size())) {
             failed = true;
             error = QStringLiteral("the GIF file could not be written");
         }
+        const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        std::lock_guard lock(mutex);
+        writing_seconds += took;
         return !failed;
     }
 
@@ -969,6 +1199,8 @@ bool GifEncoder::begin(const GifSettings& settings, GifWriter writer) {
     s.header_written = false;
     s.jobs.clear();
     s.next_to_place = 0;
+    s.busy_seconds = {};
+    s.writing_seconds = 0;
     s.global.reset();
     s.header.clear();
     // Before the first frame nothing is known to be shown (alpha 0 matches no palette colour).
@@ -1012,37 +1244,51 @@ bool GifEncoder::add_frame(const GifFrame& frame) {
         return false;
     }
     if (s.failed) return false;
-    const int w = s.settings.width, h = s.settings.height;
-    QImage image = frame.image;
-    if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32 && !image.isNull())
-        image = image.convertToFormat(QImage::Format_RGB32);
-    if (image.width() != w || image.height() != h) {
-        QImage screen(w, h, QImage::Format_RGB32);
-        if (screen.isNull()) {
+    const bool encoded = frame.image.isNull() && !frame.picture.isEmpty();
+    QImage image;
+    if (!encoded) {
+        image = screen_sized(frame.image, s.settings.width, s.settings.height);
+        if (image.isNull()) {
             s.failed = true;
             s.error = QStringLiteral("not enough memory to encode the GIF frames");
             return false;
         }
-        screen.fill(0xFF000000u);
-        const int cw = std::min(w, image.width()), ch = std::min(h, image.height());
-        for (int y = 0; y < ch; ++y)
-            std::memcpy(screen.scanLine(y), image.constScanLine(y), static_cast<std::size_t>(cw) * 4);
-        image = screen;
     }
     auto job = std::make_shared<Job>();
     job->index = s.added++;
     job->source = image;
-    job->previous = s.last_source;
+    if (encoded) job->encoded = frame.picture;
     job->delay = std::clamp(frame.delay_hundredths, 0, 65535);
     job->dither = frame.dither;
-    s.last_source = image;
+    job->depth = frame.colour_depth;
+    if (job->depth != 0 || encoded) job->stage = Stage::raw;
     {
         std::lock_guard lock(s.mutex);
+        // The previous frame as the frames are coded: reduced, once its worker has reduced it.
+        if (s.last_job && s.last_job->stage <= Stage::converting) {
+            job->before = s.last_job;
+        } else {
+            job->previous = s.last_source;
+        }
+        if (job->stage != Stage::raw) s.last_source = image;
+        s.last_job = job;
         s.jobs.push_back(std::move(job));
     }
     s.work.notify_one();
     s.flush(false);
     return !s.failed;
+}
+
+GifStageSeconds GifEncoder::stage_seconds() const {
+    State& s = *state_;
+    std::lock_guard lock(s.mutex);
+    GifStageSeconds t;
+    t.reducing = s.busy_seconds[static_cast<std::size_t>(Stage::converting)];
+    t.analysing = s.busy_seconds[static_cast<std::size_t>(Stage::analysing)];
+    t.placing = s.busy_seconds[static_cast<std::size_t>(Stage::placing)];
+    t.compressing = s.busy_seconds[static_cast<std::size_t>(Stage::compressing)];
+    t.writing = s.writing_seconds;
+    return t;
 }
 
 bool GifEncoder::finish() {
@@ -1060,6 +1306,7 @@ bool GifEncoder::finish() {
     s.stop_workers();
     s.running = false;
     s.last_source = QImage();
+    s.last_job.reset();
     s.screen = {};
     if (!s.header_written && !s.failed) {
         // No frames: the screen alone.

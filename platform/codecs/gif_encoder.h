@@ -18,9 +18,9 @@
 // - Still areas stay identical from frame to frame, dithered or not: unchanged pixels are
 //   transparent, and in dithered frames a pixel that dithering merely moved keeps what is shown.
 //
-// Order of work: frames are analysed (changed rectangle, colours, table, mapping) and compressed
-// in parallel; between the two, each frame is placed against the screen the frames before it
-// leave, strictly in order. Memory holds a few frames at a time (up to the look-ahead while the
+// Order of work: frames are reduced to their colour depth, analysed (changed rectangle, colours,
+// table, mapping) and compressed in parallel; between analysis and compression, each frame is
+// placed against the screen the frames before it leave, strictly in order. Memory holds a few frames at a time (up to the look-ahead while the
 // global table is being made), whatever the length of the animation. The bytes do not depend on
 // the number of threads.
 #include <QImage>
@@ -48,6 +48,18 @@ struct GifFrame {
     QImage image;
     int delay_hundredths = 0;  // clamped to 0..65535
     bool dither = false;       // for frames with more than 256 colours
+    // Reduced to this colour depth first (convert_colour_depth, dithered as above) on the
+    // encoder's threads; 0 keeps the frame's colours.
+    int colour_depth = 0;
+    // Instead of image (left null): the picture's file bytes (BMP, or any format decode_picture
+    // reads), decoded on the encoder's threads. A picture that does not decode fails the file.
+    QByteArray picture{};
+};
+
+// Seconds each stage took, summed over the frames so far: reducing, analysing and compressing
+// run on any thread at once, placing strictly in frame order, writing on the driving thread.
+struct GifStageSeconds {
+    double reducing = 0, analysing = 0, placing = 0, compressing = 0, writing = 0;
 };
 
 // Receives the file's bytes in order; false stops the encoder with an error.
@@ -72,6 +84,8 @@ public:
 
     QString error() const;
     int frames_added() const;
+    // Since begin; for measuring.
+    GifStageSeconds stage_seconds() const;
 
 private:
     struct State;

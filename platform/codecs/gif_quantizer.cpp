@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdlib>
 
 namespace platform {
 
@@ -375,15 +374,8 @@ std::vector<Rgb> quantize_colours(std::span<const WeightedColour> colours, int m
     palette = colours.size() <= kPointSplitLimit ? split_points(colours, max_colours)
                                                  : WuCube(colours).palette(max_colours);
 
-    // k-means rounds move each colour to the weighted mean of the colours it serves (judged on
-    // a weighted sample when there are very many).
+    // k-means rounds move each colour to the weighted mean of the colours it serves.
     constexpr int kRounds = 4;
-    static const std::size_t kRoundColours = getenv("X_R") ? atoi(getenv("X_R")) : 32768;
-    std::vector<WeightedColour> sampled;
-    if (colours.size() > kRoundColours) {
-        sampled = sample_colours(colours, kRoundColours);
-        colours = sampled;
-    }
     std::vector<double> sum_r, sum_g, sum_b, sum_w;
     for (int round = 0; round < kRounds; ++round) {
         NearestColour nearest(palette);

@@ -1,4 +1,5 @@
 // The GIF encoder and decoder, their hot loops, and the colour depth reductions.
+#include "platform/codecs/bmp.h"
 #include "platform/codecs/colour_depth.h"
 #include "platform/codecs/colour_map.h"
 #include "platform/codecs/frame_diff.h"
@@ -561,6 +562,57 @@ TEST(CodecsGifEncoder, OutputDoesNotDependOnThreads) {
     EXPECT_EQ(encode(frames, s), one);
 }
 
+TEST(CodecsGifEncoder, DecodingAndColourDepthOnTheEncodersThreadsEqualDoingThemFirst) {
+    // Many frames, so that later frames are decoded and reduced while earlier ones are still
+    // analysed. Depth 0: decoding only; a smaller picture is padded as an image would be.
+    std::vector<Input> frames = screen_sequence(40, 30);
+    for (int i = 0; i < 12; ++i) frames.push_back({photo_like(40, 30, 11, i), 5, i % 3 != 0});
+    frames.push_back({photo_like(30, 20, 12), 5, true});
+    for (int bits : {0, 1, 4, 8, 16}) {
+        for (int threads : {1, 6}) {
+            GifSettings s = settings_for(frames[0].image);
+            s.threads = threads;
+            std::vector<Input> reduced = frames;
+            // The encoder reduces a frame once it has the screen's size, padded with black.
+            for (Input& f : reduced) {
+                QImage padded = filled(40, 30, 0xFF000000u);
+                for (int y = 0; y < f.image.height(); ++y)
+                    for (int x = 0; x < f.image.width(); ++x) padded.setPixel(x, y, f.image.pixel(x, y));
+                f.image = convert_colour_depth(padded, bits, f.dither);
+            }
+            const QByteArray first = encode(reduced, s);
+            QByteArray on_threads;
+            GifEncoder encoder;
+            ASSERT_TRUE(encoder.begin(s, [&](const char* d, qsizetype n) {
+                on_threads.append(d, n);
+                return true;
+            }));
+            for (std::size_t i = 0; i < frames.size(); ++i) {
+                const Input& f = frames[i];
+                // Every other frame as its BMP bytes.
+                GifFrame frame{i % 2 ? QImage() : f.image, f.delay, f.dither, bits};
+                if (i % 2) frame.picture = encode_bmp24(f.image);
+                ASSERT_TRUE(encoder.add_frame(frame));
+            }
+            ASSERT_TRUE(encoder.finish());
+            EXPECT_EQ(on_threads, first) << bits << " bits, " << threads << " threads";
+        }
+    }
+}
+
+TEST(CodecsGifEncoder, APictureThatDoesNotDecodeFailsTheFile) {
+    const QImage image = filled(8, 8, 0xFF336699);
+    GifEncoder encoder;
+    ASSERT_TRUE(encoder.begin(settings_for(image), [](const char*, qsizetype) { return true; }));
+    EXPECT_TRUE(encoder.add_frame({image, 5, false}));
+    GifFrame broken{QImage(), 5, false};
+    broken.picture = "not a picture";
+    encoder.add_frame(broken);
+    encoder.add_frame({image, 5, false});
+    EXPECT_FALSE(encoder.finish());
+    EXPECT_FALSE(encoder.error().isEmpty());
+}
+
 TEST(CodecsGifEncoder, LoopExtension) {
     const QImage image = filled(4, 4, 0xFF00FF00);
     struct Case {
@@ -662,6 +714,111 @@ TEST(CodecsGifEncoder, StillAreasStayIdenticalWithDithering) {
         if (c.bits == 4 || c.bits == 8) {
             // Reduced depths hold at most 256 colours: they come back exactly.
             for (int i = 0; i < 4; ++i) EXPECT_TRUE(same_pixels(d.frames[i], frames[i].image)) << c.name << " " << i;
+        }
+    }
+}
+
+TEST(CodecsGifEncoder, FewColoursAfterAnApproximatedFrameComeBackExactly) {
+    // The first frame has many colours and is approximated, the rare colours of its left half
+    // too. The second keeps that half unchanged and replaces the rest by one colour: it has few
+    // colours, which are owed exactly, the unchanged half included.
+    const QImage photo = photo_like(40, 30, 41);
+    QImage first = photo;
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 20; ++x) first.setPixel(x, y, qRgb((x % 10) * 25, (y % 10) * 25, (x + y) % 2 * 100));
+    QImage second = first;
+    fill_rect(second, QRect(20, 0, 20, 30), 0xFF808080);
+    ASSERT_GT(colour_count(first), 256);
+    ASSERT_LE(colour_count(second), 256);
+    QImage third = second;
+    fill_rect(third, QRect(5, 5, 4, 4), 0xFF123456);
+    for (bool dither : {false, true}) {
+        const std::vector<Input> frames = {{first, 10, dither}, {second, 10, dither}, {third, 10, dither}};
+        const QByteArray gif = encode(frames, settings_for(photo));
+        const DecodedGif d = decode_gif(gif);
+        ASSERT_TRUE(d.ok());
+        ASSERT_EQ(d.frames.size(), frames.size());
+        EXPECT_FALSE(same_pixels(d.frames[0], first));  // approximated
+        for (std::size_t i : {1u, 2u}) EXPECT_TRUE(same_pixels(d.frames[i], frames[i].image)) << i << " " << dither;
+        if (have_ffmpeg()) {
+            const std::vector<QImage> theirs = ffmpeg_frames(gif, 40, 30);
+            ASSERT_EQ(theirs.size(), frames.size());
+            for (std::size_t i = 0; i < frames.size(); ++i) EXPECT_TRUE(same_pixels(theirs[i], d.frames[i])) << i;
+        }
+    }
+}
+
+TEST(CodecsGifEncoder, DitheredSlowlyChangingSceneDoesNotDrift) {
+    // A photo-like scene whose colours wander slowly, a step at a time here and there, as a
+    // camera's noise does: the pixels kept as shown must not wander off their source with it.
+    const int w = 96, h = 64, n = 100;
+    const QImage base = photo_like(w, h, 51);
+    std::mt19937 rng(52);
+    std::vector<Input> frames;
+    QImage f = base;
+    for (int i = 0; i < n; ++i) {
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                if (rng() % 4 != 0) continue;
+                const QRgb p = f.pixel(x, y);
+                const int step = rng() % 2 ? 1 : -1;
+                f.setPixel(x, y, qRgb(std::clamp(qRed(p) + step, 0, 255), std::clamp(qGreen(p) + step, 0, 255),
+                                      std::clamp(qBlue(p) + step, 0, 255)));
+            }
+        }
+        frames.push_back({f, 4, true});
+    }
+    const QByteArray gif = encode(frames, settings_for(base));
+    const DecodedGif d = decode_gif(gif);
+    ASSERT_TRUE(d.ok());
+    ASSERT_EQ(d.frames.size(), std::size_t(n));
+    const double first = psnr(d.frames[0], frames[0].image);
+    for (int i : {49, 99}) {
+        EXPECT_GE(psnr(d.frames[std::size_t(i)], frames[std::size_t(i)].image), first - 0.5)
+            << "frame " << i + 1 << " against frame 1 at " << first << " dB";
+    }
+    if (have_ffmpeg()) {
+        const std::vector<QImage> theirs = ffmpeg_frames(gif, w, h);
+        ASSERT_EQ(theirs.size(), std::size_t(n));
+        for (int i : {0, 49, 99}) EXPECT_TRUE(same_pixels(theirs[std::size_t(i)], d.frames[std::size_t(i)])) << i;
+    }
+}
+
+TEST(CodecsGifEncoder, RandomSequencesKeepTheirPromises) {
+    // Random sequences of few, 256-ish, many and mixed colours with random changes: every frame
+    // of at most 256 colours comes back exactly, the others closely, with their delays.
+    for (unsigned round = 0; round < 30; ++round) {
+        std::mt19937 rng(round);
+        const int w = 1 + int(rng() % 50), h = 1 + int(rng() % 40), n = 1 + int(rng() % 8);
+        const int kind = int(rng() % 4);
+        auto colour = [&](int k) -> QRgb {
+            if (k == 0) return 0xFF000000u | (rng() % 8) * 0x202020u;
+            if (k == 1) return 0xFF000000u | (rng() % 256) * 0x010101u;
+            return 0xFF000000u | (rng() & 0xFFFFFF);
+        };
+        QImage current(w, h, QImage::Format_RGB32);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) current.setPixel(x, y, colour(kind == 3 ? int(rng() % 3) : kind));
+        std::vector<Input> frames;
+        for (int i = 0; i < n; ++i) {
+            for (int c = int(rng() % 4); i > 0 && c > 0; --c) {
+                const QRect r(int(rng() % w), int(rng() % h), 1 + int(rng() % w), 1 + int(rng() % h));
+                const int k = kind == 0 ? 0 : int(rng() % 3);
+                for (int y = r.top(); y <= std::min(h - 1, r.bottom()); ++y)
+                    for (int x = r.left(); x <= std::min(w - 1, r.right()); ++x) current.setPixel(x, y, colour(k));
+            }
+            frames.push_back({current, int(rng() % 300) - 20, rng() % 2 == 1});
+        }
+        GifSettings s = settings_for(current, true, 0, rng() % 2 == 1);
+        const DecodedGif d = decode_gif(encode(frames, s));
+        ASSERT_TRUE(d.ok()) << round;
+        ASSERT_EQ(d.frames.size(), frames.size()) << round;
+        for (std::size_t i = 0; i < frames.size(); ++i) {
+            EXPECT_EQ(d.delays_hundredths[i], std::clamp(frames[i].delay, 0, 65535));
+            if (colour_count(frames[i].image) <= 256)
+                EXPECT_TRUE(same_pixels(d.frames[i], frames[i].image)) << "round " << round << " frame " << i;
+            else
+                EXPECT_GT(psnr(d.frames[i], frames[i].image), 14.0) << "round " << round << " frame " << i;
         }
     }
 }

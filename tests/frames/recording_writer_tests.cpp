@@ -1,0 +1,111 @@
+// The recording's writer thread: frames get their records only once written, in order; a failed
+// write keeps what came before it whole; a stop with writes queued stores them all first.
+#include "frames/frame_writer.h"
+#include "frames/x11/recording_harness.h"
+
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+namespace {
+
+using frames::frame_table;
+using recording_test::Harness;
+
+class RecordingWriterTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        frames::destroy_recording_panel();
+        harness = std::make_unique<Harness>();
+        h().check("选择框_录画板")->click();
+        ASSERT_EQ(frames::record_board, 1);
+    }
+    void TearDown() override {
+        frames::hold_frame_writes_for_tests(false);
+        frames::fail_frame_file_write_for_tests(0);
+        harness.reset();
+    }
+    Harness& h() { return *harness; }
+
+    // One tick whose board differs from the last one: colour n in the corner.
+    void tick_with(std::uint32_t colour) {
+        h().boards.main->draw_picture(board_test::solid_picture(40, 40, colour), 0, 0, 40, 40);
+        frames::recording_timer_tick();
+    }
+    static std::uint32_t colour_of(int n) { return std::uint32_t(n * 0x10203); }
+    // The file's length as the disk has it, without waiting for the writer.
+    static qint64 bytes_on_disk() { return QFileInfo(frames::frame_file_path).size(); }
+
+    std::unique_ptr<Harness> harness;
+};
+
+TEST_F(RecordingWriterTest, AFailedWriteKeepsTheFramesBeforeItWholeAndSaysSoOnce) {
+    for (int failing : {1, 2, 3}) {
+        SCOPED_TRACE(failing);
+        h().messages.clear();
+        frames::record_button();
+        frames::fail_frame_file_write_for_tests(failing);
+        // The failure is seen at a later tick at the latest; the ticks after it store nothing.
+        for (int n = 1; n <= failing + 4 && h().recording(); ++n) tick_with(colour_of(n));
+        frames::fail_frame_file_write_for_tests(0);
+        if (h().recording()) frames::record_button();
+
+        EXPECT_FALSE(h().recording());
+        ASSERT_EQ(h().messages.size(), 1u);
+        EXPECT_EQ(h().messages[0].text, QStringLiteral("写入帧文件失败"));
+        ASSERT_EQ(frame_table.count(), failing - 1);
+        std::int64_t end = 0;
+        for (int n = 1; n <= frame_table.count(); ++n) {
+            EXPECT_EQ(frame_table.at(n).file_offset, end) << n;
+            EXPECT_EQ(board_test::pixel(Harness::frame_image(n), 5, 5), colour_of(n)) << n;
+            end += frame_table.at(n).picture_length + 8;
+        }
+        // The file ends at the last whole picture: no half block of the failed write.
+        EXPECT_EQ(frames::frame_file_length(), end);
+        EXPECT_EQ(bytes_on_disk(), end);
+        EXPECT_FALSE(frames::frame_store_broken());
+        EXPECT_EQ(frames::outstanding_frame_writes_for_tests(), 0);
+    }
+    // The next recording writes again.
+    frames::record_button();
+    tick_with(colour_of(9));
+    frames::record_button();
+    ASSERT_EQ(frame_table.count(), 1);
+    EXPECT_EQ(board_test::pixel(Harness::frame_image(1), 5, 5), colour_of(9));
+}
+
+TEST_F(RecordingWriterTest, StopWithWritesQueuedStoresEveryQueuedFrameFirst) {
+    h().frames_per_second()->setCurrentText(QStringLiteral("5"));
+    frames::record_button();
+    frames::hold_frame_writes_for_tests(true);
+    for (int n = 1; n <= frames::frame_write_queue_length; ++n) tick_with(colour_of(n));
+    // Nothing written yet: the ticks only queued their pictures.
+    EXPECT_EQ(frames::outstanding_frame_writes_for_tests(), frames::frame_write_queue_length);
+    EXPECT_EQ(bytes_on_disk(), 0);
+
+    frames::record_button();
+    EXPECT_EQ(frames::outstanding_frame_writes_for_tests(), 0);
+    ASSERT_EQ(frame_table.count(), frames::frame_write_queue_length);
+    EXPECT_EQ(h().frame_list()->topLevelItemCount(), frames::frame_write_queue_length);
+    EXPECT_EQ(h().delays(), std::vector<int>(frames::frame_write_queue_length, 200));
+    for (int n = 1; n <= frame_table.count(); ++n) {
+        EXPECT_EQ(board_test::pixel(Harness::frame_image(n), 5, 5), colour_of(n)) << n;
+    }
+    EXPECT_TRUE(h().messages.empty());
+}
+
+TEST_F(RecordingWriterTest, ATickFindingTheQueueFullWaitsAndTheTableSeesEveryFrame) {
+    frames::record_button();
+    frames::hold_frame_writes_for_tests(true);
+    // More frames than the queue holds: a held writer goes on once a tick waits for a slot.
+    const int frames_recorded = 2 * frames::frame_write_queue_length + 1;
+    for (int n = 1; n <= frames_recorded; ++n) tick_with(colour_of(n));
+    EXPECT_LE(frames::outstanding_frame_writes_for_tests(), frames_recorded);
+    // Any use of the table waits for the writes, while the recording still runs.
+    EXPECT_EQ(frame_table.count(), frames_recorded);
+    EXPECT_EQ(board_test::pixel(Harness::frame_image(frames_recorded), 5, 5), colour_of(frames_recorded));
+    EXPECT_TRUE(h().recording());
+    frames::record_button();
+    EXPECT_EQ(frame_table.count(), frames_recorded);
+}
+
+}  // namespace
