@@ -12,7 +12,6 @@
 #include "platform/ui/message_box.h"
 #include "ui_insert_picture_window.h"
 
-#include <QColorDialog>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -69,19 +68,12 @@ InsertPictureWindow::InsertPictureWindow(QWidget* parent)
     connect(ui_->按钮1, &QPushButton::clicked, this, &InsertPictureWindow::insert_picture_browse);
     connect(ui_->按钮_确定, &QPushButton::clicked, this, &InsertPictureWindow::insert_picture_ok);
     connect(ui_->按钮3, &QPushButton::clicked, this, &QDialog::reject);
-    connect(ui_->颜色选择器1, &QPushButton::clicked, this, [this] {
-        const QColor picked = QColorDialog::getColor(Qt::black, this);
-        if (picked.isValid()) set_colour_text(static_cast<int>(platform::bgr_from_colour(picked)));
+    connect(ui_->颜色选择器1, &platform::ColourControl::colour_changed, this, [this] {
+        ui_->组合框1->setEditText(QString::number(ui_->颜色选择器1->colour()));
     });
 }
 
 InsertPictureWindow::~InsertPictureWindow() = default;
-
-void InsertPictureWindow::set_colour_text(int colour) {
-    ui_->组合框1->setEditText(QString::number(colour));
-    ui_->颜色选择器1->setStyleSheet(QStringLiteral("background-color: %1;")
-                                        .arg(platform::colour_from_bgr(colour).name()));
-}
 
 void InsertPictureWindow::insert_picture_browse() {
     platform::FileDialogRequest request;

@@ -36,8 +36,6 @@ public:
     void insert_picture_ok();
 
 private:
-    void set_colour_text(int colour);
-
     std::unique_ptr<Ui::InsertPictureWindow> ui_;
 };
 

@@ -18,12 +18,12 @@ EffectColourTextWindow::EffectColourTextWindow(QWidget* parent)
     ui_->setupUi(this);
     fit_boxes_into_label(ui_->标签1, {ui_->编辑框X, ui_->编辑框Y});
     fit_boxes_into_label(ui_->标签2, {ui_->编辑框1});
-    make_colour_picker(ui_->颜色选择器1, [this](std::uint32_t colour) {
-        ui_->列表框1->addItem(QString::number(colour));
-    });
     fill_text_effect_boxes(ui_->编辑框X, ui_->编辑框Y, ui_->编辑框1, ui_->颜色选择器1, ui_->大小框,
                            ui_->组合框2);
     default_insertion_box(ui_->组合框1);
+    connect(ui_->颜色选择器1, &platform::ColourControl::colour_changed, this, [this] {
+        ui_->列表框1->addItem(QString::number(ui_->颜色选择器1->colour()));
+    });
     connect(ui_->按钮3, &QPushButton::clicked, this, &EffectColourTextWindow::add_colour_value);
     connect(ui_->按钮1, &QPushButton::clicked, this, &EffectColourTextWindow::add_colour_text_effect);
     connect(ui_->按钮2, &QPushButton::clicked, this, &QWidget::close);

@@ -38,9 +38,8 @@ EffectRevealWindow::EffectRevealWindow(QWidget* parent)
     fit_boxes_into_label(ui_->标签5, {ui_->编辑框});
     set_position_boxes(board::effect_position.x(), board::effect_position.y());
     if (platform::DrawingBoard* canvas = canvas_board()) {
-        set_picker_colour(ui_->颜色选择器1, canvas->background_colour());
+        ui_->颜色选择器1->set_colour(canvas->background_colour());
     }
-    make_colour_picker(ui_->颜色选择器1);
     ui_->组合框3->setCurrentText(QString::fromUtf8(effect_frame_row() >= 0 ? insertion_before_text
                                                                            : insertion_append_text));
     connect(ui_->组合框1, &QComboBox::currentIndexChanged, this, &EffectRevealWindow::preset_changed);
@@ -115,7 +114,7 @@ void EffectRevealWindow::add_reveal_effect() {
     if (!background) return;
     if (ui_->组合框2->currentText() == QStringLiteral("颜色")) {
         background->set_background_picture(QByteArray());
-        background->set_background_colour(picker_colour(ui_->颜色选择器1));
+        background->set_background_colour(ui_->颜色选择器1->colour());
     } else if (platform::DrawingBoard* canvas = canvas_board()) {
         put_board_image(*background, canvas->image());
     }

@@ -45,19 +45,19 @@ EffectSnowWindow::EffectSnowWindow(QWidget* parent)
     fit_boxes_into_label(ui_->标签9, {ui_->延迟框});
     ui_->画板1->set_board_size(72, 72);
     if (platform::DrawingBoard* main = board::main_board()) {
-        set_picker_colour(ui_->颜色选择器1, main->background_colour());
+        ui_->颜色选择器1->set_colour(main->background_colour());
     }
-    make_colour_picker(ui_->颜色选择器1, [](std::uint32_t colour) {
+    connect(ui_->颜色选择器1, &platform::ColourControl::colour_changed, this, [this] {
         // Setting a board's background clears it: keep what it shows.
         if (platform::DrawingBoard* main = board::main_board()) {
             const QImage shown = effect_board_image();
-            main->set_background_colour(colour);
+            main->set_background_colour(ui_->颜色选择器1->colour());
             put_board_image(*main, shown);
             main->invalidate();
         }
     });
-    make_colour_picker(ui_->颜色选择器2, [this](std::uint32_t colour) {
-        ui_->组合框1->setEditText(QString::number(colour));
+    connect(ui_->颜色选择器2, &platform::ColourControl::colour_changed, this, [this] {
+        ui_->组合框1->setEditText(QString::number(ui_->颜色选择器2->colour()));
     });
     default_insertion_box(ui_->组合框4);
     remake_work_board(snow_board);
@@ -106,7 +106,7 @@ void EffectSnowWindow::preview_flake(const QByteArray& picture, std::uint32_t co
         const QImage image = platform::decode_picture(picture);
         if (image.isNull()) return;
         if (colour != 0) {
-            set_picker_colour(ui_->颜色选择器2, colour);
+            ui_->颜色选择器2->set_colour(colour);
             board.draw_picture(image, 1, 1, image.width(), image.height(), colour);
         } else {
             board.draw_picture(image, 0, 0, image.width(), image.height());
@@ -141,7 +141,7 @@ void EffectSnowWindow::add_snow_effect() {
     // Taken before the main board's background changes, which clears it.
     const QImage board_image = effect_board_image();
     snow_board->clear();
-    snow_board->set_background_colour(picker_colour(ui_->颜色选择器1));
+    snow_board->set_background_colour(ui_->颜色选择器1->colour());
     main->set_background_colour(snow_board->background_colour());
     put_board_image(*main, board_image);
     main->invalidate();

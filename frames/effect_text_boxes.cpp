@@ -8,13 +8,14 @@
 
 namespace frames {
 
-void fill_text_effect_boxes(QLineEdit* x, QLineEdit* y, QLineEdit* delay, QPushButton* colour,
+void fill_text_effect_boxes(QLineEdit* x, QLineEdit* y, QLineEdit* delay,
+                            platform::ColourControl* colour,
                             QLineEdit* size, QComboBox* face) {
     x->setText(QString::number(board::effect_position.x()));
     y->setText(QString::number(board::effect_position.y()));
     delay->setText(delay_box_text());
     if (platform::DrawingBoard* main = board::main_board()) {
-        if (colour) set_picker_colour(colour, main->text_colour());
+        if (colour) colour->set_colour(main->text_colour());
         size->setText(QString::number(main->font_size()));
         face->setEditText(main->font().face);
     }

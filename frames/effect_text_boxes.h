@@ -1,17 +1,18 @@
 #pragma once
 // The position, delay and font boxes that the typing and colour-text windows share.
 #include "platform/board/drawing_board.h"
+#include "platform/ui/colour_control.h"
 
 #include <QComboBox>
 #include <QLineEdit>
-#include <QPushButton>
 
 namespace frames {
 
 // Fills the boxes from the effect position, the frame panel's delay box and the main board's
-// text colour (when a picker is given), font size and face; the position boxes then write every
+// text colour (when a colour control is given), font size and face; the position boxes then write every
 // change back into the effect position.
-void fill_text_effect_boxes(QLineEdit* x, QLineEdit* y, QLineEdit* delay, QPushButton* colour,
+void fill_text_effect_boxes(QLineEdit* x, QLineEdit* y, QLineEdit* delay,
+                            platform::ColourControl* colour,
                             QLineEdit* size, QComboBox* face);
 
 // A work board for a text effect: a copy of the main board showing its picture, with the font

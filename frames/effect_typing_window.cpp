@@ -21,7 +21,6 @@ EffectTypingWindow::EffectTypingWindow(QWidget* parent)
     fit_boxes_into_label(ui_->标签2, {ui_->编辑框1});
     fit_boxes_into_label(ui_->标签6, {ui_->字距框});
     fit_boxes_into_label(ui_->标签7, {ui_->行距框});
-    make_colour_picker(ui_->颜色选择器1);
     fill_text_effect_boxes(ui_->编辑框X, ui_->编辑框Y, ui_->编辑框1, ui_->颜色选择器1, ui_->大小框,
                            ui_->组合框2);
     default_insertion_box(ui_->组合框1);
@@ -46,7 +45,7 @@ void EffectTypingWindow::add_typing_effect() {
     }
     platform::DrawingBoard* board = make_text_board(typing_board, ui_->大小框, ui_->组合框2);
     if (!board) return;
-    board->set_text_colour(picker_colour(ui_->颜色选择器1));
+    board->set_text_colour(ui_->颜色选择器1->colour());
     const int points = board->font_size();
     const int char_step = measure_char_width(points) + platform::text_to_int(ui_->字距框->text()) - 1;
     const int line_step = measure_char_height(points) + platform::text_to_int(ui_->行距框->text()) - 4;

@@ -6,62 +6,15 @@
 #include "frames/effect_snow_window.h"
 #include "frames/effect_typing_window.h"
 #include "frames/frames_texts.h"
-#include "platform/board/colour.h"
 #include "platform/codecs/bmp.h"
 #include "platform/ui/message_box.h"
 
 #include <QAction>
-#include <QColorDialog>
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QLabel>
 
-#include <map>
-
 namespace frames {
-
-namespace {
-
-const char* const colour_property = "effect_colour";
-
-void show_swatch(QPushButton* button, std::uint32_t colour) {
-    button->setStyleSheet(QStringLiteral("background-color: %1;")
-                              .arg(platform::colour_from_bgr(colour).name()));
-}
-
-// What each picker does when a colour is chosen; an entry goes with its button.
-std::map<const QPushButton*, std::function<void(std::uint32_t)>>& picker_handlers() {
-    static std::map<const QPushButton*, std::function<void(std::uint32_t)>> handlers;
-    return handlers;
-}
-
-}  // namespace
-
-void make_colour_picker(QPushButton* button, std::function<void(std::uint32_t)> chosen) {
-    set_picker_colour(button, picker_colour(button));
-    picker_handlers()[button] = std::move(chosen);
-    QObject::connect(button, &QObject::destroyed, [button] { picker_handlers().erase(button); });
-    QObject::connect(button, &QPushButton::clicked, button, [button] {
-        const QColor colour = QColorDialog::getColor(
-            platform::colour_from_bgr(picker_colour(button)), button->window());
-        if (colour.isValid()) choose_picker_colour(button, platform::bgr_from_colour(colour));
-    });
-}
-
-void choose_picker_colour(QPushButton* button, std::uint32_t colour) {
-    set_picker_colour(button, colour);
-    const auto handler = picker_handlers().find(button);
-    if (handler != picker_handlers().end() && handler->second) handler->second(colour);
-}
-
-std::uint32_t picker_colour(const QPushButton* button) {
-    return button->property(colour_property).toUInt();
-}
-
-void set_picker_colour(QPushButton* button, std::uint32_t colour) {
-    button->setProperty(colour_property, colour);
-    show_swatch(button, colour);
-}
 
 QImage effect_board_image() {
     platform::DrawingBoard* main = board::main_board();

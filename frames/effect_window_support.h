@@ -1,6 +1,6 @@
 #pragma once
-// Pieces the four effect windows share: their colour pickers, the board picture they start
-// from, their work boards, the checks before a run, and opening them from the menus.
+// Pieces the four effect windows share: the board picture they start from, their work boards,
+// the checks before a run, and opening them from the menus.
 // Thread: the user-interface thread only.
 #include "frames/effect_frames.h"
 #include "platform/board/drawing_board.h"
@@ -9,21 +9,10 @@
 #include <QPointer>
 #include <QComboBox>
 #include <QLabel>
-#include <QPushButton>
 
-#include <cstdint>
-#include <functional>
 #include <initializer_list>
 
 namespace frames {
-
-// A colour picker: a swatch button holding a colour (0x00BBGGRR); a click opens the colour
-// dialog, and a confirmed colour is set and passed to chosen.
-void make_colour_picker(QPushButton* button, std::function<void(std::uint32_t)> chosen = {});
-std::uint32_t picker_colour(const QPushButton* button);
-void set_picker_colour(QPushButton* button, std::uint32_t colour);
-// What a click does: the colour is set and chosen runs (tests call it instead of the dialog).
-void choose_picker_colour(QPushButton* button, std::uint32_t colour);
 
 // What the main board shows, without the selection handles (its image layer); a null image
 // when there is no main board.

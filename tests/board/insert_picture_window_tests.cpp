@@ -7,20 +7,20 @@
 #include "board/shape_rendering.h"
 #include "board/tool_state.h"
 #include "board_test_support.h"
+#include "platform/ui/colour_control.h"
 #include "platform/ui/file_dialog.h"
 #include "platform/ui/message_box.h"
 #include "ui_insert_picture_window.h"
 
-#include <QApplication>
 #include <QBuffer>
-#include <QColorDialog>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QTimer>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 namespace {
@@ -54,6 +54,7 @@ protected:
     }
     void TearDown() override {
         platform::set_file_dialog_answerer(nullptr);
+        platform::ColourControl::set_chooser_for_tests({});
         board::current_tool.clear();
     }
     QString write(const QString& name, const QByteArray& bytes) {
@@ -223,19 +224,22 @@ TEST_F(InsertPicture, BrowseFillsPathPreviewAndSizeThenTheSelectToolShowsHandles
 
 TEST_F(InsertPicture, ChosenColourIsWrittenAsADecimalNumber) {
     board::InsertPictureWindow window;
-    const auto choose = [&window](const QColor& colour) {
-        QTimer::singleShot(0, [colour] {
-            if (auto* dialog = qobject_cast<QColorDialog*>(QApplication::activeModalWidget())) {
-                dialog->setCurrentColor(colour);
-                dialog->accept();
-            }
-        });
-        window.ui()->颜色选择器1->click();
+    std::optional<std::uint32_t> answer;
+    platform::ColourControl::set_chooser_for_tests(
+        [&answer](std::uint32_t, QWidget*) { return answer; });
+    const auto choose = [&](std::optional<std::uint32_t> colour) {
+        answer = colour;
+        QTest::mouseClick(window.ui()->颜色选择器1, Qt::LeftButton);
     };
-    choose(QColor(0x10, 0x20, 0x30));
+    choose(0x302010);
     EXPECT_EQ(window.ui()->组合框1->currentText(), QString::number(0x302010));
-    choose(Qt::black);
+    EXPECT_EQ(window.ui()->颜色选择器1->colour(), 0x302010u);
+    choose(0);
     EXPECT_EQ(window.ui()->组合框1->currentText(), QStringLiteral("0"));
+    // A cancelled dialog leaves the box as it was.
+    window.ui()->组合框1->setEditText(QStringLiteral("左上角色"));
+    choose(std::nullopt);
+    EXPECT_EQ(window.ui()->组合框1->currentText(), QStringLiteral("左上角色"));
 }
 
 TEST_F(InsertPicture, CancelledBrowseChangesNothing) {

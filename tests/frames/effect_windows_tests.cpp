@@ -10,6 +10,7 @@
 #include "frames/frames_texts.h"
 #include "frames_test_support.h"
 #include "platform/board/colour.h"
+#include "platform/ui/colour_control.h"
 #include "ui_effect_colour_text_window.h"
 #include "ui_effect_reveal_window.h"
 #include "ui_effect_snow_window.h"
@@ -22,6 +23,14 @@
 namespace {
 
 using frames_test::solid;
+
+// A click on a colour control whose dialog answers colour.
+void choose_colour(platform::ColourControl* control, std::uint32_t colour) {
+    platform::ColourControl::set_chooser_for_tests(
+        [colour](std::uint32_t, QWidget*) { return std::optional<std::uint32_t>(colour); });
+    QTest::mouseClick(control, Qt::LeftButton);
+    platform::ColourControl::set_chooser_for_tests({});
+}
 
 class EffectWindowsTest : public frames_test::FramesTest {
 protected:
@@ -84,8 +93,8 @@ TEST_F(EffectWindowsTest, TextWindowsStartAtTheEffectPositionAndWriteItBack) {
 
 TEST_F(EffectWindowsTest, ChosenColoursGoWhereTheirPickersSay) {
     frames::EffectColourTextWindow colour;
-    frames::choose_picker_colour(colour.ui()->颜色选择器1, 255);
-    frames::choose_picker_colour(colour.ui()->颜色选择器1, 65280);
+    choose_colour(colour.ui()->颜色选择器1, 255);
+    choose_colour(colour.ui()->颜色选择器1, 65280);
     ASSERT_EQ(colour.ui()->列表框1->count(), 2);
     EXPECT_EQ(colour.ui()->列表框1->item(1)->text(), "65280");
 
@@ -93,10 +102,10 @@ TEST_F(EffectWindowsTest, ChosenColoursGoWhereTheirPickersSay) {
     main_board->rectangle(0, 0, 20, 20);
     const QImage shown = main_board->image().copy();
     frames::EffectSnowWindow snow;
-    frames::choose_picker_colour(snow.ui()->颜色选择器2, 0x123456);
+    choose_colour(snow.ui()->颜色选择器2, 0x123456);
     EXPECT_EQ(snow.ui()->组合框1->currentText(), QString::number(0x123456));
     // The board takes the background at once and keeps what it shows.
-    frames::choose_picker_colour(snow.ui()->颜色选择器1, 0x00FF00);
+    choose_colour(snow.ui()->颜色选择器1, 0x00FF00);
     EXPECT_EQ(main_board->background_colour(), 0x00FF00u);
     EXPECT_EQ(main_board->image(), shown);
 }
@@ -105,7 +114,7 @@ TEST_F(EffectWindowsTest, ChoosingAFlakeTypePreviewsIt) {
     frames::EffectSnowWindow window;
     window.ui()->雪花类型框->setCurrentText(QStringLiteral("类型3"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.ui()->雪花最大框->text() == "30"; }, 10000));
-    EXPECT_EQ(frames::picker_colour(window.ui()->颜色选择器2), 0xEEEEF9u);
+    EXPECT_EQ(window.ui()->颜色选择器2->colour(), 0xEEEEF9u);
     // Drawn at (1, 1) with its background left out: the corner stays black.
     EXPECT_EQ(window.ui()->画板1->image().pixelColor(1, 1), QColor(Qt::black));
 }
@@ -211,8 +220,7 @@ TEST_F(EffectWindowsTest, TypingWithWholeTextOnTheFramesAfter) {
     frames::EffectTypingWindow window;
     window.ui()->组合框1->setCurrentText(QStringLiteral("选中帧后"));
     window.ui()->效果文字框->setPlainText(QStringLiteral("abc"));
-    window.ui()->颜色选择器1->setProperty("effect_colour", 0x0000FFu);
-    frames::set_picker_colour(window.ui()->颜色选择器1, 0x0000FF);
+    window.ui()->颜色选择器1->set_colour(0x0000FF);
     window.ui()->选择框1->setChecked(true);
     const QImage old3 = frame_image(3);
     window.add_typing_effect();
@@ -312,7 +320,7 @@ TEST_F(EffectWindowsTest, RevealComposesOnItsOwnBoard) {
     window.ui()->路径框->setText(path);
     window.ui()->编辑框X->setText(QStringLiteral("20"));
     window.ui()->编辑框Y->setText(QStringLiteral("30"));
-    frames::set_picker_colour(window.ui()->颜色选择器1, 0xFFFFFF);
+    window.ui()->颜色选择器1->set_colour(0xFFFFFF);
     window.add_reveal_effect();
     ASSERT_EQ(frames::frame_table.count(), 10);
     EXPECT_EQ(canvas->image_bmp(), canvas_before);
@@ -348,7 +356,7 @@ TEST_F(EffectWindowsTest, SnowKeepsTheBoardAndMakesFramesPastTheEndFromTheUnpain
     window.ui()->编辑框2->setText(QStringLiteral("0"));  // reversed bounds
     window.ui()->雪花最小框->setText(QStringLiteral("15"));
     window.ui()->雪花最大框->setText(QStringLiteral("8"));
-    frames::set_picker_colour(window.ui()->颜色选择器1, 0xFFFFFF);
+    window.ui()->颜色选择器1->set_colour(0xFFFFFF);
     window.add_snow_effect();
     EXPECT_EQ(message_texts(), std::vector<QString>{"添加完毕"});
     ASSERT_EQ(frames::frame_table.count(), 4);

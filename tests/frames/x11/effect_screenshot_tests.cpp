@@ -75,7 +75,7 @@ TEST_F(EffectScreenshotTest, Snow) {
     frames::EffectSnowWindow window;
     window.ui()->雪花数框->setText(QStringLiteral("12"));
     window.ui()->帧数框->setText(QStringLiteral("2"));
-    frames::set_picker_colour(window.ui()->颜色选择器1, 0xFFFFFF);
+    window.ui()->颜色选择器1->set_colour(0xFFFFFF);
     window.add_snow_effect();
     ASSERT_EQ(frames::frame_table.count(), 2);
 
