@@ -6,15 +6,20 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <malloc.h>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <unistd.h>
 
@@ -27,6 +32,40 @@ inline double seconds_since(Clock::time_point start) {
 }
 
 inline double mb(double bytes) { return bytes / 1e6; }
+
+// The file benchmarks' command line: "--frames N" (at least min_frames) and "--dir FOLDER".
+// Nothing when it is not understood; the usage line has been printed then.
+struct FileBenchArgs {
+    int frames = 0;
+    QString dir;
+};
+inline std::optional<FileBenchArgs> parse_file_bench_args(int argc, char** argv, int default_frames,
+                                                          int min_frames = 1) {
+    FileBenchArgs args{default_frames, {}};
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) {
+            args.frames = std::max(min_frames, std::atoi(argv[++i]));
+        } else if (std::strcmp(argv[i], "--dir") == 0 && i + 1 < argc) {
+            args.dir = QString::fromLocal8Bit(argv[++i]);
+        } else {
+            std::fprintf(stderr, "usage: %s [--frames N] [--dir FOLDER]\n", argv[0]);
+            return std::nullopt;
+        }
+    }
+    return args;
+}
+
+// A new folder named after the benchmark under dir (or /tmp), removed when it goes.
+inline std::unique_ptr<QTemporaryDir> scratch_folder(const QString& dir, const char* name) {
+    auto folder = std::make_unique<QTemporaryDir>((dir.isEmpty() ? QStringLiteral("/tmp") : dir) +
+                                                  QLatin1Char('/') + QLatin1String(name) +
+                                                  QStringLiteral("-XXXXXX"));
+    if (!folder->isValid()) {
+        std::fprintf(stderr, "cannot make a folder for the files\n");
+        return nullptr;
+    }
+    return folder;
+}
 
 // A field of /proc/self/status in kB ("VmRSS", "VmHWM"); -1 when it cannot be read.
 inline long status_kb(const char* field) {

@@ -138,24 +138,12 @@ void print_run(const char* what, const Run& run, const Run* baseline, double fra
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    int frame_count = 300;
-    QString dir;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) {
-            frame_count = std::max(1, std::atoi(argv[++i]));
-        } else if (std::strcmp(argv[i], "--dir") == 0 && i + 1 < argc) {
-            dir = QString::fromLocal8Bit(argv[++i]);
-        } else {
-            std::fprintf(stderr, "usage: %s [--frames N] [--dir FOLDER]\n", argv[0]);
-            return 2;
-        }
-    }
-    QTemporaryDir folder((dir.isEmpty() ? QStringLiteral("/tmp") : dir) +
-                         QStringLiteral("/export_bench-XXXXXX"));
-    if (!folder.isValid()) {
-        std::fprintf(stderr, "cannot make a folder for the files\n");
-        return 1;
-    }
+    const auto args = bench_support::parse_file_bench_args(argc, argv, 300);
+    if (!args) return 2;
+    const int frame_count = args->frames;
+    const auto scratch = bench_support::scratch_folder(args->dir, "export_bench");
+    if (!scratch) return 1;
+    QTemporaryDir& folder = *scratch;
     platform::set_program_folder_for_tests(folder.path());
 
     int status = 0;

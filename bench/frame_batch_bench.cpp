@@ -97,21 +97,12 @@ void select_rows(QTreeWidget* list, int step) {
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    int frame_count = 300;
-    QString dir;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) {
-            frame_count = std::max(2, std::atoi(argv[++i]));
-        } else if (std::strcmp(argv[i], "--dir") == 0 && i + 1 < argc) {
-            dir = QString::fromLocal8Bit(argv[++i]);
-        } else {
-            std::fprintf(stderr, "usage: %s [--frames N] [--dir FOLDER]\n", argv[0]);
-            return 2;
-        }
-    }
-    QTemporaryDir folder((dir.isEmpty() ? QStringLiteral("/tmp") : dir) +
-                         QStringLiteral("/frame_batch_bench-XXXXXX"));
-    if (!folder.isValid()) return 1;
+    const auto args = bench_support::parse_file_bench_args(argc, argv, 300, 2);
+    if (!args) return 2;
+    const int frame_count = args->frames;
+    const auto scratch = bench_support::scratch_folder(args->dir, "frame_batch_bench");
+    if (!scratch) return 1;
+    QTemporaryDir& folder = *scratch;
     platform::set_program_folder_for_tests(folder.path());
     platform::set_message_box_answerer([](const QString& text, int, const QString&) {
         std::fprintf(stderr, "message: %s\n", qPrintable(text));
