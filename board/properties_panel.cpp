@@ -41,7 +41,7 @@ private:
     bool was_;
 };
 
-// A handler that the Part marks as needing the panel filled runs only then.
+// The attribute handlers write back only once the panel has been filled, and never while it fills.
 bool attribute_handlers_live() { return panel_ready == 1 && !filling; }
 
 int number_of(const QString& text) { return platform::text_to_int(text); }
