@@ -10,6 +10,7 @@
 //   --file-mb  size of the working file in the replace test, in MiB (default 1024)
 //   --rounds   runs of each measurement; the best run counts (default 3)
 //   --dir      where the files go (default a new folder under /tmp); removed afterwards
+#include "bench_support.h"
 #include "frames/frame_store.h"
 #include "platform/sys/paths.h"
 
@@ -31,6 +32,7 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using bench_support::write_all;
 
 double seconds_since(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
@@ -47,16 +49,6 @@ QByteArray picture(int seed, qsizetype length) {
         out[i] = state;
     }
     return bytes;
-}
-
-bool write_all(int fd, const char* data, std::size_t length) {
-    while (length > 0) {
-        const ssize_t n = ::write(fd, data, length);
-        if (n <= 0) return false;
-        data += n;
-        length -= static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 // The baseline of the append test: the same blocks written one after another to a plain file.
