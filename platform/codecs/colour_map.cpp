@@ -186,6 +186,10 @@ int bayer_threshold(int x, int y) {
 
 namespace {
 
+// With dithering, a pixel this near (squared RGB distance) to its nearest palette colour is
+// coded as that colour and passes no error on: about two levels a channel.
+constexpr int kNearlyExact = 12;
+
 // One mapping routine for both versions; only the nearest-colour search differs.
 template <typename Find>
 void map_pixels(const MapInput& in, std::span<const Rgb> palette, std::uint16_t* out, Find&& find) {
@@ -234,14 +238,13 @@ void map_pixels(const MapInput& in, std::span<const Rgb> palette, std::uint16_t*
                 o[x] = kUnchangedPixel;
                 continue;
             }
-            // A colour the palette has stays exact and passes no error on: flat areas and
-            // text next to approximated pixels do not turn to noise.
+            // A colour the palette has, or nearly has, takes that entry and passes no error
+            // on: flat areas, text and gradients next to approximated pixels do not turn to
+            // noise, and errors too small to see are not spread into visible ones.
             const int own = find(src[x] & 0xFFFFFF);
-            if (in.bounds) {
-                in.bounds[static_cast<qsizetype>(y) * w + x] = static_cast<std::uint16_t>(
-                    std::min(65535, colour_distance(palette[static_cast<std::size_t>(own)], src[x] & 0xFFFFFF)));
-            }
-            if (palette[static_cast<std::size_t>(own)] == (src[x] & 0xFFFFFF)) {
+            const int own_error = colour_distance(palette[static_cast<std::size_t>(own)], src[x] & 0xFFFFFF);
+            if (in.bounds) in.bounds[static_cast<qsizetype>(y) * w + x] = static_cast<std::uint16_t>(std::min(65535, own_error));
+            if (own_error <= kNearlyExact) {
                 o[x] = static_cast<std::uint16_t>(own);
                 continue;
             }

@@ -104,7 +104,8 @@ struct MapInput {
 // Maps the pixels of input.rect, row by row, to the nearest palette index, or kUnchangedPixel
 // where the previous frame has the same pixel. With dithering the quantisation error is spread
 // Floyd-Steinberg fashion (serpentine rows) over the changed pixels only, so unchanged pixels
-// neither take nor give error; neither do pixels whose colour the palette has, which stay exact.
+// neither take nor give error; neither do pixels whose colour the palette has or nearly has
+// (within about two levels a channel), which take that colour.
 // `out` holds rect.width() * rect.height() entries.
 void map_to_palette(const MapInput& input, std::span<const Rgb> palette, std::uint16_t* out);
 void map_to_palette_scalar(const MapInput& input, std::span<const Rgb> palette, std::uint16_t* out);

@@ -160,7 +160,7 @@ constexpr double kServesFirst = 2.0;
 // still-looking areas flicker between neighbouring colours. It must also lie within a bound of
 // the source pixel's own error to the palette (its nearest colour), never of the error that
 // dithering carried into it, so that a kept colour cannot drift away frame after frame.
-constexpr int kKeepShown = 48;
+constexpr int kKeepShown = 8;
 constexpr int kKeepOwnFactor = 4;
 constexpr int kKeepOwnSlack = 192;
 inline bool keeps_shown(int shown_error, int new_error, int own_error) {
@@ -169,8 +169,10 @@ inline bool keeps_shown(int shown_error, int new_error, int own_error) {
 // A frame uses only the first entries of its table when the error grows no more than this.
 constexpr double kPrefixRatio = 1.05;
 constexpr double kPrefixExtra = 1.0;
-// Weight of the changes in the frames ahead against the first frame, when the first frame is
-// quantised into the global table.
+// Weight of the changes in the frames ahead, when the first frame is quantised into the global
+// table: their own pixel count, but at least kAheadWeight times the first frame's, so that the
+// few colours a screen changes to still get entries and a video's frames count as much as the
+// first.
 constexpr double kAheadWeight = 0.25;
 
 // The smaller of the two ways to treat a full string table.
@@ -424,7 +426,7 @@ struct GifEncoder::State {
             ahead_rects.push_back(changed_rect(view_of(a->source), view_of(a->previous)));
             ahead_pixels += qint64(ahead_rects.back().width()) * ahead_rects.back().height();
         }
-        const int step = static_cast<int>(std::max<qint64>(1, ahead_pixels >> 20));
+        const int ahead_step = static_cast<int>(std::max<qint64>(1, ahead_pixels >> 20));
         for (std::size_t j = 0; j < ahead.size(); ++j) {
             const JobPtr& a = ahead[j];
             const PixelView s = view_of(a->source), p = view_of(a->previous);
@@ -435,7 +437,7 @@ struct GifEncoder::State {
                 const std::uint32_t* sr = s.row(y);
                 const std::uint32_t* pr = p.row(y);
                 for (int x = r.left(); x <= r.right(); ++x)
-                    if (sr[x] != pr[x] && n++ % step == 0) later.add(sr[x]);
+                    if (sr[x] != pr[x] && n++ % ahead_step == 0) later.add(sr[x]);
             }
         }
         const std::vector<WeightedColour> later_colours = later.colours();
@@ -460,7 +462,7 @@ struct GifEncoder::State {
                 colours.push_back(c.colour);
             }
         } else {
-            // Quantised from the frame and, with a quarter of its weight, the changes ahead.
+            // Quantised from the frame and the changes ahead (see kAheadWeight).
             lossy = true;
             ColourHistogram both;
             const qint64 pixels = qint64(src.width) * src.height;
@@ -472,7 +474,14 @@ struct GifEncoder::State {
                     if (step == 1 || n++ % step == 0) both.add(s[x]);
             }
             const double later_total = static_cast<double>(later.total());
-            const double scale = later_total > 0 ? kAheadWeight * static_cast<double>(both.total()) / later_total : 0.0;
+            // Each sampled pixel ahead stands for ahead_step pixels, each of the frame's for step.
+            // Bins hold 32-bit sums of 8-bit channels: all weights together stay below 2^24.
+            const double own_total = static_cast<double>(both.total());
+            const double room = double(1 << 24) - own_total - static_cast<double>(later_colours.size());
+            const double scale =
+                later_total > 0 ? std::min(std::max(kAheadWeight * own_total / later_total, static_cast<double>(ahead_step) / step),
+                                           std::max(0.0, room) / later_total)
+                                : 0.0;
             for (const WeightedColour& c : later_colours) {
                 const auto w = static_cast<std::uint32_t>(std::min(double(1 << 20), std::max(1.0, c.weight * scale)));
                 both.add(c.colour, w);
@@ -519,7 +528,7 @@ struct GifEncoder::State {
                         const std::uint32_t* sr = sv.row(y);
                         const std::uint32_t* pr = pv.row(y);
                         for (int x = r.left(); x <= r.right(); ++x) {
-                            if (sr[x] == pr[x] || n++ % step != 0) continue;
+                            if (sr[x] == pr[x] || n++ % ahead_step != 0) continue;
                             const auto k = static_cast<std::size_t>(nearest.find_cached(sr[x]));
                             if (seen[k] != index) {
                                 seen[k] = index;

@@ -375,7 +375,7 @@ std::vector<Rgb> quantize_colours(std::span<const WeightedColour> colours, int m
                                                  : WuCube(colours).palette(max_colours);
 
     // k-means rounds move each colour to the weighted mean of the colours it serves.
-    constexpr int kRounds = 4;
+    constexpr int kRounds = 8;
     std::vector<double> sum_r, sum_g, sum_b, sum_w;
     for (int round = 0; round < kRounds; ++round) {
         NearestColour nearest(palette);
