@@ -160,9 +160,9 @@ constexpr double kServesFirst = 2.0;
 // still-looking areas flicker between neighbouring colours. It must also lie within a bound of
 // the source pixel's own error to the palette (its nearest colour), never of the error that
 // dithering carried into it, so that a kept colour cannot drift away frame after frame.
-constexpr int kKeepShown = 8;
-constexpr int kKeepOwnFactor = 4;
-constexpr int kKeepOwnSlack = 192;
+constexpr int kKeepShown = 48;
+constexpr int kKeepOwnFactor = 2;
+constexpr int kKeepOwnSlack = 8;
 inline bool keeps_shown(int shown_error, int new_error, int own_error) {
     return shown_error <= new_error + kKeepShown && shown_error <= kKeepOwnFactor * own_error + kKeepOwnSlack;
 }

@@ -69,6 +69,19 @@ QImage photo_like(int w, int h, unsigned seed, int phase = 0) {
     return image;
 }
 
+// A desktop of smooth gradients, thousands of colours, lifted by `lift` levels.
+QImage graded_desktop(int w, int h, int lift) {
+    QImage image(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            const int r = 40 + 120 * x / w + 30 * y / h, g = 70 + 90 * y / h, b = 150 + 60 * (x + y) / (w + h);
+            row[x] = qRgb(std::min(255, r + lift), std::min(255, g + lift), std::min(255, b + lift));
+        }
+    }
+    return image;
+}
+
 int colour_count(const QImage& image) {
     std::set<QRgb> colours;
     for (int y = 0; y < image.height(); ++y)
@@ -781,6 +794,39 @@ TEST(CodecsGifEncoder, DitheredSlowlyChangingSceneDoesNotDrift) {
         const std::vector<QImage> theirs = ffmpeg_frames(gif, w, h);
         ASSERT_EQ(theirs.size(), std::size_t(n));
         for (int i : {0, 49, 99}) EXPECT_TRUE(same_pixels(theirs[std::size_t(i)], d.frames[std::size_t(i)])) << i;
+    }
+}
+
+TEST(CodecsGifEncoder, DitheredBrighteningDesktopDoesNotDrift) {
+    // A still desktop of gradients that brightens by a level every 25 frames while a small
+    // square moves over it. Every pixel changes now and then by a little, so a pixel may keep
+    // what it shows; if that may stay as far from its source as the dithered colour would be,
+    // the error of what is kept grows frame after frame. Dithering costs some PSNR against the
+    // undithered file of the same frames; that cost must not grow across the animation.
+    const int w = 96, h = 64, n = 100;
+    std::vector<Input> dithered, plain;
+    for (int i = 0; i < n; ++i) {
+        QImage f = graded_desktop(w, h, i / 25);
+        fill_rect(f, QRect((7 * i) % (w - 8), h / 2, 8, 8), 0xFF202020);
+        dithered.push_back({f, 4, true});
+        plain.push_back({f, 4, false});
+    }
+    ASSERT_GT(colour_count(dithered[0].image), 256);
+    const QByteArray gif = encode(dithered, settings_for(dithered[0].image));
+    const DecodedGif d = decode_gif(gif);
+    const DecodedGif p = decode_gif(encode(plain, settings_for(plain[0].image)));
+    ASSERT_TRUE(d.ok());
+    ASSERT_TRUE(p.ok());
+    ASSERT_EQ(d.frames.size(), std::size_t(n));
+    ASSERT_EQ(p.frames.size(), std::size_t(n));
+    auto cost = [&](std::size_t i) { return psnr(p.frames[i], plain[i].image) - psnr(d.frames[i], dithered[i].image); };
+    const double first = cost(0);
+    for (std::size_t i : {49u, 99u})
+        EXPECT_LE(cost(i), first + 1.0) << "frame " << i + 1 << ": dithering costs " << cost(i) << " dB, at frame 1 " << first;
+    if (have_ffmpeg()) {
+        const std::vector<QImage> theirs = ffmpeg_frames(gif, w, h);
+        ASSERT_EQ(theirs.size(), std::size_t(n));
+        for (std::size_t i : {0u, 49u, 99u}) EXPECT_TRUE(same_pixels(theirs[i], d.frames[i])) << i;
     }
 }
 
