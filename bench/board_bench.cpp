@@ -12,6 +12,8 @@
 #include "platform/codecs/bmp.h"
 #include "platform/sys/paths.h"
 
+#include "bench_support.h"
+
 #include <QApplication>
 #include <QFile>
 #include <QImage>
@@ -43,11 +45,13 @@ double seconds_of(const std::function<void()>& run) {
 struct Timing {
     double best = 0;
     double median = 0;
+    double cpu = 0;  // CPU seconds of the process per run, on average
 };
 
-Timing summarise(std::vector<double> times) {
+Timing summarise(std::vector<double> times, double cpu_total = 0) {
+    const double runs = double(times.size());
     std::sort(times.begin(), times.end());
-    return {times.front(), times[times.size() / 2]};
+    return {times.front(), times[times.size() / 2], cpu_total / runs};
 }
 
 // Runs subject and baseline in turn, rounds times each, so that both see the same machine.
@@ -56,17 +60,22 @@ std::pair<Timing, Timing> compare(int rounds, const std::function<void()>& subje
     subject();
     baseline();
     std::vector<double> a, b;
+    double a_cpu = 0, b_cpu = 0;
     for (int r = 0; r < rounds; ++r) {
+        double cpu = bench_support::cpu_seconds();
         a.push_back(seconds_of(subject));
+        a_cpu += bench_support::cpu_seconds() - cpu;
+        cpu = bench_support::cpu_seconds();
         b.push_back(seconds_of(baseline));
+        b_cpu += bench_support::cpu_seconds() - cpu;
     }
-    return {summarise(a), summarise(b)};
+    return {summarise(a, a_cpu), summarise(b, b_cpu)};
 }
 
-void print_line(const char* what, const Timing& subject, const Timing& baseline) {
-    std::printf("%-34s %9.3f ms (median %9.3f)  plain copy %7.3f ms (median %7.3f)  ratio %6.1f\n",
-                what, subject.best * 1e3, subject.median * 1e3, baseline.best * 1e3,
-                baseline.median * 1e3, subject.best / baseline.best);
+void print_line(const char* what, const Timing& subject, const Timing& baseline, const char* baseline_name = "plain copy") {
+    std::printf("%-34s %9.3f ms (median %9.3f, CPU %7.3f)  %-10s %7.3f ms (median %7.3f, CPU %7.3f)  ratio %6.1f\n",
+                what, subject.best * 1e3, subject.median * 1e3, subject.cpu * 1e3, baseline_name, baseline.best * 1e3,
+                baseline.median * 1e3, baseline.cpu * 1e3, subject.best / baseline.best);
 }
 
 // ---------- the shapes ----------
@@ -296,9 +305,7 @@ int main(int argc, char** argv) {
     };
     std::printf("\n");
     const auto [shown, shown_plain] = compare(rounds, show_next_frame, plain_read_and_copy);
-    std::printf("%-34s %9.3f ms (median %9.3f)  read+copy  %7.3f ms (median %7.3f)  ratio %6.1f\n",
-                "show a frame (backdrop + redraw)", shown.best * 1e3, shown.median * 1e3,
-                shown_plain.best * 1e3, shown_plain.median * 1e3, shown.best / shown_plain.best);
+    print_line("show a frame (backdrop + redraw)", shown, shown_plain, "read+copy");
 
     std::printf("\nparts of showing a frame:\n");
     std::vector<double> read_times, decode_times, redraw_times;

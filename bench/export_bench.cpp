@@ -112,6 +112,7 @@ double deflate_only(const QString& from) {
 
 struct Run {
     double seconds = -1;
+    double cpu = 0;  // of the whole process, while the run ran
     long before_kb = 0;
     long peak_kb = 0;
     qint64 output_bytes = 0;
@@ -120,7 +121,7 @@ struct Run {
 // One line of times (an export against its baseline copy; a copy alone) and one of memory.
 void print_run(const char* what, const Run& run, const Run* baseline, double frame_bytes,
                double total_bytes) {
-    std::printf("%-12s %7.2f s", what, run.seconds);
+    std::printf("%-12s %7.2f s (CPU %6.2f s)", what, run.seconds, run.cpu);
     if (baseline) {
         std::printf("  against the copy's %5.2f s: ratio %5.2f", baseline->seconds,
                     baseline->seconds > 0 ? run.seconds / baseline->seconds : 0.0);
@@ -227,7 +228,9 @@ int main(int argc, char** argv) {
         Run run;
         meter.start();
         run.before_kb = meter.before_kb();
+        const double cpu_start = bench_support::cpu_seconds();
         run.seconds = body();
+        run.cpu = bench_support::cpu_seconds() - cpu_start;
         run.peak_kb = meter.stop();
         return run;
     };
@@ -264,7 +267,9 @@ int main(int argc, char** argv) {
     const Run exe_copy_after = copy_run();
     // Not a baseline of the issue's, but where the EXE export's time goes.
     ::sync();
+    const double zlib_cpu_start = bench_support::cpu_seconds();
     const double zlib_seconds = deflate_only(frames::frame_file_path);
+    const double zlib_cpu = bench_support::cpu_seconds() - zlib_cpu_start;
     for (const Run* copy : {&avi_copy_before, &avi_copy_after, &exe_copy_after}) {
         if (copy->seconds < 0) {
             std::fprintf(stderr, "the plain copy failed (disk full?)\n");
@@ -291,9 +296,9 @@ int main(int argc, char** argv) {
         print_run("EXE export", exe, &exe_baseline, frame_bytes, total_bytes);
         print_run("plain copy", exe_copy_after, nullptr, frame_bytes, total_bytes);
         if (zlib_seconds > 0) {
-            std::printf("zlib alone  %7.2f s  (the frames' bytes through deflate at the container's"
+            std::printf("zlib alone  %7.2f s (CPU %6.2f s)  (the frames' bytes through deflate at the container's"
                         " level, no file written): the EXE export takes %.2f times that\n",
-                        zlib_seconds, exe.seconds / zlib_seconds);
+                        zlib_seconds, zlib_cpu, exe.seconds / zlib_seconds);
         }
     }
     return finish();

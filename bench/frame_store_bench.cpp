@@ -2,8 +2,8 @@
 //  1. Appending N pictures of 6 MB through add_frame_picture against one plain sequential
 //     write of the same bytes (goal: at most 2 times as long).
 //  2. Replacing a picture in the middle of a large working file by a longer and by a shorter
-//     one, against one sequential read and write pass of the tail that moves (goal: about one
-//     pass).
+//     one, against moving the same tail by as much inside a copy of the file (goal: about one
+//     such move).
 //
 // Usage: bench_frame_store_bench [--frames N] [--file-mb M] [--rounds R] [--dir FOLDER]
 //   --frames   pictures appended in the append test (default 50)
@@ -38,6 +38,22 @@ double seconds_since(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// Wall and CPU time of one run (wall < 0: the run failed); the best run has the least wall time.
+struct Took {
+    double wall = -1, cpu = 0;
+};
+class Span {
+public:
+    Took done(bool ok = true) const { return ok ? Took{seconds_since(wall_), bench_support::cpu_seconds() - cpu_} : Took{}; }
+
+private:
+    Clock::time_point wall_ = Clock::now();
+    double cpu_ = bench_support::cpu_seconds();
+};
+void keep_best(Took& so_far, Took run) {
+    if (so_far.wall < 0 || (run.wall >= 0 && run.wall < so_far.wall)) so_far = run;
+}
+
 QByteArray picture(int seed, qsizetype length) {
     QByteArray bytes(length, Qt::Uninitialized);
     std::uint64_t state = 0x9E3779B97F4A7C15ull * static_cast<std::uint64_t>(seed + 1);
@@ -52,50 +68,67 @@ QByteArray picture(int seed, qsizetype length) {
 }
 
 // The baseline of the append test: the same blocks written one after another to a plain file.
-double plain_sequential_write(const QString& path, const std::vector<QByteArray>& pictures) {
+Took plain_sequential_write(const QString& path, const std::vector<QByteArray>& pictures) {
     const QByteArray name = QFile::encodeName(path);
-    const Clock::time_point start = Clock::now();
+    const Span span;
     const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return -1;
+    if (fd < 0) return {};
     bool ok = true;
     for (const QByteArray& p : pictures) {
         ok = ok && write_all(fd, p.constData(), static_cast<std::size_t>(p.size())) &&
              write_all(fd, frames::FRAME_SEPARATOR.data(), frames::FRAME_SEPARATOR.size());
     }
     ::close(fd);
-    const double elapsed = seconds_since(start);
+    const Took took = span.done(ok);
     ::unlink(name.constData());
-    return ok ? elapsed : -1;
+    return took;
 }
 
-// The baseline of the replace test: read length bytes from one file and write them to another, in the
-// same 4 MiB chunks the store moves blocks with.
-double one_pass(const QString& from, std::int64_t offset, std::int64_t length,
-                const QString& to) {
-    const QByteArray to_name = QFile::encodeName(to);
-    const Clock::time_point start = Clock::now();
+constexpr std::int64_t kChunk = std::int64_t{4} << 20;  // the store moves blocks in these
+
+// A copy of a file, made untimed for the replace test's baseline.
+bool copy_file(const QString& from, const QString& to) {
     const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
-    const int out = ::open(to_name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int out = ::open(QFile::encodeName(to).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     bool ok = in >= 0 && out >= 0;
-    constexpr std::int64_t chunk = std::int64_t{4} << 20;
-    const std::unique_ptr<char[]> buffer(new char[chunk]);
-    for (std::int64_t done = 0; ok && done < length;) {
-        const std::int64_t n = std::min(chunk, length - done);
-        ok = ::pread(in, buffer.get(), static_cast<std::size_t>(n), offset + done) == n &&
-             write_all(out, buffer.get(), static_cast<std::size_t>(n));
-        done += n;
+    const std::unique_ptr<char[]> buffer(new char[kChunk]);
+    for (;;) {
+        const ssize_t n = ok ? ::read(in, buffer.get(), kChunk) : 0;
+        if (n <= 0) {
+            ok = ok && n == 0;
+            break;
+        }
+        ok = write_all(out, buffer.get(), static_cast<std::size_t>(n));
     }
     if (in >= 0) ::close(in);
     if (out >= 0) ::close(out);
-    const double elapsed = seconds_since(start);
-    ::unlink(to_name.constData());
-    return ok ? elapsed : -1;
+    return ok;
 }
 
-void report(const char* what, double store, double baseline, double goal) {
-    const double ratio = baseline > 0 ? store / baseline : 0;
-    std::printf("%-34s store %8.3f s  baseline %8.3f s  ratio %5.2f  (goal <= %.1f) %s\n", what,
-                store, baseline, ratio, goal, ratio <= goal ? "ok" : "SLOW");
+// The baseline of the replace test: length bytes at offset moved by delta inside an existing
+// file, in the same chunks the store uses, from the far end first so that nothing is read after
+// it was written over; a move down ends with the file cut behind the moved bytes.
+Took move_inside(const QString& path, std::int64_t offset, std::int64_t length, std::int64_t delta) {
+    const Span span;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
+    bool ok = fd >= 0;
+    const std::unique_ptr<char[]> buffer(new char[kChunk]);
+    for (std::int64_t done = 0; ok && done < length;) {
+        const std::int64_t n = std::min(kChunk, length - done);
+        const std::int64_t at = delta > 0 ? offset + length - done - n : offset + done;
+        ok = ::pread(fd, buffer.get(), static_cast<std::size_t>(n), at) == n &&
+             ::pwrite(fd, buffer.get(), static_cast<std::size_t>(n), at + delta) == n;
+        done += n;
+    }
+    if (ok && delta < 0) ok = ::ftruncate(fd, offset + delta + length) == 0;
+    if (fd >= 0) ::close(fd);
+    return span.done(ok);
+}
+
+void report(const char* what, Took store, Took baseline, double goal) {
+    const double ratio = baseline.wall > 0 ? store.wall / baseline.wall : 0;
+    std::printf("%-30s store %6.3f s (CPU %6.3f s)  baseline %6.3f s (CPU %6.3f s)  ratio %5.2f  (goal <= %.1f) %s\n",
+                what, store.wall, store.cpu, baseline.wall, baseline.cpu, ratio, goal, ratio <= goal ? "ok" : "SLOW");
 }
 
 }  // namespace
@@ -142,26 +175,25 @@ int main(int argc, char** argv) {
         constexpr qsizetype picture_length = 6'000'000;
         std::vector<QByteArray> pictures;
         for (int i = 0; i < frame_count; ++i) pictures.push_back(picture(i, picture_length));
-        double baseline = -1;
-        double store = -1;
+        Took baseline, store;
         for (int round = 0; round < rounds && status == 0; ++round) {
             ::sync();
-            const double plain = plain_sequential_write(folder.filePath("plain.bin"), pictures);
+            const Took plain = plain_sequential_write(folder.filePath("plain.bin"), pictures);
             frames::reset_frame_store();
             ::sync();
-            const Clock::time_point start = Clock::now();
+            const Span span;
             bool ok = true;
             for (const QByteArray& p : pictures) {
                 ok = ok && frames::add_frame_picture(p, 0, false, 100);
             }
-            const double took = seconds_since(start);
-            if (!ok || plain < 0) {
+            const Took took = span.done(ok);
+            if (!ok || plain.wall < 0) {
                 std::fflush(stdout);
                 std::fprintf(stderr, "append failed (disk full?)\n");
                 status = 1;
             }
-            baseline = baseline < 0 ? plain : std::min(baseline, plain);
-            store = store < 0 ? took : std::min(store, took);
+            keep_best(baseline, plain);
+            keep_best(store, took);
         }
         if (status == 0) {
             char what[64];
@@ -187,38 +219,45 @@ int main(int argc, char** argv) {
                     static_cast<double>(tail) / (1 << 20));
         const QByteArray longer_picture = picture(2, picture_length + 1'000'000);
         const QByteArray shorter_picture = picture(3, picture_length - 2'000'000);
-        double baseline = -1;
-        double longer = -1;
-        double shorter = -1;
-        auto best = [](double& so_far, double took) {
-            so_far = so_far < 0 ? took : std::min(so_far, took);
-        };
+        // The baseline moves the same bytes inside a copy of the working file, as the store
+        // moves them inside the working file: by 1 MB up, then by 3 MB down.
+        const QString moved = folder.filePath("moved.bin");
+        const std::int64_t original_length = frames::frame_file_length();
+        ok = copy_file(frames::frame_file_path, moved);
+        Took baseline_longer, baseline_shorter, longer, shorter;
         for (int round = 0; round < rounds && ok; ++round) {
-            // The baseline moves what the longer picture will move: everything behind the
-            // middle picture as it stands now.
+            // What the longer picture moves: everything behind the middle picture as it stands
+            // now; then the shorter one moves the same bytes back down past where they were.
             const std::int64_t from = record.file_offset + record.picture_length;
+            const std::int64_t length = frames::frame_file_length() - from;
             ::sync();
-            const double pass = one_pass(frames::frame_file_path, from,
-                                         frames::frame_file_length() - from,
-                                         folder.filePath("tail.bin"));
-            ok = pass >= 0;
-            best(baseline, pass);
+            const Took up = ok ? move_inside(moved, from, length, 1'000'000) : Took{};
             ::sync();
-            Clock::time_point start = Clock::now();
-            ok = ok && frames::replace_frame_picture(middle, longer_picture);
-            best(longer, seconds_since(start));
+            const Took down = up.wall >= 0 ? move_inside(moved, from + 1'000'000, length, -3'000'000) : Took{};
+            ok = ok && up.wall >= 0 && down.wall >= 0 &&
+                 ::truncate(QFile::encodeName(moved).constData(), original_length) == 0;
+            keep_best(baseline_longer, up);
+            keep_best(baseline_shorter, down);
             ::sync();
-            start = Clock::now();
-            ok = ok && frames::replace_frame_picture(middle, shorter_picture);
-            best(shorter, seconds_since(start));
+            {
+                const Span span;
+                ok = ok && frames::replace_frame_picture(middle, longer_picture);
+                keep_best(longer, span.done(ok));
+            }
+            ::sync();
+            {
+                const Span span;
+                ok = ok && frames::replace_frame_picture(middle, shorter_picture);
+                keep_best(shorter, span.done(ok));
+            }
         }
         if (!ok) {
             std::fflush(stdout);
             std::fprintf(stderr, "replace failed (disk full?)\n");
             status = 1;
         } else {
-            report("replace middle, 1 MB longer", longer, baseline, 1.5);
-            report("replace middle, 2 MB shorter", shorter, baseline, 1.5);
+            report("replace middle, 1 MB longer", longer, baseline_longer, 1.5);
+            report("replace middle, 2 MB shorter", shorter, baseline_shorter, 1.5);
         }
     }
 

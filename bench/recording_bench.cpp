@@ -444,6 +444,10 @@ int main(int argc, char** argv) {
         // interval by the clock, on one thread; a tick whose time has passed is lost.
         long bare_kept = 0, bare_lost = 0;
         double bare_cpu = 0, bare_wall = 0;
+        // Each side starts with nothing of the other's left to write back to the disk.
+        Clock::time_point synced_at = Clock::now();
+        ::sync();
+        const double bare_sync_ms = ms_since(synced_at);
         {
             BareGrab bare(other);
             const QByteArray name = QFile::encodeName(folder.path() + QStringLiteral("/bare.bin"));
@@ -496,6 +500,9 @@ int main(int argc, char** argv) {
                 changer.show(tick_count);
             });
 
+        synced_at = Clock::now();
+        ::sync();
+        const double recording_sync_ms = ms_since(synced_at);
         const bool exact_peak = reset_peak();
         const long before_kb = status_kb("VmRSS");
         long sampled_peak_kb = before_kb;
@@ -534,6 +541,9 @@ int main(int argc, char** argv) {
         std::printf("2. recording %d s of the full screen at \"%s\" frames per second (a tick every %d ms), the\n"
                     "   screen changed after every tick; working file in %s\n",
                     run_seconds, qPrintable(fps), runs_at, qPrintable(folder.path()));
+        std::printf("   dirty pages written back before each side (sync): %.2f s before the loop, %.2f s before\n"
+                    "   the recording\n",
+                    bare_sync_ms / 1000.0, recording_sync_ms / 1000.0);
         std::printf("   bare grab + write loop: frames kept %ld, ticks lost %ld; wall %.2f s, CPU %.2f s\n", bare_kept,
                     bare_lost, bare_wall / 1000.0, bare_cpu);
         std::printf("   recording: ticks %d in %.2f s, frames stored %d = %.1f per second; working file %.1f MB;\n"

@@ -181,8 +181,9 @@ void save(const Run& run, int threads, const QString& folder) {
     std::printf("   in order, per frame: reading %.2f ms, composing %.2f ms, placing %.2f ms, writing %.2f ms\n"
                 "   (goal: each at most 5 ms: %s)\n",
                 serial[0], serial[1], serial[2], serial[3], worst <= 5.0 ? "ok" : "SLOW");
-    std::printf("   on the workers, per frame: decoding and reducing %.2f ms, analysing %.2f ms, compressing %.2f ms\n",
-                ms(t.reducing), ms(t.analysing), ms(t.compressing));
+    std::printf("   on the workers, per frame: decoding and reducing %.2f ms, analysing %.2f ms, compressing %.2f ms\n"
+                "   placing in all (every band of rows, the bands at once): %.2f ms\n",
+                ms(t.reducing), ms(t.analysing), ms(t.compressing), ms(t.placing_work));
     std::printf("   the driving thread waited in add_frame %.2f ms a frame and %.2f s in finish\n\n", ms(hand_s),
                 finish_s);
 }

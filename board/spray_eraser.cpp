@@ -119,7 +119,11 @@ void spray_tick() {
     const std::uint32_t colour = spray_colour();
     // A range below one would leave the radius nothing to choose from.
     const int range = std::max(spray_range, 1);
-    for (int k = 0; k < spray_speed; ++k) {
+    // A typed speed in the millions would hold the board for minutes on every tick; this many
+    // dots already cover the disc of any range the panel offers.
+    constexpr int kMostDotsPerTick = 1 << 16;
+    const int dots = std::min(spray_speed, kMostDotsPerTick);
+    for (int k = 0; k < dots; ++k) {
         const int r = random_between(1, range);
         const int a = random_between(1, 360);
         const float theta = static_cast<float>(a * 3.1415926535 / 180);

@@ -18,8 +18,9 @@
 
 namespace frames {
 
-// Frames a recording may have queued or in writing at once.
-inline constexpr int frame_write_queue_length = 3;
+// Frames a recording may have queued or in writing at once: at 25 frames a second, six ride
+// out a disk stall of about a quarter of a second, and hold 37 MB of full-HD pictures.
+inline constexpr int frame_write_queue_length = 6;
 
 // Queues picture as the next recorded frame with record's delay_ms and duplicate_group; its
 // offset, length and key are filled once written. Waits while the queue is full. Dropped when an

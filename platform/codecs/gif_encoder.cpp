@@ -111,7 +111,10 @@ struct Bytes {
     }
 };
 
-enum class Stage { raw, converting, waiting, analysing, analysed, placing, placed, compressing, done };
+// A frame's placement starts with `placing` (a repair when it is owed one, in frame order) and
+// goes on in `placing_rows`, band by band of screen rows, each band in frame order.
+enum class Stage { raw, converting, waiting, analysing, analysed, placing, placing_rows, placed, compressing, done };
+constexpr std::size_t kStages = static_cast<std::size_t>(Stage::done) + 1;
 
 struct Job {
     int index = 0;
@@ -136,7 +139,14 @@ struct Job {
     bool exact = false;       // at most 256 colours: owed exactly (the source is kept till placement)
     double first_error = 0;   // the first frame: see State::global_error
 
-    // Placement against what the screen shows: the rectangle to store and its indices.
+    // Placement against what the screen shows: each band's share of the rectangle to store
+    // (rows and columns within rect), then the rectangle itself and its indices.
+    struct PlacedBand {
+        int left = 0, right = -1, top = 0, bottom = -1;
+        bool flexible = false;
+    };
+    std::vector<PlacedBand> placed_bands;
+    int bands_left = 0;
     QRect out;
     std::vector<std::uint8_t> primary, alternative;
     bool flexible = false;
@@ -228,15 +238,21 @@ struct GifEncoder::State {
 
     std::mutex mutex;
     // Seconds spent in each stage, summed over the frames (under mutex).
-    std::array<double, 9> busy_seconds{};
+    std::array<double, kStages> busy_seconds{};
+    std::vector<double> band_seconds;  // placing_rows, per band
     double writing_seconds = 0;
     std::condition_variable work;
     std::condition_variable progress;
     std::deque<JobPtr> jobs;  // in frame order; the front is the next to be written
     int next_to_place = 0;
+    // Placement is cut into bands of screen rows: a frame's rows touch only their own rows of
+    // the screen, so a band of the next frame may be placed as soon as the same band of this
+    // one is. band_next[k] is the frame band k places next, band_busy[k] whether it is at work.
+    int band_count = 1;
+    std::vector<int> band_next;
+    std::vector<char> band_busy;
     bool stop = false;
     std::vector<std::thread> workers;
-    int thread_count = 1;  // also the bands a frame's placement is cut into
 
     // Set when the first frame has been analysed: the global table, and the mean error it
     // showed on the first frame's pixels that it could not hold exactly (0 when it held all).
@@ -252,7 +268,6 @@ struct GifEncoder::State {
     ~State() { stop_workers(); }
 
     void start_workers(int count) {
-        thread_count = count;
         stop = false;
         for (int i = 0; i < count; ++i) workers.emplace_back([this] { work_loop(); });
     }
@@ -266,26 +281,51 @@ struct GifEncoder::State {
         workers.clear();
     }
 
-    // Placement goes strictly in frame order: each frame is coded against the screen that the
-    // frames before it leave. Analysis and compression run on any number of frames at once,
-    // compression of older frames first, so finished frames reach the writer early.
-    JobPtr next_task() {
+    struct Task {
+        JobPtr job;
+        Stage stage = Stage::done;
+        int band = -1;  // placing_rows
+    };
+
+    // The screen rows [band_top(k), band_top(k + 1)) of band k.
+    int band_top(int k) const { return settings.height * k / band_count; }
+    bool owes_repair(const Job& job) const { return job.exact && !screen_exact && !job.source.isNull(); }
+
+    // Placement goes in frame order: each frame is coded against the screen that the frames
+    // before it leave, in each band of rows. Analysis and compression run on any number of
+    // frames at once, compression of older frames first, so finished frames reach the writer
+    // early.
+    Task next_task() {
         for (const JobPtr& job : jobs) {
-            if (job->index == next_to_place && job->stage == Stage::analysed) {
-                job->stage = Stage::placing;
-                return job;
+            if (job->index != next_to_place) continue;
+            if (job->stage != Stage::analysed) break;
+            // A repair reads the whole screen: every band must have placed the frames before.
+            bool ready = true;
+            if (owes_repair(*job))
+                for (int k = 0; k < band_count && ready; ++k) ready = band_next[static_cast<std::size_t>(k)] == job->index;
+            if (!ready) break;
+            job->stage = Stage::placing;
+            return {job, Stage::placing};
+        }
+        for (int k = 0; k < band_count; ++k) {
+            if (band_busy[static_cast<std::size_t>(k)]) continue;
+            for (const JobPtr& job : jobs) {
+                if (job->index != band_next[static_cast<std::size_t>(k)]) continue;
+                if (job->stage != Stage::placing_rows) break;
+                band_busy[static_cast<std::size_t>(k)] = 1;
+                return {job, Stage::placing_rows, k};
             }
         }
         for (const JobPtr& job : jobs) {
             if (job->stage == Stage::placed) {
                 job->stage = Stage::compressing;
-                return job;
+                return {job, Stage::compressing};
             }
         }
         for (const JobPtr& job : jobs) {
             if (job->stage == Stage::raw) {
                 job->stage = Stage::converting;
-                return job;
+                return {job, Stage::converting};
             }
         }
         // A frame knows its previous once the frame before is reduced.
@@ -305,19 +345,22 @@ struct GifEncoder::State {
                                                : global != nullptr;
             if (ready) {
                 job->stage = Stage::analysing;
-                return job;
+                return {job, Stage::analysing};
             }
         }
-        return nullptr;
+        return {};
     }
 
     void work_loop() {
         std::unique_lock lock(mutex);
         for (;;) {
-            JobPtr job;
-            work.wait(lock, [&] { return stop || (job = next_task()) != nullptr; });
+            Task task;
+            work.wait(lock, [&] { return stop || (task = next_task()).job != nullptr; });
             if (stop) return;
-            const Stage stage = job->stage;
+            const JobPtr job = task.job;
+            const Stage stage = task.stage;
+            // Several bands of a frame may be placed at once: its failure is read here only.
+            const bool failed_before = job->failed;
             std::vector<JobPtr> ahead;
             if (stage == Stage::analysing && job->index == 0) {
                 for (std::size_t i = 1; i < jobs.size() && static_cast<int>(i) < lookahead; ++i) ahead.push_back(jobs[i]);
@@ -326,7 +369,7 @@ struct GifEncoder::State {
             const auto ts = std::chrono::steady_clock::now();
             bool ok = true;
             try {
-                if (job->failed) {
+                if (failed_before) {
                     // A frame that failed is only carried to the writer, which reports it.
                 } else if (stage == Stage::converting) {
                     // A frame that cannot be decoded or reduced fails; its source (black when
@@ -351,7 +394,9 @@ struct GifEncoder::State {
                     else
                         analyse(*job);
                 } else if (stage == Stage::placing) {
-                    place(*job);
+                    begin_placement(*job);
+                } else if (stage == Stage::placing_rows) {
+                    place_band(*job, task.band);
                 } else {
                     compress(*job);
                 }
@@ -366,8 +411,9 @@ struct GifEncoder::State {
                            since(std::chrono::steady_clock::now()));
             }
             lock.lock();
-            busy_seconds[std::min<std::size_t>(static_cast<std::size_t>(stage), busy_seconds.size() - 1)] +=
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - ts).count();
+            const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - ts).count();
+            busy_seconds[static_cast<std::size_t>(stage)] += took;
+            if (stage == Stage::placing_rows) band_seconds[static_cast<std::size_t>(task.band)] += took;
             if (!ok) job->failed = true;
             if (stage == Stage::converting) {
                 job->stage = Stage::waiting;
@@ -376,8 +422,13 @@ struct GifEncoder::State {
                 job->stage = Stage::analysed;
                 if (job->index == 0) make_header(*job);
             } else if (stage == Stage::placing) {
-                job->stage = Stage::placed;
+                job->stage = Stage::placing_rows;
+                job->bands_left = band_count;
                 ++next_to_place;
+            } else if (stage == Stage::placing_rows) {
+                band_busy[static_cast<std::size_t>(task.band)] = 0;
+                ++band_next[static_cast<std::size_t>(task.band)];
+                if (--job->bands_left == 0) job->stage = Stage::placed;
             } else {
                 job->stage = Stage::done;
             }
@@ -866,137 +917,122 @@ struct GifEncoder::State {
         }
     }
 
-    void place(Job& job) {
-        if (job.exact && !screen_exact && !job.source.isNull()) repair(job);
-        place_frame(job);
+    // In frame order, before any band of the frame: the repair it may be owed, then room for
+    // its indices.
+    void begin_placement(Job& job) {
+        if (owes_repair(job)) repair(job);
         if (!job.rect.isEmpty()) screen_exact = job.exact;
-        job.source = QImage();
+        job.primary.resize(job.codes.size());
+        job.alternative.resize(job.codes.size());
+        job.placed_bands.assign(static_cast<std::size_t>(band_count), {});
     }
 
-    void place_frame(Job& job) {
+    // The frame's rows within screen band k, against what the screen shows there; each pixel
+    // is coded as its new colour, or (when what is shown may stay) as transparent with what is
+    // shown as the alternative.
+    void place_band(Job& job, int k) {
+        const QRect r = job.rect;
+        const int first = std::max(band_top(k), r.top()) - r.top();
+        const int end = std::min(band_top(k + 1), r.top() + r.height()) - r.top();
+        if (r.isEmpty() || first >= end) return;
         const Palette& pal = *job.palette;
         const int t = pal.transparent();
         const int sw = settings.width;
-        if (job.rect.isEmpty()) {
-            job.out = QRect(0, 0, 1, 1);
-            job.primary.assign(1, static_cast<std::uint8_t>(t));
-            return;
-        }
-        const QRect r = job.rect;
-        const std::size_t count = job.codes.size();
-        job.primary.resize(count);
-        job.alternative.resize(count);
-        const bool keeps = job.keep_shown && job.bounds.size() == count;
-
-        // Rows are placed independently (each touches only its own row of the screen), so bands
-        // of rows go to threads of their own; the file does not depend on how they are cut.
-        struct Band {
-            int first = 0, end = 0;
-            int left = 0, right = -1, top = 0, bottom = -1;
-            bool flexible = false;
-        };
-        const auto place_rows = [&](Band& band) {
-            std::unique_ptr<NearestColour> nearest;
-            int left = r.width(), right = -1, top = r.height(), bottom = -1;
-            bool flexible = false;
-            for (int y = band.first; y < band.end; ++y) {
-                std::uint32_t* shown = screen.data() + static_cast<std::size_t>(r.top() + y) * sw + r.left();
-                const std::uint32_t* source =
-                    keeps ? reinterpret_cast<const std::uint32_t*>(job.source.constScanLine(r.top() + y)) + r.left()
-                          : nullptr;
-                const std::size_t base = static_cast<std::size_t>(y) * r.width();
-                const std::uint16_t* codes = job.codes.data() + base;
-                std::uint8_t* primary = job.primary.data() + base;
-                std::uint8_t* alternative = job.alternative.data() + base;
-                bool must_row = false;
-                // Screen content comes in runs: the last lookup of what is shown is kept.
-                std::uint32_t last_shown = 0;
-                int last_entry = -2;
-                for (int x = 0; x < r.width(); ++x) {
-                    const std::uint16_t code = codes[x];
-                    int a, b;
-                    if (code == kUnchangedPixel) {
-                        if (t >= 0) {
-                            // Transparent, or the entry of what is shown when the table has it.
-                            a = t;
-                            if (last_entry == -2 || shown[x] != last_shown) {
-                                last_shown = shown[x];
-                                last_entry = (shown[x] >> 24) ? pal.find(shown[x]) : -1;
-                            }
-                            b = last_entry < 0 ? t : last_entry;
-                        } else {
-                            // No transparent entry: the pixel is coded as what is shown.
-                            a = (shown[x] >> 24) ? pal.find(shown[x]) : -1;
-                            if (a < 0) {
-                                if (!nearest) nearest = std::make_unique<NearestColour>(pal.colours);
-                                a = pal.entry(nearest->find_cached(shown[x]));
-                            }
-                            b = a;
-                            shown[x] = 0xFF000000u | pal.colour_of(a);
-                        }
-                    } else {
-                        a = b = pal.entry(code);
-                        const std::uint32_t colour = 0xFF000000u | pal.colours[code];
-                        if (t >= 0 && shown[x] == colour) {
-                            b = t;  // transparent shows the same
-                        } else if (t >= 0 && source && (shown[x] >> 24) &&
-                                   keeps_shown(colour_distance(shown[x], source[x]), colour_distance(colour, source[x]),
-                                               job.bounds[base + x])) {
-                            a = b = t;  // dithering moved the pixel; what is shown is as close to the frame
-                        } else {
-                            shown[x] = colour;
-                        }
-                    }
-                    primary[x] = static_cast<std::uint8_t>(a);
-                    alternative[x] = static_cast<std::uint8_t>(b);
-                    if (a != b) flexible = true;
-                    if (a != t && b != t) {
-                        must_row = true;
-                        left = std::min(left, x);
-                        right = std::max(right, x);
-                    }
-                }
-                if (must_row) {
-                    top = std::min(top, y);
-                    bottom = y;
-                }
-            }
-            band.left = left;
-            band.right = right;
-            band.top = top;
-            band.bottom = bottom;
-            band.flexible = flexible;
-        };
-        constexpr int kRowsPerBand = 48;
-        // More bands than this only compete with the other stages for the cores.
-        constexpr int kMostBands = 4;
-        const int band_count = std::clamp(r.height() / kRowsPerBand, 1, std::clamp(thread_count, 1, kMostBands));
-        std::vector<Band> bands(static_cast<std::size_t>(band_count));
-        for (int k = 0; k < band_count; ++k) {
-            bands[static_cast<std::size_t>(k)].first = r.height() * k / band_count;
-            bands[static_cast<std::size_t>(k)].end = r.height() * (k + 1) / band_count;
-        }
-        {
-            std::vector<std::thread> helpers;
-            for (std::size_t k = 1; k < bands.size(); ++k) helpers.emplace_back(place_rows, std::ref(bands[k]));
-            place_rows(bands[0]);
-            for (std::thread& helper : helpers) helper.join();
-        }
+        const bool keeps = job.keep_shown && job.bounds.size() == job.codes.size();
+        std::unique_ptr<NearestColour> nearest;
         int left = r.width(), right = -1, top = r.height(), bottom = -1;
         bool flexible = false;
-        for (const Band& band : bands) {
+        for (int y = first; y < end; ++y) {
+            std::uint32_t* shown = screen.data() + static_cast<std::size_t>(r.top() + y) * sw + r.left();
+            const std::uint32_t* source =
+                keeps ? reinterpret_cast<const std::uint32_t*>(job.source.constScanLine(r.top() + y)) + r.left()
+                      : nullptr;
+            const std::size_t base = static_cast<std::size_t>(y) * r.width();
+            const std::uint16_t* codes = job.codes.data() + base;
+            std::uint8_t* primary = job.primary.data() + base;
+            std::uint8_t* alternative = job.alternative.data() + base;
+            bool must_row = false;
+            // Screen content comes in runs: the last lookup of what is shown is kept.
+            std::uint32_t last_shown = 0;
+            int last_entry = -2;
+            for (int x = 0; x < r.width(); ++x) {
+                const std::uint16_t code = codes[x];
+                int a, b;
+                if (code == kUnchangedPixel) {
+                    if (t >= 0) {
+                        // Transparent, or the entry of what is shown when the table has it.
+                        a = t;
+                        if (last_entry == -2 || shown[x] != last_shown) {
+                            last_shown = shown[x];
+                            last_entry = (shown[x] >> 24) ? pal.find(shown[x]) : -1;
+                        }
+                        b = last_entry < 0 ? t : last_entry;
+                    } else {
+                        // No transparent entry: the pixel is coded as what is shown.
+                        a = (shown[x] >> 24) ? pal.find(shown[x]) : -1;
+                        if (a < 0) {
+                            if (!nearest) nearest = std::make_unique<NearestColour>(pal.colours);
+                            a = pal.entry(nearest->find_cached(shown[x]));
+                        }
+                        b = a;
+                        shown[x] = 0xFF000000u | pal.colour_of(a);
+                    }
+                } else {
+                    a = b = pal.entry(code);
+                    const std::uint32_t colour = 0xFF000000u | pal.colours[code];
+                    if (t >= 0 && shown[x] == colour) {
+                        b = t;  // transparent shows the same
+                    } else if (t >= 0 && source && (shown[x] >> 24) &&
+                               keeps_shown(colour_distance(shown[x], source[x]), colour_distance(colour, source[x]),
+                                           job.bounds[base + x])) {
+                        a = b = t;  // dithering moved the pixel; what is shown is as close to the frame
+                    } else {
+                        shown[x] = colour;
+                    }
+                }
+                primary[x] = static_cast<std::uint8_t>(a);
+                alternative[x] = static_cast<std::uint8_t>(b);
+                if (a != b) flexible = true;
+                if (a != t && b != t) {
+                    must_row = true;
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+            }
+            if (must_row) {
+                top = std::min(top, y);
+                bottom = y;
+            }
+        }
+        Job::PlacedBand& band = job.placed_bands[static_cast<std::size_t>(k)];
+        band.left = left;
+        band.right = right;
+        band.top = top;
+        band.bottom = bottom;
+        band.flexible = flexible;
+    }
+
+    // Once every band is placed (any thread): the rectangle to store is what the bands must
+    // store, and what the frame no longer needs goes.
+    void finish_placement(Job& job) {
+        const int t = job.palette->transparent();
+        const QRect r = job.rect;
+        int left = r.width(), right = -1, top = r.height(), bottom = -1;
+        bool flexible = false;
+        for (const Job::PlacedBand& band : job.placed_bands) {
             left = std::min(left, band.left);
             right = std::max(right, band.right);
             top = std::min(top, band.top);
             bottom = std::max(bottom, band.bottom);
             flexible = flexible || band.flexible;
         }
+        job.placed_bands = {};
         job.codes = {};
         job.bounds = {};
         job.source = QImage();
         job.flexible = flexible;
         if (right < 0) {
-            // Every pixel may stay as shown.
+            // Nothing changed, or every pixel may stay as shown.
             job.out = QRect(0, 0, 1, 1);
             job.primary.assign(1, static_cast<std::uint8_t>(t));
             job.alternative.clear();
@@ -1035,6 +1071,7 @@ struct GifEncoder::State {
     }
 
     void compress(Job& job) {
+        finish_placement(job);
         const int w = job.out.width(), h = job.out.height();
         LzwImage image;
         image.primary = job.primary.data();
@@ -1230,6 +1267,12 @@ bool GifEncoder::begin(const GifSettings& settings, GifWriter writer) {
     constexpr double kLookaheadBytes = 64.0 * 1024 * 1024;
     s.lookahead = std::clamp(static_cast<int>(kLookaheadBytes / frame_bytes), 1, 64);
     s.max_jobs = std::max(2, std::min(threads + 2, by_memory));
+    // Bands of at least a few dozen rows, about one per thread: more only add hand-overs.
+    constexpr int kRowsPerBand = 32, kMostBands = 8;
+    s.band_count = std::clamp(settings.height / kRowsPerBand, 1, std::clamp(threads, 1, kMostBands));
+    s.band_next.assign(static_cast<std::size_t>(s.band_count), 0);
+    s.band_busy.assign(static_cast<std::size_t>(s.band_count), 0);
+    s.band_seconds.assign(static_cast<std::size_t>(s.band_count), 0.0);
     s.finishing = false;
     s.start_workers(threads);
     s.running = true;
@@ -1294,7 +1337,10 @@ GifStageSeconds GifEncoder::stage_seconds() const {
     GifStageSeconds t;
     t.reducing = s.busy_seconds[static_cast<std::size_t>(Stage::converting)];
     t.analysing = s.busy_seconds[static_cast<std::size_t>(Stage::analysing)];
-    t.placing = s.busy_seconds[static_cast<std::size_t>(Stage::placing)];
+    // In order: the repairs, and the busiest band's rows; all placement work: every band's.
+    const double repairing = s.busy_seconds[static_cast<std::size_t>(Stage::placing)];
+    t.placing = repairing + (s.band_seconds.empty() ? 0.0 : *std::max_element(s.band_seconds.begin(), s.band_seconds.end()));
+    t.placing_work = repairing + s.busy_seconds[static_cast<std::size_t>(Stage::placing_rows)];
     t.compressing = s.busy_seconds[static_cast<std::size_t>(Stage::compressing)];
     t.writing = s.writing_seconds;
     return t;

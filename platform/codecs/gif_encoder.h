@@ -20,7 +20,8 @@
 //
 // Order of work: frames are reduced to their colour depth, analysed (changed rectangle, colours,
 // table, mapping) and compressed in parallel; between analysis and compression, each frame is
-// placed against the screen the frames before it leave, strictly in order. Memory holds a few frames at a time (up to the look-ahead while the
+// placed against the screen the frames before it leave, in frame order within each band of
+// screen rows (a band of the next frame starts once this frame's same band is placed). Memory holds a few frames at a time (up to the look-ahead while the
 // global table is being made), whatever the length of the animation. The bytes do not depend on
 // the number of threads.
 #include <QImage>
@@ -57,9 +58,11 @@ struct GifFrame {
 };
 
 // Seconds each stage took, summed over the frames so far: reducing, analysing and compressing
-// run on any thread at once, placing strictly in frame order, writing on the driving thread.
+// run on any thread at once, writing on the driving thread. Placing goes in frame order within
+// each band of screen rows, the bands at once: `placing` is the part that runs strictly in
+// order (the repairs and the busiest band), `placing_work` all of it.
 struct GifStageSeconds {
-    double reducing = 0, analysing = 0, placing = 0, compressing = 0, writing = 0;
+    double reducing = 0, analysing = 0, placing = 0, placing_work = 0, compressing = 0, writing = 0;
 };
 
 // Receives the file's bytes in order; false stops the encoder with an error.

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -297,6 +298,18 @@ protected:
         for (int k = 0; k < times; ++k) emit boards.spray_timer.tick();
     }
 };
+
+TEST_F(Spray, AHugeSpeedIsBoundedPerTick) {
+    // Unbounded, one tick of this speed would draw two thousand million dots.
+    board::spray_speed = std::numeric_limits<int>::max();
+    boards.run({{Step::press, 200, 150}});
+    tick(1);
+    boards.run({{Step::release, 200, 150}});
+    ASSERT_EQ(board::shape_list.count(), 1);
+    const Rect& b = board::shape_list.at(1).bounds;
+    EXPECT_LE(b.width(), 2 * board::spray_range + 1);  // the dots stay within the range
+    EXPECT_GE(b.width(), board::spray_range);
+}
 
 TEST_F(Spray, DotsBecomeOnePictureShape) {
     const Point centre(200, 150);

@@ -566,13 +566,22 @@ INSTANTIATE_TEST_SUITE_P(Layouts, CodecsGifRoundTrip,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CodecsGifEncoder, OutputDoesNotDependOnThreads) {
-    std::vector<Input> frames = screen_sequence(40, 30);
-    for (int i = 0; i < 4; ++i) frames.push_back({photo_like(40, 30, 11, i * 3), 5, i % 2 == 0});
-    GifSettings s = settings_for(frames[0].image);
-    s.threads = 1;
-    const QByteArray one = encode(frames, s);
-    s.threads = 6;
-    EXPECT_EQ(encode(frames, s), one);
+    // The taller screen is placed in several bands of rows at once; exact frames after
+    // approximated ones are repaired across all of them.
+    for (const QSize size : {QSize(40, 30), QSize(48, 260)}) {
+        std::vector<Input> frames = screen_sequence(size.width(), size.height());
+        for (int i = 0; i < 4; ++i) frames.push_back({photo_like(size.width(), size.height(), 11, i * 3), 5, i % 2 == 0});
+        const std::vector<Input> exact_again = screen_sequence(size.width(), size.height());
+        frames.insert(frames.end(), exact_again.begin(), exact_again.begin() + 2);
+        for (int i = 0; i < 3; ++i) frames.push_back({photo_like(size.width(), size.height(), 12, i), 5, true});
+        GifSettings s = settings_for(frames[0].image);
+        s.threads = 1;
+        const QByteArray one = encode(frames, s);
+        for (int threads : {3, 8}) {
+            s.threads = threads;
+            EXPECT_EQ(encode(frames, s), one) << size.width() << "x" << size.height() << ", " << threads << " threads";
+        }
+    }
 }
 
 TEST(CodecsGifEncoder, DecodingAndColourDepthOnTheEncodersThreadsEqualDoingThemFirst) {

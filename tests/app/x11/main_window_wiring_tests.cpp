@@ -71,6 +71,7 @@ TEST_F(MainWindowWiringTest, TheStartAsksTheServiceOnlyWithBothSettings) {
 
 TEST_F(MainWindowWiringTest, TheTransferItemRunsTheTransfer) {
     start();
+    frames::reset_frame_store();  // frames other tests of this process left behind
     window->ui()->菜单_一键转移至PS->trigger();
     EXPECT_EQ(messages, std::vector<QString>{"没有可转移的动画"});
 }
