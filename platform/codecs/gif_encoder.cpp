@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -142,7 +143,8 @@ struct Job {
     // Placement against what the screen shows: each band's share of the rectangle to store
     // (rows and columns within rect), then the rectangle itself and its indices.
     struct PlacedBand {
-        int left = 0, right = -1, top = 0, bottom = -1;
+        // Empty until placed; a band with none of the frame's rows stays empty.
+        int left = INT_MAX, right = -1, top = INT_MAX, bottom = -1;
         bool flexible = false;
     };
     std::vector<PlacedBand> placed_bands;

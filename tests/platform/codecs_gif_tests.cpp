@@ -582,6 +582,21 @@ TEST(CodecsGifEncoder, OutputDoesNotDependOnThreads) {
             EXPECT_EQ(encode(frames, s), one) << size.width() << "x" << size.height() << ", " << threads << " threads";
         }
     }
+    // A change in the lowest rows only, most of it to a colour that shows as before: the bands
+    // above have nothing to place, and less than the changed rows is stored.
+    QImage low = photo_like(48, 260, 13);
+    fill_rect(low, QRect(0, 248, 48, 12), 0xFF808080);
+    std::vector<Input> frames = {{low, 5}};
+    fill_rect(low, QRect(0, 254, 48, 6), 0xFF818080);
+    fill_rect(low, QRect(24, 258, 6, 2), 0xFF102030);
+    frames.push_back({low, 5});
+    GifSettings s = settings_for(low);
+    s.threads = 1;
+    const QByteArray one = encode(frames, s);
+    ASSERT_EQ(parse(one).frames.size(), 2u);
+    EXPECT_EQ(parse(one).frames[1].rect, QRect(24, 258, 6, 2));
+    s.threads = 8;
+    EXPECT_EQ(encode(frames, s), one) << "a change in the lowest rows";
 }
 
 TEST(CodecsGifEncoder, DecodingAndColourDepthOnTheEncodersThreadsEqualDoingThemFirst) {
