@@ -137,14 +137,11 @@ inline bool write_all(int fd, const char* data, std::size_t length) {
     return true;
 }
 
-// The baseline: the working file's bytes read and written to another file in 4 MiB chunks, then
-// (with sync) synced to disk, as the exports sync their files before renaming them into place.
-// The copy is removed again. Seconds, or -1 on a failure.
-inline double plain_copy(const QString& from, const QString& to, bool sync = true) {
-    const QByteArray to_name = QFile::encodeName(to);
-    const Clock::time_point start = Clock::now();
+// A file's bytes read and written to another file in 4 MiB chunks, then (with sync) synced to
+// disk. False on a failure.
+inline bool copy_file_bytes(const QString& from, const QString& to, bool sync = false) {
     const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
-    const int out = ::open(to_name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int out = ::open(QFile::encodeName(to).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     bool ok = in >= 0 && out >= 0;
     constexpr std::size_t chunk = std::size_t{4} << 20;
     const std::unique_ptr<char[]> buffer(new char[chunk]);
@@ -159,8 +156,17 @@ inline double plain_copy(const QString& from, const QString& to, bool sync = tru
     ok = ok && (!sync || ::fsync(out) == 0);
     if (in >= 0) ::close(in);
     if (out >= 0) ::close(out);
+    return ok;
+}
+
+// The baseline: the working file's bytes copied to another file (copy_file_bytes), with sync as
+// the exports sync their files before renaming them into place. The copy is removed again.
+// Seconds, or -1 on a failure.
+inline double plain_copy(const QString& from, const QString& to, bool sync = true) {
+    const Clock::time_point start = Clock::now();
+    const bool ok = copy_file_bytes(from, to, sync);
     const double elapsed = seconds_since(start);
-    ::unlink(to_name.constData());
+    ::unlink(QFile::encodeName(to).constData());
     return ok ? elapsed : -1;
 }
 

@@ -86,25 +86,6 @@ Took plain_sequential_write(const QString& path, const std::vector<QByteArray>& 
 
 constexpr std::int64_t kChunk = std::int64_t{4} << 20;  // the store moves blocks in these
 
-// A copy of a file, made untimed for the replace test's baseline.
-bool copy_file(const QString& from, const QString& to) {
-    const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
-    const int out = ::open(QFile::encodeName(to).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    bool ok = in >= 0 && out >= 0;
-    const std::unique_ptr<char[]> buffer(new char[kChunk]);
-    for (;;) {
-        const ssize_t n = ok ? ::read(in, buffer.get(), kChunk) : 0;
-        if (n <= 0) {
-            ok = ok && n == 0;
-            break;
-        }
-        ok = write_all(out, buffer.get(), static_cast<std::size_t>(n));
-    }
-    if (in >= 0) ::close(in);
-    if (out >= 0) ::close(out);
-    return ok;
-}
-
 // The baseline of the replace test: length bytes at offset moved by delta inside an existing
 // file, in the same chunks the store uses, from the far end first so that nothing is read after
 // it was written over; a move down ends with the file cut behind the moved bytes.
@@ -223,7 +204,7 @@ int main(int argc, char** argv) {
         // moves them inside the working file: by 1 MB up, then by 3 MB down.
         const QString moved = folder.filePath("moved.bin");
         const std::int64_t original_length = frames::frame_file_length();
-        ok = copy_file(frames::frame_file_path, moved);
+        ok = bench_support::copy_file_bytes(frames::frame_file_path, moved);
         Took baseline_longer, baseline_shorter, longer, shorter;
         for (int round = 0; round < rounds && ok; ++round) {
             // What the longer picture moves: everything behind the middle picture as it stands
