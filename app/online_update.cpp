@@ -1,5 +1,6 @@
 #include "app/online_update.h"
 
+#include "app/online_update_install.h"
 #include "app/update_reply.h"
 #include "app/update_window.h"
 #include "board/settings_file.h"
@@ -80,6 +81,8 @@ QWidget* update_main_window() { return main_window; }
 void request_restart(const QString& executable) { restart_executable = executable; }
 
 void start_update_check(QWidget* window) {
+    // What a killed update left goes first, whether or not updates are still asked for.
+    remove_update_leftovers(QFileInfo(update_executable()).absolutePath());
     QString base = settings::read(settings::update_address).trimmed();
     const std::optional<QByteArray> key =
         platform::ed25519_public_key_from_hex(settings::read(settings::update_public_key));

@@ -30,7 +30,7 @@ extern QString download_file;
 extern double download_size;      // the size the server announced for the current file
 
 // The check at start (main_window_created). Nothing without the two settings or a writable
-// executable folder.
+// executable folder. What a killed update left beside the executable is removed first.
 void start_update_check(QWidget* main_window);
 
 // Asks check_address; a newer version with plain file names opens the update window.

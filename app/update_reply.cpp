@@ -4,6 +4,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace app {
 
 std::optional<UpdateReply> parse_update_reply(QByteArrayView body) {
@@ -57,6 +59,12 @@ bool is_plain_update_name(const QString& name) {
     if (!plain.match(name).hasMatch() || name.startsWith(u'.')) return false;
     if (name.compare(QStringLiteral("vizar.ini"), Qt::CaseInsensitive) == 0) return false;
     return !frame_file.match(name).hasMatch();
+}
+
+bool is_plain_update_entry(const QString& entry) {
+    const QString path = entry.endsWith(u'/') ? entry.chopped(1) : entry;
+    const QStringList components = path.split(u'/');
+    return std::all_of(components.begin(), components.end(), is_plain_update_name);
 }
 
 std::optional<UpdateReply> offered_update(QByteArrayView body, const QString& own) {

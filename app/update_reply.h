@@ -37,6 +37,11 @@ QStringList files_to_fetch(const QStringList& parts);
 // not hidden, and none of the program's own data files ("vizar.ini", "DOvad*.lz").
 bool is_plain_update_name(const QString& name);
 
+// A ZIP archive's entry fit to be unpacked into the program folder: every component of its
+// path ("folder/" for a folder) passes is_plain_update_name, so that an archive can no more
+// replace the program's own data files, at any depth, than a fetched name can.
+bool is_plain_update_entry(const QString& entry);
+
 // What the check offers: the reply when its version is newer than own and every file it
 // fetches has a plain name; nothing otherwise.
 std::optional<UpdateReply> offered_update(QByteArrayView body, const QString& own);

@@ -1,6 +1,7 @@
 #include "app/update_window.h"
 
 #include "app/online_update.h"
+#include "app/online_update_install.h"
 #include "app/program_texts.h"
 #include "app/update_reply.h"
 #include "frames/busy_guard.h"
@@ -9,17 +10,17 @@
 #include "platform/archive/zip_archive.h"
 #include "platform/crypto/signature.h"
 #include "platform/net/http_fetch.h"
-#include "platform/sys/replace_file.h"
 #include "platform/text/gbk.h"
 #include "platform/ui/message_box.h"
 #include "ui_update_window.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 namespace app {
@@ -32,8 +33,6 @@ constexpr qint64 max_file_bytes = 512LL * 1024 * 1024;
 constexpr qint64 max_signature_bytes = 1024;
 
 bool is_zip_name(const QString& name) { return name.right(3).toUpper() == u"ZIP"; }
-
-QString temporary_name(const QString& name) { return name + QStringLiteral(".tmp"); }
 
 }  // namespace
 
@@ -52,20 +51,18 @@ UpdateWindow::UpdateWindow(QWidget* parent)
     connect(ui_->按钮_更新, &QPushButton::clicked, this, &UpdateWindow::update_start);
     connect(ui_->按钮2, &QPushButton::clicked, this, &UpdateWindow::update_cancel);
     connect(&时钟1, &platform::RuntimeTimer::tick, this, &UpdateWindow::update_progress_tick);
+    // The program ends (a termination signal too) with this window merely hidden and never
+    // destroyed: the update goes with the event loop.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &UpdateWindow::give_up);
     update_window_created();
 }
 
-UpdateWindow::~UpdateWindow() {
-    // Destroyed without a close: nothing of this update stays behind (a fetch still running
-    // removes its own partial file as it goes with the window).
-    if (!ended_) remove_downloads();
-}
+UpdateWindow::~UpdateWindow() { discard(); }
 
 QString UpdateWindow::folder() const { return QFileInfo(update_executable()).absolutePath(); }
 
-QString UpdateWindow::staging_folder(const QString& archive_name) {
-    if (!staging_) staging_ = std::make_unique<QTemporaryDir>(folder() + QStringLiteral("/.update-XXXXXX"));
-    return staging_->isValid() ? staging_->path() + u'/' + archive_name : QString();
+QString UpdateWindow::staging_folder(const QString& archive_name) const {
+    return work_ ? work_->path() + u'/' + archive_name : QString();
 }
 
 void UpdateWindow::update_window_created() {
@@ -97,27 +94,25 @@ void UpdateWindow::update_start() {
     ui_->按钮_更新->setEnabled(false);
     ui_->进度条1->setVisible(true);
     fetched_ = files_to_fetch(update_files);
-    downloaded_.clear();
     download_index = 1;
     download_last = int(fetched_.size());
     时钟1.set_interval(progress_interval_ms);
+    work_ = std::make_unique<UpdateWorkFolder>(folder());
     start_download();
 }
 
 void UpdateWindow::update_cancel() { close(); }
 
 void UpdateWindow::closeEvent(QCloseEvent* event) {
-    if (!ended_) {
-        ended_ = true;
-        if (fetch_) {
-            // Quietly: its end is no failure to report. Going, it removes its partial file.
-            fetch_->disconnect(this);
-            fetch_->deleteLater();
-        }
-        remove_downloads();
-        emit update_ended(false);
-    }
+    give_up();
     event->accept();
+}
+
+void UpdateWindow::give_up() {
+    if (ended_) return;
+    ended_ = true;
+    discard();
+    emit update_ended(false);
 }
 
 void UpdateWindow::update_progress_tick() {
@@ -129,10 +124,13 @@ void UpdateWindow::update_progress_tick() {
 void UpdateWindow::start_download() {
     download_file = fetched_.value(download_index - 1);
     download_size = 0;
-    const QString target = folder() + u'/' + temporary_name(download_file);
-    downloaded_.append(target);
-    fetch_ = platform::HttpFetch::to_file(QUrl(update_base_url + download_file), target,
-                                          max_file_bytes, this);
+    // Noted before the file exists, so that a kill leaves nothing the next start misses.
+    if (!work_ || !work_->note_download(download_file)) {
+        stop_update(QString::fromUtf8(texts::update_download_failed));
+        return;
+    }
+    fetch_ = platform::HttpFetch::to_file(QUrl(update_base_url + download_file),
+                                          work_->download_path(download_file), max_file_bytes, this);
     connect(fetch_, &platform::HttpFetch::size_known, this,
             [this](qint64 total) { download_event(3, double(total)); });
     // Queued: what follows (boxes, the next fetch) runs from the event loop, not inside the
@@ -183,7 +181,7 @@ void UpdateWindow::download_event(int kind, double value) {
 }
 
 bool UpdateWindow::verify_download(const QString& name, const QByteArray& signature) {
-    const QString path = folder() + u'/' + temporary_name(name);
+    const QString path = work_->download_path(name);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || file.size() > max_file_bytes) return false;
     // The name and the version are signed with the bytes: a signed file cannot take another
@@ -195,6 +193,11 @@ bool UpdateWindow::verify_download(const QString& name, const QByteArray& signat
     message += file.readAll();
     if (!platform::ed25519_verify(message, signature, update_public_key())) return false;
     if (!is_zip_name(name)) return true;
+    // An entry's every folder and name is held to the rules of a fetched name: a signed archive
+    // replaces none of the program's own files either.
+    bool listed = false;
+    const QStringList entries = platform::zip_entry_names(path, &listed);
+    if (!listed || !std::all_of(entries.begin(), entries.end(), is_plain_update_entry)) return false;
     // Unpacked in full now, so that a damaged archive or one that would leave the folder
     // changes nothing.
     const QString staged = staging_folder(name);
@@ -205,13 +208,10 @@ bool UpdateWindow::verify_download(const QString& name, const QByteArray& signat
     return true;
 }
 
-bool UpdateWindow::install_update_file(const QString& name) {
-    const QString downloaded = folder() + u'/' + temporary_name(name);
-    const QString target = folder() + u'/' + name;
-    if (!platform::replace_file(downloaded, target)) return false;
+bool UpdateWindow::install_update_file(UpdateInstallation& install, const QString& name) {
+    if (!install.place(work_->download_path(name), folder() + u'/' + name)) return false;
     // The archive stays in the folder beside what it held.
-    if (is_zip_name(name)) return platform::move_entries_into(staging_folder(name), folder());
-    return true;
+    return !is_zip_name(name) || install.place_entries(staging_folder(name));
 }
 
 void UpdateWindow::finish_update() {
@@ -226,22 +226,27 @@ void UpdateWindow::finish_update() {
     }
     frames::BusyScope busy;
     const QString program = fetched_.last();
-    for (const QString& name : fetched_) {
-        if (name != program && !install_update_file(name)) {
+    const QString executable = update_executable();
+    {
+        // All or nothing: a step that fails puts back every file replaced before it.
+        UpdateInstallation install(folder(), work_->path() + QStringLiteral("/.replaced"));
+        bool installed = true;
+        for (const QString& name : fetched_) {
+            if (name != program && !(installed = install_update_file(install, name))) break;
+        }
+        // The new main program takes the program's own name; the running one may be replaced.
+        if (installed)
+            installed = is_zip_name(program) ? install_update_file(install, program)
+                                             : install.place(work_->download_path(program), executable);
+        if (!installed) {
+            install.roll_back();
             stop_update(QString::fromUtf8(texts::update_install_failed));
             return;
         }
+        install.commit();
+        work_->forget_downloads();
     }
-    // The new main program takes the program's own name; the running one may be replaced.
-    const QString executable = update_executable();
-    const bool installed = is_zip_name(program)
-                               ? install_update_file(program)
-                               : platform::replace_file(folder() + u'/' + temporary_name(program),
-                                                        executable);
-    if (!installed) {
-        stop_update(QString::fromUtf8(texts::update_install_failed));
-        return;
-    }
+    discard();
     QFile::setPermissions(executable, QFile::permissions(executable) | QFile::ExeOwner |
                                           QFile::ExeGroup | QFile::ExeOther | QFile::ReadOwner);
     update_done = 1;
@@ -255,14 +260,18 @@ void UpdateWindow::finish_update() {
 
 void UpdateWindow::stop_update(const QString& message) {
     时钟1.set_interval(0);
-    remove_downloads();
+    discard();
     platform::message_box(message, platform::mb_icon_error, QString(), this);
     close();
 }
 
-void UpdateWindow::remove_downloads() {
-    for (const QString& path : downloaded_) QFile::remove(path);
-    downloaded_.clear();
+void UpdateWindow::discard() {
+    if (fetch_) {
+        // Quietly: its end is no failure to report. Going, it removes its partial file.
+        fetch_->disconnect(this);
+        delete fetch_;
+    }
+    work_.reset();
 }
 
 }  // namespace app

@@ -2,7 +2,9 @@
 // The update window "自动更新": the new version, its notes, the buttons "更新" and "暂不更新"
 // and the progress of the current download. It downloads each file as name + ".tmp" beside the
 // program with its signature name + ".sig", checks every one (archives are unpacked aside as part
-// of the check), and installs them only when all passed. Thread: the UI thread only.
+// of the check), and installs them only when all passed, all or nothing. Whatever way the
+// window ends (closed, cancelled, failed, the program ending), none of its downloads or unpacked
+// files stays behind. Thread: the UI thread only.
 #include "platform/ui/timer.h"
 
 #include <QPointer>
@@ -11,13 +13,15 @@
 
 #include <memory>
 
-class QTemporaryDir;
 
 namespace Ui { class UpdateWindow; }
 
 namespace platform { class HttpFetch; }
 
 namespace app {
+
+class UpdateInstallation;
+class UpdateWorkFolder;
 
 class UpdateWindow : public QWidget {
     Q_OBJECT
@@ -39,8 +43,8 @@ public:
     void start_download();
     // A download ended: kind 3 announced the size (value), kind 4 completed the file.
     void download_event(int kind, double value);
-    // Puts one checked file that is not the main program in place: a ZIP archive is unpacked.
-    bool install_update_file(const QString& name);
+    // Puts one checked file in place as part of install: a ZIP archive is unpacked.
+    bool install_update_file(UpdateInstallation& install, const QString& name);
     // Every file is checked: asks when work would be lost, installs, asks for the restart.
     void finish_update();
 
@@ -57,17 +61,18 @@ private:
     // Signature, version and name of the downloaded file; a ZIP archive's entries.
     bool verify_download(const QString& name, const QByteArray& signature);
     void stop_update(const QString& message);
-    void remove_downloads();
+    // Ends a running update quietly: nothing is installed.
+    void give_up();
+    // Stops the fetch and removes the downloads and the work folder.
+    void discard();
     QString folder() const;
-    // Where archives are unpacked while they are checked: a hidden folder beside the program,
-    // gone with the window.
-    QString staging_folder(const QString& archive_name);
+    // Where an archive is unpacked while it is checked.
+    QString staging_folder(const QString& archive_name) const;
 
     std::unique_ptr<Ui::UpdateWindow> ui_;
     QStringList fetched_;      // the files to fetch, the main program last
-    QStringList downloaded_;   // their ".tmp" files so far
     QPointer<platform::HttpFetch> fetch_;
-    std::unique_ptr<QTemporaryDir> staging_;
+    std::unique_ptr<UpdateWorkFolder> work_;  // while downloading and installing
     bool activated_once_ = false;
     bool ended_ = false;
 };

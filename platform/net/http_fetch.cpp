@@ -8,8 +8,8 @@ namespace platform {
 
 namespace {
 
-// A server that sends nothing for this long has failed.
-constexpr int transfer_timeout_ms = 20000;
+int rate_window_ms = 20000;
+qint64 minimum_bytes_per_second = 1024;
 
 QNetworkAccessManager& network() {
     static QNetworkAccessManager* manager = [] {
@@ -26,6 +26,11 @@ QNetworkAccessManager& network() {
 bool is_web_address(const QUrl& url) {
     const QString scheme = url.scheme().toLower();
     return url.isValid() && (scheme == u"http" || scheme == u"https") && !url.host().isEmpty();
+}
+
+void set_minimum_transfer_rate(int window_ms, qint64 bytes_per_second) {
+    rate_window_ms = window_ms;
+    minimum_bytes_per_second = bytes_per_second;
 }
 
 HttpFetch::HttpFetch(const QUrl& url, qint64 max_bytes, QObject* context)
@@ -70,8 +75,12 @@ void HttpFetch::start() {
         return;
     }
     QNetworkRequest request(url_);
-    request.setTransferTimeout(transfer_timeout_ms);
     reply_ = network().get(request);
+    // Not a timeout that any byte restarts: every window must bring its share.
+    window_minimum_ = minimum_bytes_per_second * rate_window_ms / 1000;
+    rate_window_.setInterval(rate_window_ms);
+    connect(&rate_window_, &QTimer::timeout, this, &HttpFetch::check_rate);
+    rate_window_.start();
     connect(reply_, &QNetworkReply::readyRead, this, &HttpFetch::take_data);
     connect(reply_, &QNetworkReply::downloadProgress, this, [this](qint64, qint64 total) {
         if (total >= 0 && total != total_) {
@@ -102,6 +111,17 @@ void HttpFetch::take_data() {
     }
 }
 
+void HttpFetch::check_rate() {
+    take_data();
+    if (failed_) return;
+    if (received_ - received_at_window_start_ < window_minimum_) {
+        rate_window_.stop();
+        abort();
+        return;
+    }
+    received_at_window_start_ = received_;
+}
+
 void HttpFetch::abort() {
     failed_ = true;
     if (reply_) reply_->abort();  // its finished signal ends the fetch
@@ -110,6 +130,7 @@ void HttpFetch::abort() {
 
 void HttpFetch::end(bool ok) {
     if (ended_) return;
+    rate_window_.stop();
     if (to_file_ && file_.isOpen()) {
         ok = file_.flush() && ok;
         file_.close();

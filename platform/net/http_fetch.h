@@ -1,13 +1,14 @@
 #pragma once
 // HTTP GET on the user-interface thread's event loop (Qt Network): a body into memory, or a
 // download into a file with its progress. Only http and https addresses are fetched; a server
-// that stops sending for a while, an error status or a body over the caller's limit is a
+// that sends slower than a minimum rate, an error status or a body over the caller's limit is a
 // failure. Thread: the UI thread only.
 #include <QByteArray>
 #include <QFile>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <QUrl>
 
 class QNetworkReply;
@@ -16,6 +17,12 @@ namespace platform {
 
 // True for an absolute http:// or https:// address with a host.
 bool is_web_address(const QUrl& url);
+
+// A fetch that receives fewer than bytes_per_second on average over any window of window_ms
+// (counted from the request, window after window) fails: by default 1024 bytes a second over
+// 20 s, so a server that trickles a byte now and then cannot hold a fetch open for ever.
+// For tests; applies to fetches started afterwards. No argument: the default again.
+void set_minimum_transfer_rate(int window_ms = 20000, qint64 bytes_per_second = 1024);
 
 class HttpFetch : public QObject {
     Q_OBJECT
@@ -45,6 +52,7 @@ private:
     HttpFetch(const QUrl& url, qint64 max_bytes, QObject* context);
     void start();
     void take_data();
+    void check_rate();
     void end(bool ok);
 
     QUrl url_;
@@ -57,6 +65,9 @@ private:
     bool ended_ = false;
     qint64 received_ = 0;
     qint64 total_ = -1;
+    QTimer rate_window_;
+    qint64 received_at_window_start_ = 0;
+    qint64 window_minimum_ = 0;  // bytes a window must bring
 };
 
 }  // namespace platform
