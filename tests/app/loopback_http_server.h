@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 namespace update_test {
 
@@ -33,6 +34,12 @@ public:
     void forget(const QString& path) { bodies_.remove(path); }
     // A request for path is taken but never answered.
     void hold(const QString& path) { held_.append(path); }
+    // body is served at path a byte at a time, one every interval_ms, after the headers that
+    // announce all of it.
+    void trickle(const QString& path, const QByteArray& body, int interval_ms) {
+        bodies_[path] = body;
+        trickled_[path] = interval_ms;
+    }
     // Paths asked for, in order.
     QStringList requests;
 
@@ -47,6 +54,10 @@ private:
         requests.append(path);
         if (held_.contains(path)) return;
         QByteArray response;
+        if (trickled_.contains(path)) {
+            start_trickle(socket, bodies_[path], trickled_[path]);
+            return;
+        }
         if (bodies_.contains(path)) {
             const QByteArray& body = bodies_[path];
             response = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
@@ -58,7 +69,22 @@ private:
         socket->disconnectFromHost();
     }
 
+    static void start_trickle(QTcpSocket* socket, const QByteArray& body, int interval_ms) {
+        socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
+                      QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n");
+        auto* timer = new QTimer(socket);
+        QObject::connect(timer, &QTimer::timeout, socket, [socket, timer, body, sent = qsizetype(0)]() mutable {
+            if (sent < body.size()) socket->write(body.mid(sent++, 1));
+            if (sent == body.size()) {
+                timer->stop();
+                socket->disconnectFromHost();
+            }
+        });
+        timer->start(interval_ms);
+    }
+
     QTcpServer server_;
+    QMap<QString, int> trickled_;
     QMap<QString, QByteArray> bodies_;
     QStringList held_;
     QMap<QTcpSocket*, QByteArray> pending_;

@@ -3,12 +3,14 @@
 // the new files in place, or untouched on any failure.
 #include "app/loopback_http_server.h"
 #include "app/online_update.h"
+#include "app/online_update_install.h"
 #include "app/program_texts.h"
 #include "app/update_reply.h"
 #include "app/update_window.h"
 #include "board/settings_file.h"
 #include "frames/frame_table.h"
 #include "platform/archive/zip_archive.h"
+#include "platform/net/http_fetch.h"
 #include "platform/sys/paths.h"
 #include "platform/text/gbk.h"
 #include "platform/ui/message_box.h"
@@ -18,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -26,6 +29,7 @@
 #include <minizip/zip.h>
 #include <sodium.h>
 
+#include <csignal>
 #include <optional>
 #include <vector>
 
@@ -70,6 +74,21 @@ TEST(UpdateReply, OffersOnlyNewerVersionsWithPlainNames) {
             EXPECT_EQ(app::files_to_fetch(reply->files), *c.fetched) << c.reply;
         }
     }
+}
+
+TEST(UpdateReply, ArchiveEntriesFollowTheNameRulesInEveryFolder) {
+    const struct {
+        const char* entry;
+        bool plain;
+    } cases[] = {
+        {"readme.txt", true},      {"plugins/", true},           {"plugins/a-1_b.txt", true},
+        {"vizar.ini", false},      {"VIZAR.INI", false},         {"plugins/vizar.ini", false},
+        {"DOvad.lz", false},       {"dovad12.lz", false},        {"a/b/DOvad3.lz", false},
+        {"vizar.ini/x", false},    {".config/x", false},         {"plugins/.hidden", false},
+        {"a b.txt", false},        {"plugins//a", false},        {"../a", false},
+        {"", false},               {"/", false},                 {"DOvad.lz.txt", true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(app::is_plain_update_entry(c.entry), c.plain) << c.entry;
 }
 
 TEST(UpdateReply, OptionalFieldsAndNotes) {
@@ -141,6 +160,7 @@ public:
             if (qobject_cast<app::UpdateWindow*>(widget)) delete widget;
         app::update_check_done_for_tests = nullptr;
         platform::set_message_box_answerer(nullptr);
+        platform::set_minimum_transfer_rate();
         app::set_update_executable_for_tests(QString());
         platform::set_program_folder_for_tests(QString());
         app::reset_update_state();
@@ -199,14 +219,18 @@ public:
         EXPECT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 30000));
         return result;
     }
+    // Everything in the program folder but the settings, hidden entries included.
+    std::string folder_names() const {
+        QStringList names = QDir(program_folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        names.removeAll("vizar.ini");
+        names.sort();
+        return names.join(", ").toStdString();
+    }
     // The program folder holds the old files only: nothing new, nothing half.
     void expect_folder_untouched() {
         EXPECT_EQ(content(executable), "old program");
         EXPECT_EQ(content(program_folder + "/lib.so"), "old library");
-        QStringList names = QDir(program_folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-        names.removeAll("vizar.ini");
-        names.sort();
-        EXPECT_EQ(names.join(", ").toStdString(), "Welkmoor, lib.so");
+        EXPECT_EQ(folder_names(), "Welkmoor, lib.so");
         EXPECT_TRUE(app::pending_restart().isEmpty());
         EXPECT_EQ(app::update_done, 0);
         EXPECT_TRUE(main_window.isVisible());
@@ -289,6 +313,17 @@ const FailureCase failure_cases[] = {
     {"an archive with an absolute entry",
      [](OnlineUpdateTest& t) { t.offer("plugins.zip", zip_of({{"/tmp/escaped.txt", "x"}})); }, "plugins.zip"},
     {"no archive at all", [](OnlineUpdateTest& t) { t.offer("plugins.zip", "not a zip"); }, "plugins.zip"},
+    {"an archive holding the settings file",
+     [](OnlineUpdateTest& t) { t.offer("plugins.zip", zip_of({{"ok.txt", "x"}, {"vizar.ini", "evil"}})); },
+     "plugins.zip"},
+    {"an archive holding a working frame file",
+     [](OnlineUpdateTest& t) { t.offer("plugins.zip", zip_of({{"DOvad.lz", "evil"}})); }, "plugins.zip"},
+    {"an archive with a reserved name in a folder",
+     [](OnlineUpdateTest& t) { t.offer("plugins.zip", zip_of({{"plugins/", ""}, {"plugins/DOVAD2.LZ", "evil"}})); },
+     "plugins.zip"},
+    {"an archive with a hidden folder",
+     [](OnlineUpdateTest& t) { t.offer("plugins.zip", zip_of({{".config/autostart/x.desktop", "evil"}})); },
+     "plugins.zip"},
     {"no signature on the server",
      [](OnlineUpdateTest& t) { t.server.forget("/xiaz/plugins.zip.sig"); },
      nullptr},
@@ -313,6 +348,7 @@ TEST_P(UpdateFailureTest, StopsAtTheFileSaysWhyAndChangesNothing) {
                                  : QString::fromUtf8(app_texts::update_download_failed);
     EXPECT_EQ(messages[0], expected);
     expect_folder_untouched();
+    EXPECT_FALSE(content(program_folder + "/vizar.ini").contains("evil"));
     EXPECT_FALSE(QDir(program_folder + "/plugins").exists());
     EXPECT_FALSE(QFile::exists(folder.filePath("escaped.txt")));
     EXPECT_FALSE(QFile::exists("/tmp/escaped.txt"));
@@ -421,6 +457,11 @@ TEST_F(OnlineUpdateTest, NotNowRemovesWhatWasDownloaded) {
     window->ui()->按钮_更新->click();
     EXPECT_FALSE(window->ui()->按钮_更新->isEnabled());
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests.contains("/xiaz/Welkmoor-3.1.8"); }, 20000));
+    // Another copy of the program starting now leaves a running update's files alone.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(program_folder + "/Welkmoor-3.1.8.tmp"); }, 20000));
+    app::remove_update_leftovers(program_folder);
+    EXPECT_TRUE(QFile::exists(program_folder + "/Welkmoor-3.1.8.tmp"));
+    EXPECT_TRUE(QFile::exists(program_folder + "/lib.so.tmp"));
     std::optional<bool> result;
     QObject::connect(window, &app::UpdateWindow::update_ended, [&](bool installed) { result = installed; });
     window->ui()->按钮2->click();
@@ -428,6 +469,129 @@ TEST_F(OnlineUpdateTest, NotNowRemovesWhatWasDownloaded) {
     QTest::qWait(50);
     EXPECT_TRUE(messages.empty());
     expect_folder_untouched();
+}
+
+TEST_F(OnlineUpdateTest, AFailedInstallPutsBackWhatItReplacedAndLeavesNoPart) {
+    put(program_folder + "/a.txt", "old a");
+    QDir().mkpath(program_folder + "/b.txt");
+    put(program_folder + "/b.txt/keep", "kept");
+    reply("3.1.8.0|lib.so,plugins.zip,Welkmoor-3.1.8,");
+    offer("lib.so", "new library");
+    // The folder "b.txt" cannot become a file: the install fails after lib.so is in place.
+    offer("plugins.zip",
+          zip_of({{"plugins/", ""}, {"plugins/c.txt", "c"}, {"a.txt", "new a"}, {"b.txt", "new b"}}));
+    offer("Welkmoor-3.1.8", "new program");
+    app::UpdateWindow* window = check();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(run(window), false);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], QString::fromUtf8(app_texts::update_install_failed));
+    EXPECT_EQ(content(executable), "old program");
+    EXPECT_EQ(content(program_folder + "/lib.so"), "old library");
+    EXPECT_EQ(content(program_folder + "/a.txt"), "old a");
+    EXPECT_EQ(content(program_folder + "/b.txt/keep"), "kept");
+    EXPECT_EQ(folder_names(), "Welkmoor, a.txt, b.txt, lib.so");
+    EXPECT_TRUE(app::pending_restart().isEmpty());
+    EXPECT_EQ(app::update_done, 0);
+}
+
+TEST_F(OnlineUpdateTest, ADownloadBelowTheMinimumRateFails) {
+    reply("3.1.8.0|Welkmoor-3.1.8,");
+    const QByteArray program(100000, 'p');
+    offer("Welkmoor-3.1.8", program);
+    // A byte now and then: no pause is long, yet the whole would take many minutes.
+    server.trickle("/xiaz/Welkmoor-3.1.8", program, 10);
+    app::UpdateWindow* window = check();
+    ASSERT_NE(window, nullptr);
+    platform::set_minimum_transfer_rate(300, 1000);
+    EXPECT_EQ(run(window), false);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], QString::fromUtf8(app_texts::update_download_failed));
+    expect_folder_untouched();
+}
+
+// --- the real program, ended or killed while it downloads ----------------------------------------
+
+class UpdatingProgramTest : public ::testing::Test {
+public:
+    void SetUp() override {
+        ASSERT_TRUE(folder.isValid());
+        ASSERT_TRUE(server.listening());
+        ASSERT_GE(sodium_init(), 0);
+        unsigned char public_key[crypto_sign_PUBLICKEYBYTES], secret_key[crypto_sign_SECRETKEYBYTES];
+        crypto_sign_keypair(public_key, secret_key);
+        // A copy, not a link: the program folder is where /proc/self/exe resolves to.
+        ASSERT_TRUE(QFile::copy(WELKMOOR_EXE, path("Welkmoor")));
+        QFile::setPermissions(path("Welkmoor"), QFile::permissions(path("Welkmoor")) | QFileDevice::ExeOwner);
+        platform::set_program_folder_for_tests(folder.path());
+        settings::write(settings::update_address, server.base());
+        settings::write(settings::update_public_key,
+                        QByteArray(reinterpret_cast<const char*>(public_key), sizeof public_key).toHex());
+        platform::set_program_folder_for_tests(QString());
+        // The new program arrives a byte at a time: the download is under way for long.
+        server.serve("/gxxt/Dgxsj.asp?id=1002", "3.1.8.0|Welkmoor||1");
+        server.trickle("/xiaz/Welkmoor", QByteArray(1 << 20, 'p'), 50);
+    }
+    void TearDown() override {
+        if (program.state() != QProcess::NotRunning) {
+            program.kill();
+            program.waitForFinished(5000);
+        }
+    }
+    QString path(const char* name) const { return folder.path() + "/" + name; }
+
+    // Runs the copy and waits until its download is under way.
+    void start_downloading() {
+        start();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return server.requests.contains("/xiaz/Welkmoor") && QFile::exists(path("Welkmoor.tmp")); },
+            60000))
+            << names();
+        EXPECT_TRUE(has_work_folder());
+    }
+    void start() {
+        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        program.start(path("Welkmoor"), {});
+        ASSERT_TRUE(program.waitForStarted(10000));
+    }
+    void end_with(int signal_number) {
+        ::kill(static_cast<pid_t>(program.processId()), signal_number);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return program.state() == QProcess::NotRunning; }, 60000));
+    }
+    bool has_work_folder() const {
+        return !QDir(folder.path()).entryList({".update-*"}, QDir::AllEntries | QDir::Hidden).isEmpty();
+    }
+    std::string names() const {
+        QStringList names = QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        names.sort();
+        return names.join(", ").toStdString();
+    }
+
+    QTemporaryDir folder;
+    LoopbackHttpServer server;
+    QProcess program;
+};
+
+TEST_F(UpdatingProgramTest, ATerminationSignalDuringADownloadLeavesNothingBehind) {
+    start_downloading();
+    end_with(SIGTERM);
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_EQ(names(), "Welkmoor, vizar.ini");
+}
+
+TEST_F(UpdatingProgramTest, TheNextStartRemovesWhatAKilledUpdateLeft) {
+    start_downloading();
+    end_with(SIGKILL);
+    ASSERT_TRUE(QFile::exists(path("Welkmoor.tmp")));
+    ASSERT_TRUE(has_work_folder());
+    server.serve("/gxxt/Dgxsj.asp?id=1002", "3.1.7.0|Welkmoor");
+    server.requests.clear();
+    start();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(path("Welkmoor.tmp")) && !has_work_folder(); }, 60000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server.requests.contains("/gxxt/Dgxsj.asp?id=1002"); }, 60000));
+    end_with(SIGTERM);
+    EXPECT_EQ(names(), "Welkmoor, vizar.ini");
 }
 
 }  // namespace
