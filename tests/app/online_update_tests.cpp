@@ -219,6 +219,14 @@ public:
         EXPECT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 30000));
         return result;
     }
+    // Checks, presses "更新" and expects the update to stop with this one message.
+    void expect_update_stops_with(const QString& message) {
+        app::UpdateWindow* window = check();
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(run(window), false);
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0], message);
+    }
     // Everything in the program folder but the settings, hidden entries included.
     std::string folder_names() const {
         QStringList names = QDir(program_folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
@@ -339,14 +347,9 @@ TEST_P(UpdateFailureTest, StopsAtTheFileSaysWhyAndChangesNothing) {
     offer("plugins.zip", zip_of({{"plugins/a.txt", "plugin a"}}));
     offer("Welkmoor-3.1.8", "new program");
     GetParam().arrange(*this);
-    app::UpdateWindow* window = check();
-    ASSERT_NE(window, nullptr);
-    EXPECT_EQ(run(window), false);
-    ASSERT_EQ(messages.size(), 1u);
-    const QString expected = GetParam().failing_file
+    expect_update_stops_with(GetParam().failing_file
                                  ? QString::fromUtf8(app_texts::update_check_failed).arg(GetParam().failing_file)
-                                 : QString::fromUtf8(app_texts::update_download_failed);
-    EXPECT_EQ(messages[0], expected);
+                                 : QString::fromUtf8(app_texts::update_download_failed));
     expect_folder_untouched();
     EXPECT_FALSE(content(program_folder + "/vizar.ini").contains("evil"));
     EXPECT_FALSE(QDir(program_folder + "/plugins").exists());
@@ -399,11 +402,7 @@ TEST_F(OnlineUpdateTest, AnArchiveWithoutTheProgramIsRefused) {
     reply("3.1.8.0|lib.so,Welkmoor.zip,");
     offer("lib.so", "new library");
     offer("Welkmoor.zip", zip_of({{"Other", "another program"}}));
-    app::UpdateWindow* window = check();
-    ASSERT_NE(window, nullptr);
-    EXPECT_EQ(run(window), false);
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0], QString::fromUtf8(app_texts::update_check_failed).arg("Welkmoor.zip"));
+    expect_update_stops_with(QString::fromUtf8(app_texts::update_check_failed).arg("Welkmoor.zip"));
     expect_folder_untouched();
 }
 
@@ -437,11 +436,7 @@ TEST_F(OnlineUpdateTest, FramesAtStakeAskFirstAndNoKeepsEverything) {
     reply("3.1.8.0|lib.so,Welkmoor-3.1.8,");
     offer("lib.so", "new library");
     offer("Welkmoor-3.1.8", "new program");
-    app::UpdateWindow* window = check();
-    ASSERT_NE(window, nullptr);
-    EXPECT_EQ(run(window), false);
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0], QString::fromUtf8(app_texts::update_restart_question));
+    expect_update_stops_with(QString::fromUtf8(app_texts::update_restart_question));
     EXPECT_EQ(message_flags[0], platform::mb_yes_no | platform::mb_icon_question);
     expect_folder_untouched();
 }
@@ -481,11 +476,7 @@ TEST_F(OnlineUpdateTest, AFailedInstallPutsBackWhatItReplacedAndLeavesNoPart) {
     offer("plugins.zip",
           zip_of({{"plugins/", ""}, {"plugins/c.txt", "c"}, {"a.txt", "new a"}, {"b.txt", "new b"}}));
     offer("Welkmoor-3.1.8", "new program");
-    app::UpdateWindow* window = check();
-    ASSERT_NE(window, nullptr);
-    EXPECT_EQ(run(window), false);
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0], QString::fromUtf8(app_texts::update_install_failed));
+    expect_update_stops_with(QString::fromUtf8(app_texts::update_install_failed));
     EXPECT_EQ(content(executable), "old program");
     EXPECT_EQ(content(program_folder + "/lib.so"), "old library");
     EXPECT_EQ(content(program_folder + "/a.txt"), "old a");
