@@ -454,9 +454,12 @@ TEST_F(OnlineUpdateTest, NotNowRemovesWhatWasDownloaded) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests.contains("/xiaz/Welkmoor-3.1.8"); }, 20000));
     // Another copy of the program starting now leaves a running update's files alone.
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(program_folder + "/Welkmoor-3.1.8.tmp"); }, 20000));
+    const std::string running = folder_names();
     app::remove_update_leftovers(program_folder);
+    EXPECT_EQ(folder_names(), running);
     EXPECT_TRUE(QFile::exists(program_folder + "/Welkmoor-3.1.8.tmp"));
     EXPECT_TRUE(QFile::exists(program_folder + "/lib.so.tmp"));
+    EXPECT_EQ(QDir(program_folder).entryList({".update-*"}, QDir::Dirs | QDir::Hidden).size(), 1);
     std::optional<bool> result;
     QObject::connect(window, &app::UpdateWindow::update_ended, [&](bool installed) { result = installed; });
     window->ui()->按钮2->click();
