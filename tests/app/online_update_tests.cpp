@@ -545,6 +545,10 @@ public:
     }
     void start() {
         program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // Headless like this test: no X server, its hot keys and windows, is shared with others.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        program.setProcessEnvironment(environment);
         program.start(path("Welkmoor"), {});
         ASSERT_TRUE(program.waitForStarted(10000));
     }
