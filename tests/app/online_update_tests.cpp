@@ -571,11 +571,14 @@ public:
 };
 
 TEST_F(UpdatingProgramTest, ATerminationSignalDuringADownloadLeavesNothingBehind) {
-    start_downloading();
-    end_with(SIGTERM);
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(program.exitCode(), 0);
-    EXPECT_EQ(names(), "Welkmoor, vizar.ini");
+    for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
+        server.requests.clear();
+        start_downloading();
+        end_with(signal_number);
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << signal_number;
+        EXPECT_EQ(program.exitCode(), 0) << signal_number;
+        EXPECT_EQ(names(), "Welkmoor, vizar.ini") << signal_number;
+    }
 }
 
 TEST_F(UpdatingProgramTest, TheNextStartRemovesWhatAKilledUpdateLeft) {
