@@ -504,6 +504,25 @@ TEST_F(OnlineUpdateTest, ADownloadBelowTheMinimumRateFails) {
     expect_folder_untouched();
 }
 
+TEST(UpdateInstallation, NothingGoesThroughALinkOutOfTheFolder) {
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString program_folder = root.filePath("prog");
+    for (const char* made : {"prog", "outside", "staged/plugins"}) ASSERT_TRUE(QDir().mkpath(root.filePath(made)));
+    ASSERT_TRUE(QFile::link(root.filePath("outside"), program_folder + "/plugins"));
+    for (const char* name : {"staged/b.txt", "staged/plugins/a.txt"}) {
+        QFile file(root.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    {
+        app::UpdateInstallation install(program_folder, root.filePath("aside"));
+        EXPECT_FALSE(install.place_entries(root.filePath("staged")));
+    }
+    EXPECT_TRUE(QDir(root.filePath("outside")).isEmpty());
+    EXPECT_EQ(QDir(program_folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"plugins"});
+}
+
 // --- the real program, ended or killed while it downloads ----------------------------------------
 
 class UpdatingProgramTest : public ::testing::Test {
