@@ -19,7 +19,6 @@
 #include <QApplication>
 #include <QFile>
 #include <QImage>
-#include <QProcess>
 #include <QtEndian>
 
 #include <sys/resource.h>
@@ -76,30 +75,6 @@ int measure(bool idle, const QString& path) {
     return 0;
 }
 
-struct Result {
-    long peak_kb = -1;
-    double wall = 0;
-    double cpu = 0;
-    int frames = 0;
-    QString message;
-};
-
-Result run_child(const QString& way, const QString& path) {
-    QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--measure"), way, path});
-    Result result;
-    if (!child.waitForFinished(-1) || child.exitCode() != 0) return result;
-    const QList<QByteArray> fields = child.readAllStandardOutput().trimmed().split(' ');
-    if (fields.size() < 5) return result;
-    result.peak_kb = fields[0].toLong();
-    result.wall = fields[1].toDouble();
-    result.cpu = fields[2].toDouble();
-    result.frames = fields[3].toInt();
-    result.message = QString::fromUtf8(fields[4]);
-    return result;
-}
-
 bool write_file(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush();
@@ -149,8 +124,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
             return 1;
         }
-        const Result baseline = run_child(QStringLiteral("idle"), path);
-        const Result r = run_child(QStringLiteral("player"), path);
+        const ChildRun baseline = run_measure_child({QStringLiteral("--measure"), QStringLiteral("idle"), path});
+        const ChildRun r = run_measure_child({QStringLiteral("--measure"), QStringLiteral("player"), path});
         const bool read = r.frames > 0;
         bool ok = r.peak_kb >= 0 && baseline.peak_kb >= 0 && read == f.plays;
         const char* goal = "";
