@@ -58,18 +58,6 @@ constexpr qsizetype max_delay_item = 20;
 // Output of one inflate call: the frames are looked at after each.
 constexpr std::uint64_t inflate_step = std::uint64_t{1} << 20;
 
-// Whether bytes begin like a picture of a format we read: BMP, PNG, JPEG, GIF or TIFF.
-bool starts_like_picture(QByteArrayView bytes) {
-    static constexpr std::string_view signatures[] = {
-        "BM", "\x89PNG\r\n\x1a\n", "\xFF\xD8\xFF", "GIF87a", "GIF89a",
-        std::string_view("II*\0", 4), std::string_view("MM\0*", 4)};
-    for (const std::string_view signature : signatures) {
-        if (bytes.startsWith(QByteArrayView(signature.data(), static_cast<qsizetype>(signature.size()))))
-            return true;
-    }
-    return false;
-}
-
 bool is_delay_character(char c) {
     return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == ' ' || c == '\t';
 }
@@ -122,7 +110,7 @@ bool FrameScanner::scan(QByteArrayView data, bool complete) {
                 start_ += EXE_FRAME_SEPARATOR_LENGTH;
                 continue;
             }
-            if (starts_like_picture(head)) {
+            if (starts_like_exe_picture(head)) {
                 part_ = Part::picture;
                 searched_ = start_;
                 bmp_length_ = 0;
@@ -302,6 +290,17 @@ QList<QByteArrayView> split_items(QByteArrayView text, char separator, bool drop
 int view_to_int(QByteArrayView text) { return text_to_int(QString::fromLatin1(text)); }
 
 }  // namespace
+
+bool starts_like_exe_picture(QByteArrayView bytes) {
+    static constexpr std::string_view signatures[] = {
+        "BM", "\x89PNG\r\n\x1a\n", "\xFF\xD8\xFF", "GIF87a", "GIF89a",
+        std::string_view("II*\0", 4), std::string_view("MM\0*", 4)};
+    for (const std::string_view signature : signatures) {
+        if (bytes.startsWith(QByteArrayView(signature.data(), static_cast<qsizetype>(signature.size()))))
+            return true;
+    }
+    return false;
+}
 
 const QByteArray& exe_marker() {
     // Two halves, each its own string with its own terminator: the marker's six bytes never

@@ -51,6 +51,10 @@ inline constexpr qsizetype EXE_FRAME_SEPARATOR_LENGTH = 8;
 inline constexpr char EXE_SOUND_MP3[] = "MP3";
 inline constexpr char EXE_SOUND_WAV[] = "WAV";
 
+// Whether bytes begin like a picture that the reader takes as a frame: BMP, PNG, JPEG, GIF or
+// TIFF. Any other part of the frame data but an empty picture ends the reading.
+bool starts_like_exe_picture(QByteArrayView bytes);
+
 // Everything behind the player's image, as the writer takes it.
 struct ContainerContents {
     QByteArray frame_data;     // uncompressed: pictures with separators, then the delay list
