@@ -51,9 +51,8 @@ bool RemoverWindow::show_removal_prompt() {
         close();
         return false;
     }
-    const auto info = [](const char* key) {
-        return platform::ini_read(install_record_path, QStringLiteral("Info"), QString::fromLatin1(key));
-    };
+    const platform::IniSection record_info = platform::ini_read_section(install_record_path, QStringLiteral("Info"));
+    const auto info = [&record_info](const char* key) { return record_info.value(QString::fromLatin1(key)); };
     ui_->标签1->setText(QStringLiteral("确定卸载“") + info("title") + QStringLiteral("”吗？"));
     ui_->标签2->setText(QStringLiteral("★注意：卸载时默认只删除“") + info("InstallDir") +
                         QStringLiteral("”目录下安装时生成的文件和文件夹，以及对系统菜单项和桌面快捷方式"
