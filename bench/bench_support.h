@@ -2,9 +2,11 @@
 // What the benchmarks share: wall and CPU clocks, the peak resident memory of one run, and the
 // plain copy that file operations are measured against.
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QFile>
 #include <QPainter>
 #include <QPainterPath>
+#include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -119,6 +121,31 @@ private:
     std::atomic<long> sampled_kb_{0};
     std::thread sampler_;
 };
+
+// One measurement run in a process of its own: this program started again with args, which
+// prints "peak_kB wall cpu frames message" on one line. peak_kb is -1 when it failed.
+struct ChildRun {
+    long peak_kb = -1;
+    double wall = 0;
+    double cpu = 0;
+    int frames = 0;
+    QString message;
+};
+inline ChildRun run_measure_child(const QStringList& args) {
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), args);
+    ChildRun result;
+    if (!child.waitForFinished(-1) || child.exitCode() != 0) return result;
+    const QList<QByteArray> fields = child.readAllStandardOutput().trimmed().split(' ');
+    if (fields.size() < 5) return result;
+    result.peak_kb = fields[0].toLong();
+    result.wall = fields[1].toDouble();
+    result.cpu = fields[2].toDouble();
+    result.frames = fields[3].toInt();
+    result.message = QString::fromUtf8(fields[4]);
+    return result;
+}
 
 // CPU seconds of the whole process (all threads) so far.
 inline double cpu_seconds() {

@@ -21,11 +21,12 @@
 #include "platform/sys/paths.h"
 #include "platform/ui/message_box.h"
 
+#include "bench_support.h"
+
 #include <QApplication>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
-#include <QProcess>
 #include <QProgressBar>
 #include <QTemporaryDir>
 
@@ -38,6 +39,8 @@
 
 namespace {
 
+using bench_support::ChildRun;
+using bench_support::run_measure_child;
 using Clock = std::chrono::steady_clock;
 
 bool make_gif(const QString& path, int frames, int width, int height) {
@@ -113,30 +116,6 @@ int measure(const QString& way, const QString& gif, const QString& folder) {
     return 0;
 }
 
-struct Result {
-    long peak_kb = -1;
-    double wall = 0;
-    double cpu = 0;
-    int frames = 0;
-    QString message;
-};
-
-Result run_child(const QString& self, const QString& way, const QString& gif, const QString& folder) {
-    QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(self, {QStringLiteral("--measure"), way, gif, folder});
-    Result result;
-    if (!child.waitForFinished(-1) || child.exitCode() != 0) return result;
-    const QList<QByteArray> fields = child.readAllStandardOutput().trimmed().split(' ');
-    if (fields.size() < 5) return result;
-    result.peak_kb = fields[0].toLong();
-    result.wall = fields[1].toDouble();
-    result.cpu = fields[2].toDouble();
-    result.frames = fields[3].toInt();
-    result.message = QString::fromUtf8(fields[4]);
-    return result;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -180,12 +159,11 @@ int main(int argc, char** argv) {
                 static_cast<double>(QFile(gif).size()) / 1e6,
                 static_cast<double>(frame_count) * width * height * 4 / 1e6);
 
-    const QString self = QCoreApplication::applicationFilePath();
-    const Result baseline = run_child(self, QStringLiteral("idle"), gif, folder.path());
+    const ChildRun baseline = run_measure_child({QStringLiteral("--measure"), QStringLiteral("idle"), gif, folder.path()});
     int status = baseline.peak_kb < 0 ? 1 : 0;
     std::printf("%-28s peak %7.1f MB\n", "baseline (windows only)", static_cast<double>(baseline.peak_kb) / 1024);
     for (const char* way : {"open", "split"}) {
-        const Result r = run_child(self, QString::fromLatin1(way), gif, folder.path());
+        const ChildRun r = run_measure_child({QStringLiteral("--measure"), QString::fromLatin1(way), gif, folder.path()});
         const bool ok = r.peak_kb >= 0 && r.frames == frame_count && r.peak_kb < 800 * 1024;
         if (!ok) status = 1;
         std::printf("%-28s peak %7.1f MB (+%.1f over the baseline)  wall %6.2f s  cpu %6.2f s  "

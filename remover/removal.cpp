@@ -15,9 +15,16 @@ QString install_record_path;
 namespace {
 
 QString executable_override;
+std::function<void(int)> step_hook;
 
 QString info(const QString& record_path, const char* key) {
     return platform::ini_read(record_path, QStringLiteral("Info"), QString::fromLatin1(key));
+}
+
+// One more installed entry dealt with.
+void step_done(RemovalProgress* progress, int done) {
+    if (progress) progress->done.store(done, std::memory_order_relaxed);
+    if (step_hook) step_hook(done);
 }
 
 // A program group is one folder of the program menu: one plain path component.
@@ -74,6 +81,8 @@ QString remover_folder() { return QFileInfo(remover_executable()).absolutePath()
 
 void set_remover_executable_for_tests(const QString& path) { executable_override = path; }
 
+void set_removal_step_hook_for_tests(std::function<void(int)> hook) { step_hook = std::move(hook); }
+
 QString record_path_beside_remover() { return remover_folder() + QStringLiteral("/Rovelt.ini"); }
 
 bool delete_all_allowed(const QString& record_path) {
@@ -82,29 +91,36 @@ bool delete_all_allowed(const QString& record_path) {
     return !own.isEmpty() && own == recorded && !platform::is_protected_folder(own);
 }
 
-RemovalResult remove_installation(const QString& record_path, bool delete_all) {
+RemovalResult remove_installation(const QString& record_path, bool delete_all,
+                                  RemovalProgress* progress) {
     if (delete_all && !delete_all_allowed(record_path)) return {};
+    const platform::IniSection record_info = platform::ini_read_section(record_path, QStringLiteral("Info"));
     const QString folder = remover_folder();
     const QString own_name = QFileInfo(remover_executable()).fileName();
 
-    remove_menu_group(info(record_path, "MenuGroupName"));
-    remove_desktop_entry(info(record_path, "LinkFileName"));
+    remove_menu_group(record_info.value(u"MenuGroupName"));
+    remove_desktop_entry(record_info.value(u"LinkFileName"));
     // "unreg": a registry item has no meaning here.
 
+    // The whole list first: the record itself may be one of the entries.
+    QStringList entries;
     if (delete_all) {
         for (const QString& name : visible_entries(folder)) {
-            if (name != own_name) remove_installed_entry(folder + u'/' + name, folder);
+            if (name != own_name) entries.append(folder + u'/' + name);
         }
     } else {
-        // The whole list first: the record itself may be one of the entries.
-        QStringList listed;
+        const platform::IniSection list = platform::ini_read_section(record_path, QStringLiteral("Rovelt"));
         for (int n = 1;; ++n) {
-            const QString path =
-                platform::ini_read(record_path, QStringLiteral("Rovelt"), QString::number(n));
+            const QString path = list.value(QString::number(n));
             if (path.isEmpty()) break;
-            listed.append(path);
+            entries.append(path);
         }
-        for (const QString& path : listed) remove_installed_entry(path, folder);
+    }
+    if (progress) progress->total.store(static_cast<int>(entries.size()));
+    int done = 0;
+    for (const QString& path : entries) {
+        remove_installed_entry(path, folder);
+        step_done(progress, ++done);
     }
     QFile::remove(record_path);
 

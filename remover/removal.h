@@ -4,8 +4,12 @@
 // itself with its folder when nothing else is left in it. Nothing outside the installation
 // folder is deleted: listed paths must lie inside it (links resolved), and the whole folder is
 // emptied only when it is the installation's own and none of the system's or the user's own.
-// Thread: the user-interface thread only.
+// Thread: remove_installation runs on a thread of its own (it touches no window); the rest on
+// the user-interface thread.
 #include <QString>
+
+#include <atomic>
+#include <functional>
 
 namespace remover {
 
@@ -31,9 +35,20 @@ struct RemovalResult {
     bool folder_deleted = false;   // and its folder, which was empty then
 };
 
+// How far a removal has come, for a window on another thread to show.
+struct RemovalProgress {
+    std::atomic<int> done{0};    // installed entries dealt with (deleted, skipped or refused)
+    std::atomic<int> total{-1};  // installed entries to deal with; -1 until they are known
+};
+
 // The removal steps in order (menu group, desktop entry, registry item, installed entries,
 // record, self-removal). delete_all is the check box "删除所有文件"; the caller has checked
-// delete_all_allowed. Failures do not stop the following steps.
-RemovalResult remove_installation(const QString& record_path, bool delete_all);
+// delete_all_allowed. Failures do not stop the following steps. The record is read once.
+RemovalResult remove_installation(const QString& record_path, bool delete_all,
+                                  RemovalProgress* progress = nullptr);
+
+// For tests: called on the removal's thread after each installed entry, with the number done
+// (progress already says so). Empty undoes it.
+void set_removal_step_hook_for_tests(std::function<void(int done)> hook);
 
 }  // namespace remover

@@ -9,13 +9,18 @@
 #include "ui_remover_window.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QFileInfo>
+#include <QThread>
+#include <QTimer>
 
 namespace remover {
 
 namespace {
 
 constexpr int question_font_pixels = 14;
+// How often the status label looks at the removal's progress.
+constexpr int progress_interval_ms = 100;
 
 }  // namespace
 
@@ -28,9 +33,15 @@ RemoverWindow::RemoverWindow(QWidget* parent)
     ui_->标签1->setFont(font);
     connect(ui_->按钮1, &QPushButton::clicked, this, &RemoverWindow::run_removal);
     connect(ui_->按钮2, &QPushButton::clicked, this, &RemoverWindow::cancel_removal);
+    progress_timer_ = new QTimer(this);
+    progress_timer_->setInterval(progress_interval_ms);
+    connect(progress_timer_, &QTimer::timeout, this, &RemoverWindow::show_progress);
 }
 
-RemoverWindow::~RemoverWindow() = default;
+RemoverWindow::~RemoverWindow() {
+    // The removal is never cut off half way.
+    if (worker_) worker_->wait();
+}
 
 bool RemoverWindow::show_removal_prompt() {
     install_record_path = record_path_beside_remover();
@@ -40,9 +51,8 @@ bool RemoverWindow::show_removal_prompt() {
         close();
         return false;
     }
-    const auto info = [](const char* key) {
-        return platform::ini_read(install_record_path, QStringLiteral("Info"), QString::fromLatin1(key));
-    };
+    const platform::IniSection record_info = platform::ini_read_section(install_record_path, QStringLiteral("Info"));
+    const auto info = [&record_info](const char* key) { return record_info.value(QString::fromLatin1(key)); };
     ui_->标签1->setText(QStringLiteral("确定卸载“") + info("title") + QStringLiteral("”吗？"));
     ui_->标签2->setText(QStringLiteral("★注意：卸载时默认只删除“") + info("InstallDir") +
                         QStringLiteral("”目录下安装时生成的文件和文件夹，以及对系统菜单项和桌面快捷方式"
@@ -57,8 +67,44 @@ void RemoverWindow::run_removal() {
                               QStringLiteral("错误："), this);
         return;
     }
-    remove_installation(install_record_path, delete_all);
+    if (worker_) return;
+    ui_->按钮1->setEnabled(false);
+    ui_->按钮2->setEnabled(false);
+    ui_->选择框_所有->setEnabled(false);
+    ui_->标签_状态->setText(QString::fromUtf8(texts::removal_starting));
+    progress_.done = 0;
+    progress_.total = -1;
+    // Thousands of entries take a while: the window keeps answering meanwhile.
+    worker_ = QThread::create([this, record = install_record_path, delete_all] {
+        result_ = remove_installation(record, delete_all, &progress_);
+    });
+    connect(worker_, &QThread::finished, this, &RemoverWindow::removal_finished);
+    progress_timer_->start();
+    worker_->start();
+}
+
+void RemoverWindow::show_progress() {
+    const int total = progress_.total.load();
+    if (total < 0) return;
+    ui_->标签_状态->setText(
+        QString::fromUtf8(texts::removal_progress).arg(progress_.done.load()).arg(total));
+}
+
+void RemoverWindow::removal_finished() {
+    progress_timer_->stop();
+    worker_->wait();
+    delete worker_;
+    worker_ = nullptr;
+    ui_->标签_状态->setText(QString::fromUtf8(texts::removal_done).arg(progress_.done.load()));
     close();
+}
+
+void RemoverWindow::closeEvent(QCloseEvent* event) {
+    if (worker_) {
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
 }
 
 void RemoverWindow::cancel_removal() { close(); }

@@ -50,10 +50,14 @@ bool tweak_pixels(QByteArray& bmp, const BmpPixelRows& rows) {
 }  // namespace
 
 QByteArray separator_free_picture(QByteArray picture) {
-    if (picture.indexOf(separator()) < 0) return picture;
-    if (const std::optional<BmpPixelRows> rows = bmp_pixel_rows(picture)) {
-        QByteArray mended = picture;
-        if (tweak_pixels(mended, *rows)) return mended;
+    // The reader takes no frame that does not begin like a picture of its formats.
+    const bool taken = picture.isEmpty() || starts_like_exe_picture(picture);
+    if (taken && picture.indexOf(separator()) < 0) return picture;
+    if (taken) {
+        if (const std::optional<BmpPixelRows> rows = bmp_pixel_rows(picture)) {
+            QByteArray mended = picture;
+            if (tweak_pixels(mended, *rows)) return mended;
+        }
     }
     QByteArray bmp = encode_bmp24(decode_picture(picture));
     if (bmp.isEmpty()) return {};

@@ -15,6 +15,7 @@
 #include <climits>
 #include <cstring>
 #include <limits>
+#include <string_view>
 
 namespace platform {
 
@@ -48,15 +49,167 @@ void set_result(QString* error, ContainerFault* fault, ContainerFault kind, cons
     if (fault) *fault = kind;
 }
 
-// The inflated frame data and where its stream ended in the input.
+// The largest run of frame data that can still be one picture: a 32-bit BMP of the largest
+// board with room for its headers, a palette and row padding. Every format we read stores such
+// a picture in fewer bytes.
+constexpr qint64 max_picture_bytes = kMaxPicturePixels * 4 + (qint64{64} << 10);
+// The longest item of the delay list ("-2147483648" and some blanks).
+constexpr qsizetype max_delay_item = 20;
+// Output of one inflate call: the frames are looked at after each.
+constexpr std::uint64_t inflate_step = std::uint64_t{1} << 20;
+
+bool is_delay_character(char c) {
+    return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == ' ' || c == '\t';
+}
+
+// Splits frame data into pictures and the delay list while it is still being inflated, and
+// says as soon as the bytes so far cannot be frame data, so that a stream of junk (zeros
+// packed a thousand to one) is given up before it is all in memory. The rules the whole data
+// was read by before are kept: a BMP is stepped over by the size in its header when the
+// separator stands right behind it, any other picture ends at the next separator, and the last
+// part is the delay list. In addition every picture must begin like a picture of a format we
+// read (or be empty), none may run longer than the largest picture allowed, and the delay list
+// may hold only numbers and at most one item per picture.
+class FrameScanner {
+public:
+    // data: every byte inflated so far (the same bytes as at the last call, and maybe more);
+    // complete: the stream has ended. False, with why() set, once the data is damaged.
+    bool scan(QByteArrayView data, bool complete);
+    const char* why() const { return why_; }
+
+    std::vector<std::pair<qsizetype, qsizetype>> pictures;  // offset and length of each
+    qsizetype delays_at = 0;                                // where the delay list begins
+
+private:
+    bool fail(const char* why) {
+        why_ = why;
+        return false;
+    }
+    bool scan_picture(QByteArrayView data, bool complete, bool& wait);
+    bool scan_delays(QByteArrayView data, bool complete);
+
+    enum class Part { undecided, picture, delays } part_ = Part::undecided;
+    qsizetype start_ = 0;        // where the current part begins
+    qsizetype bmp_length_ = 0;   // the length a BMP's header gives, 0 for none
+    qsizetype searched_ = 0;     // the separator was looked for up to here
+    qsizetype delay_items_ = 0;  // items of the delay list closed by "|"
+    qsizetype item_length_ = 0;  // characters of the open item
+    const char* why_ = "";
+};
+
+bool FrameScanner::scan(QByteArrayView data, bool complete) {
+    while (true) {
+        const qsizetype available = data.size() - start_;
+        switch (part_) {
+        case Part::undecided: {
+            // Enough to tell a separator or a picture's signature from anything else.
+            if (available < EXE_FRAME_SEPARATOR_LENGTH && !complete) return true;
+            const QByteArrayView head = data.sliced(start_);
+            if (head.startsWith(separator_view())) {
+                pictures.emplace_back(start_, 0);  // an empty picture
+                start_ += EXE_FRAME_SEPARATOR_LENGTH;
+                continue;
+            }
+            if (starts_like_exe_picture(head)) {
+                part_ = Part::picture;
+                searched_ = start_;
+                bmp_length_ = 0;
+                if (head.startsWith("BM") && head.size() >= 6) {
+                    const auto length = static_cast<qint64>(get_u32(head.data() + 2));
+                    constexpr qint64 smallest_bmp = 14 + 12;  // file header and core header
+                    if (length >= smallest_bmp && length <= max_picture_bytes)
+                        bmp_length_ = static_cast<qsizetype>(length);
+                }
+                continue;
+            }
+            // No picture: this can only be the delay list, which follows at least one picture.
+            if (pictures.empty()) return fail("frame data does not begin with a picture");
+            part_ = Part::delays;
+            searched_ = start_;
+            continue;
+        }
+        case Part::picture: {
+            bool wait = false;
+            if (!scan_picture(data, complete, wait)) return false;
+            if (wait) return true;
+            continue;
+        }
+        case Part::delays:
+            return scan_delays(data, complete);
+        }
+    }
+}
+
+bool FrameScanner::scan_picture(QByteArrayView data, bool complete, bool& wait) {
+    const qsizetype available = data.size() - start_;
+    if (bmp_length_ > 0) {
+        if (available >= bmp_length_ + EXE_FRAME_SEPARATOR_LENGTH) {
+            if (data.sliced(start_ + bmp_length_, EXE_FRAME_SEPARATOR_LENGTH) == separator_view()) {
+                pictures.emplace_back(start_, bmp_length_);
+                start_ += bmp_length_ + EXE_FRAME_SEPARATOR_LENGTH;
+                part_ = Part::undecided;
+                return true;
+            }
+            bmp_length_ = 0;  // a header that lies: the picture ends at the next separator
+        } else if (!complete) {
+            wait = true;
+            return true;
+        } else {
+            bmp_length_ = 0;
+        }
+    }
+    const qsizetype from = std::max(start_, searched_ - (EXE_FRAME_SEPARATOR_LENGTH - 1));
+    const qsizetype at = data.indexOf(separator_view(), from);
+    if (at >= 0) {
+        pictures.emplace_back(start_, at - start_);
+        start_ = at + EXE_FRAME_SEPARATOR_LENGTH;
+        part_ = Part::undecided;
+        return true;
+    }
+    searched_ = data.size();
+    if (available > max_picture_bytes) return fail("a picture longer than the largest allowed");
+    // The last part is the delay list, never a picture.
+    if (complete) return fail("frame data without a delay list");
+    wait = true;
+    return true;
+}
+
+bool FrameScanner::scan_delays(QByteArrayView data, bool complete) {
+    const qsizetype limit = static_cast<qsizetype>(pictures.size());
+    for (qsizetype i = searched_; i < data.size(); ++i) {
+        const char c = data[i];
+        if (c == '|') {
+            if (++delay_items_ > limit) return fail("more delays than pictures");
+            item_length_ = 0;
+        } else if (!is_delay_character(c)) {
+            return fail("a part that is neither a picture nor the delay list");
+        } else if (++item_length_ > max_delay_item) {
+            return fail("a delay too long");
+        } else if (delay_items_ == limit) {
+            return fail("more delays than pictures");
+        }
+    }
+    searched_ = data.size();
+    if (complete) {
+        if (delay_items_ == 0 && item_length_ == 0) return fail("no delays");
+        delays_at = start_;
+    }
+    return true;
+}
+
+// The inflated frame data, its pictures and where its stream ended in the input.
 struct Inflated {
     QByteArray data;
     qsizetype consumed = 0;
+    FrameScanner frames;
 };
 
-// Inflates the zlib stream at the start of input into exactly expected bytes. The buffer grows
-// with what really comes out, so a damaged length alone allocates nothing big.
-std::optional<Inflated> inflate_exact(QByteArrayView input, std::uint64_t expected) {
+// Inflates the zlib stream at the start of input into exactly expected bytes of frame data,
+// looking at the frames as they come out. The buffer grows with what really comes out, so a
+// damaged length alone allocates nothing big, and damaged frame data is given up at once.
+// why: the reason on failure.
+std::optional<Inflated> inflate_frames(QByteArrayView input, std::uint64_t expected, const char*& why) {
+    why = "frame data does not inflate to the stored length";
     z_stream stream{};
     if (inflateInit(&stream) != Z_OK) return std::nullopt;
     Inflated result;
@@ -69,6 +222,7 @@ std::optional<Inflated> inflate_exact(QByteArrayView input, std::uint64_t expect
     std::uint64_t produced = 0;
     std::uint64_t fed = 0;
     int status = Z_OK;
+    bool frames_ok = true;
     while (true) {
         if (stream.avail_in == 0 && fed < static_cast<std::uint64_t>(input.size())) {
             const std::uint64_t piece =
@@ -82,11 +236,19 @@ std::optional<Inflated> inflate_exact(QByteArrayView input, std::uint64_t expect
             capacity = std::min<std::uint64_t>(limit, capacity * 2);
             result.data.resize(static_cast<qsizetype>(capacity));
         }
-        const std::uint64_t room = std::min<std::uint64_t>(zlib_piece, capacity - produced);
+        const std::uint64_t room = std::min<std::uint64_t>(inflate_step, capacity - produced);
         stream.next_out = reinterpret_cast<Bytef*>(result.data.data() + produced);
         stream.avail_out = static_cast<uInt>(room);
         status = inflate(&stream, Z_NO_FLUSH);
         produced += room - stream.avail_out;
+        // Frames are only looked at within the stored length; more is damage anyway.
+        if (produced <= expected) {
+            const QByteArrayView so_far(result.data.constData(), static_cast<qsizetype>(produced));
+            if (!result.frames.scan(so_far, status == Z_STREAM_END && produced == expected)) {
+                frames_ok = false;
+                break;
+            }
+        }
         if (status == Z_STREAM_END) break;
         if (status != Z_OK && status != Z_BUF_ERROR) break;
         // No progress with room to spare and nothing more to feed: the stream is cut short.
@@ -97,6 +259,10 @@ std::optional<Inflated> inflate_exact(QByteArrayView input, std::uint64_t expect
     }
     const std::uint64_t consumed = fed - stream.avail_in;
     inflateEnd(&stream);
+    if (!frames_ok) {
+        why = result.frames.why();
+        return std::nullopt;
+    }
     if (status != Z_STREAM_END || produced != expected) return std::nullopt;
     result.data.resize(static_cast<qsizetype>(produced));
     result.data.squeeze();
@@ -124,6 +290,17 @@ QList<QByteArrayView> split_items(QByteArrayView text, char separator, bool drop
 int view_to_int(QByteArrayView text) { return text_to_int(QString::fromLatin1(text)); }
 
 }  // namespace
+
+bool starts_like_exe_picture(QByteArrayView bytes) {
+    static constexpr std::string_view signatures[] = {
+        "BM", "\x89PNG\r\n\x1a\n", "\xFF\xD8\xFF", "GIF87a", "GIF89a",
+        std::string_view("II*\0", 4), std::string_view("MM\0*", 4)};
+    for (const std::string_view signature : signatures) {
+        if (bytes.startsWith(QByteArrayView(signature.data(), static_cast<qsizetype>(signature.size()))))
+            return true;
+    }
+    return false;
+}
 
 const QByteArray& exe_marker() {
     // Two halves, each its own string with its own terminator: the marker's six bytes never
@@ -317,20 +494,6 @@ QByteArray build_container(QByteArrayView player_image, const ContainerContents&
     return bytes;
 }
 
-namespace {
-
-// The length a BMP at start of data gives in its header, when the separator follows it there;
-// 0 otherwise.
-qsizetype bmp_length_at(QByteArrayView data, qsizetype start) {
-    constexpr qsizetype smallest_bmp = 14 + 12;  // file header and core header
-    if (data.size() - start < smallest_bmp || data[start] != 'B' || data[start + 1] != 'M') return 0;
-    const auto length = static_cast<qsizetype>(get_u32(data.data() + start + 2));
-    if (length < smallest_bmp || length > data.size() - start - EXE_FRAME_SEPARATOR_LENGTH) return 0;
-    return data.sliced(start + length, EXE_FRAME_SEPARATOR_LENGTH) == separator_view() ? length : 0;
-}
-
-}  // namespace
-
 QByteArrayView ParsedContainer::picture(std::size_t index) const {
     if (index >= frames.size()) return {};
     const ContainerFrame& frame = frames[index];
@@ -362,10 +525,10 @@ std::optional<ParsedContainer> parse_container(QByteArrayView file, QString* err
         set_result(error, fault, ContainerFault::damaged_frames, "stored length impossible");
         return std::nullopt;
     }
-    std::optional<Inflated> inflated = inflate_exact(stream_bytes, stored_length);
+    const char* why = "";
+    std::optional<Inflated> inflated = inflate_frames(stream_bytes, stored_length, why);
     if (!inflated) {
-        set_result(error, fault, ContainerFault::damaged_frames,
-                   "frame data does not inflate to the stored length");
+        set_result(error, fault, ContainerFault::damaged_frames, why);
         return std::nullopt;
     }
     const qsizetype settings_start =
@@ -376,27 +539,11 @@ std::optional<ParsedContainer> parse_container(QByteArrayView file, QString* err
     }
 
     ParsedContainer result;
+    const std::vector<std::pair<qsizetype, qsizetype>> pictures = std::move(inflated->frames.pictures);
+    const qsizetype delays_at = inflated->frames.delays_at;
     result.contents.frame_data = std::move(inflated->data);
     const QByteArrayView data(result.contents.frame_data);
-
-    // Pictures, each closed by the separator; the last part is the delay list. A BMP is
-    // stepped over by the size its header gives when the separator stands right behind it,
-    // so that separator bytes inside its pixels (a file from an older writer) do not cut it.
-    std::vector<std::pair<qsizetype, qsizetype>> pictures;
-    qsizetype start = 0;
-    while (true) {
-        const qsizetype bmp = bmp_length_at(data, start);
-        const qsizetype at = bmp > 0 ? start + bmp : data.indexOf(separator_view(), start);
-        if (at < 0) break;
-        pictures.emplace_back(start, at - start);
-        start = at + EXE_FRAME_SEPARATOR_LENGTH;
-    }
-    const QList<QByteArrayView> delays = split_items(data.sliced(start), '|', true);
-    if (pictures.empty() || delays.isEmpty() ||
-        static_cast<std::size_t>(delays.size()) > pictures.size()) {
-        set_result(error, fault, ContainerFault::damaged_frames, "no frames, or more delays than pictures");
-        return std::nullopt;
-    }
+    const QList<QByteArrayView> delays = split_items(data.sliced(delays_at), '|', true);
     result.frames.reserve(static_cast<std::size_t>(delays.size()));
     for (qsizetype i = 0; i < delays.size(); ++i) {
         const auto& [offset, length] = pictures[static_cast<std::size_t>(i)];

@@ -51,6 +51,10 @@ inline constexpr qsizetype EXE_FRAME_SEPARATOR_LENGTH = 8;
 inline constexpr char EXE_SOUND_MP3[] = "MP3";
 inline constexpr char EXE_SOUND_WAV[] = "WAV";
 
+// Whether bytes begin like a picture that the reader takes as a frame: BMP, PNG, JPEG, GIF or
+// TIFF. Any other part of the frame data but an empty picture ends the reading.
+bool starts_like_exe_picture(QByteArrayView bytes);
+
 // Everything behind the player's image, as the writer takes it.
 struct ContainerContents {
     QByteArray frame_data;     // uncompressed: pictures with separators, then the delay list
@@ -143,9 +147,14 @@ struct ParsedContainer {
 // Reads a container from a whole file (the player's own). The first marker in the file ends
 // the image. The stored uncompressed length must be what the stream inflates to, and may be at
 // most 1032 times the bytes behind it (zlib's largest ratio), so a damaged length never makes
-// a huge allocation. The delays are the delay list's items; a list with more items than there
-// are pictures, an empty list, a first settings item without ",", fewer than 2 settings items
-// or a board side outside 0..16384 or of more than kMaxPicturePixels in all count as damage.
+// a huge allocation. The frame data is split while it is inflated, and the reading stops at
+// the first part that cannot be frame data, so memory holds no more than the frames really
+// there: every picture begins like a BMP, PNG, JPEG, GIF or TIFF (or is empty) and runs no
+// longer than a 32-bit BMP of kMaxPicturePixels; what follows the last picture is the delay
+// list, numbers closed by "|", no more of them than there are pictures. The delays are the
+// delay list's items; an empty list, a first settings item without ",", fewer than 2 settings
+// items or a board side outside 0..16384 or of more than kMaxPicturePixels in all count as
+// damage too.
 // On failure: nullopt, with the fault and a short description when asked for.
 std::optional<ParsedContainer> parse_container(QByteArrayView whole_file, QString* error = nullptr,
                                                ContainerFault* fault = nullptr);

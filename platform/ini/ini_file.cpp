@@ -29,6 +29,13 @@ QStringView trim_blanks(QStringView text) {
 
 char16_t fold(char16_t c) { return c >= u'A' && c <= u'Z' ? c + (u'a' - u'A') : c; }
 
+// A name as it compares: ASCII letters in lower case.
+QString folded(QStringView name) {
+    QString result = name.toString();
+    for (QChar& c : result) c = QChar(fold(c.unicode()));
+    return result;
+}
+
 // Section and key names compare without regard to ASCII case; other characters exactly.
 bool same_name(QStringView a, QStringView b) {
     if (a.size() != b.size()) return false;
@@ -130,21 +137,32 @@ bool has_line_break(const QString& text) {
 
 }  // namespace
 
+QString IniSection::value(QStringView key, const QString& default_value) const {
+    const auto found = values_.constFind(folded(trim_blanks(key)));
+    return found == values_.constEnd() ? default_value : *found;
+}
+
+IniSection ini_read_section(const QString& path, const QString& section) {
+    IniSection result;
+    QByteArray bytes;
+    if (load(path, bytes) != Load::ok) return result;
+    const std::vector<Line> lines = parse(bytes);
+    const auto header = find_section(lines, trim_blanks(section));
+    if (!header) return result;
+    const std::size_t end = section_end(lines, *header);
+    result.values_.reserve(static_cast<qsizetype>(end - *header));
+    for (std::size_t i = *header + 1; i < end; ++i) {
+        if (lines[i].kind != Line::Kind::key) continue;
+        // The first key of a name wins.
+        const QString name = folded(lines[i].name);
+        if (!result.values_.contains(name)) result.values_.insert(name, unquote(lines[i].value));
+    }
+    return result;
+}
+
 QString ini_read(const QString& path, const QString& section, const QString& key,
                  const QString& default_value) {
-    QByteArray bytes;
-    if (load(path, bytes) != Load::ok) return default_value;
-    const std::vector<Line> lines = parse(bytes);
-    const QStringView wanted_section = trim_blanks(section);
-    const QStringView wanted_key = trim_blanks(key);
-    const auto header = find_section(lines, wanted_section);
-    if (!header) return default_value;
-    const std::size_t end = section_end(lines, *header);
-    for (std::size_t i = *header + 1; i < end; ++i) {
-        if (lines[i].kind == Line::Kind::key && same_name(lines[i].name, wanted_key))
-            return unquote(lines[i].value);
-    }
-    return default_value;
+    return ini_read_section(path, section).value(key, default_value);
 }
 
 bool ini_write(const QString& path, const QString& section, const QString& key,

@@ -1,4 +1,5 @@
 #include "platform/codecs/self_playing_container.h"
+#include "support/packed_repeats.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -115,7 +116,7 @@ TEST(ContainerTest, OneFrameOf120msIsPictureSeparatorDelay) {
 }
 
 TEST(ContainerTest, RoundTripWithAndWithoutSound) {
-    const QByteArray data = frame_data({{"first", 0}, {"second picture", 35}, {"3", 1234}});
+    const QByteArray data = frame_data({{"BMfirst", 0}, {"BMsecond picture", 35}, {"BM3", 1234}});
     struct Case {
         QByteArray kind;
         QByteArray sound;
@@ -130,7 +131,7 @@ TEST(ContainerTest, RoundTripWithAndWithoutSound) {
         ASSERT_TRUE(parsed);
         EXPECT_EQ(parsed->contents.frame_data, data);
         ASSERT_EQ(parsed->frames.size(), 3u);
-        EXPECT_EQ(parsed->picture(1), QByteArray("second picture"));
+        EXPECT_EQ(parsed->picture(1), QByteArray("BMsecond picture"));
         EXPECT_EQ(parsed->frames[0].delay_ms, 0);
         EXPECT_EQ(parsed->frames[2].delay_ms, 1234);
         EXPECT_EQ(parsed->width, 480);
@@ -185,7 +186,7 @@ TEST(ContainerTest, MarkerNeverReachesTheSettingsText) {
         EXPECT_EQ((settings + exe_marker()).indexOf(exe_marker()), settings.size());
     }
     // Also when the caller hands the writer a raw text with the marker.
-    ContainerContents raw = contents(frame_data({{"p", 1}}));
+    ContainerContents raw = contents(frame_data({{"BMp", 1}}));
     raw.settings_text = "2,3;4;t$#@*&$itle";
     const auto parsed = platform::parse_container(platform::build_container(fake_image, raw));
     ASSERT_TRUE(parsed);
@@ -198,7 +199,7 @@ TEST(ContainerTest, MarkerNeverReachesTheSettingsText) {
 
 TEST(ContainerTest, ChanceMarkersInsideDataDoNotBreakTheFile) {
     // In a picture, so that a stored (level 0) stream carries the marker as it is.
-    const QByteArray data = frame_data({{"pic" + exe_marker() + "ture", 40}});
+    const QByteArray data = frame_data({{"BMpic" + exe_marker() + "ture", 40}});
     const QByteArray stream = zlib(data, 0);
     ASSERT_GE(stream.indexOf(exe_marker()), 0);
     const QByteArray settings("8,6;255;t");
@@ -209,7 +210,7 @@ TEST(ContainerTest, ChanceMarkersInsideDataDoNotBreakTheFile) {
         QString error;
         const auto parsed = platform::parse_container(file, &error);
         ASSERT_TRUE(parsed) << error.toStdString();
-        EXPECT_EQ(parsed->picture(0), "pic" + exe_marker() + "ture");
+        EXPECT_EQ(parsed->picture(0), "BMpic" + exe_marker() + "ture");
         EXPECT_EQ(parsed->width, 8);
         EXPECT_EQ(parsed->colour, 255u);
         EXPECT_EQ(parsed->contents.sound, tail.isEmpty() ? QByteArray() : sound);
@@ -223,7 +224,7 @@ TEST(ContainerTest, ChanceMarkersInsideDataDoNotBreakTheFile) {
 }
 
 TEST(ContainerTest, DamagedFilesGiveTheirFault) {
-    const QByteArray data = frame_data({{"one", 10}, {"two", 20}});
+    const QByteArray data = frame_data({{"BMone", 10}, {"BMtwo", 20}});
     const QByteArray stream = zlib(data, 6);
     const auto length = static_cast<std::uint32_t>(data.size());
     const QByteArray good_settings("4,4;0;t");
@@ -259,9 +260,9 @@ TEST(ContainerTest, DamagedFilesGiveTheirFault) {
         {"no separator", hand_made(packed_block(zlib("10|", 6), 3), good_settings, {}),
          ContainerFault::damaged_frames},
         {"more delays than pictures",
-         hand_made(packed_block(zlib("a#!%^&$!*1|2|", 6), 13), good_settings, {}),
+         hand_made(packed_block(zlib("BMa#!%^&$!*1|2|", 6), 15), good_settings, {}),
          ContainerFault::damaged_frames},
-        {"no delays", hand_made(packed_block(zlib("a#!%^&$!*", 6), 9), good_settings, {}),
+        {"no delays", hand_made(packed_block(zlib("BMa#!%^&$!*", 6), 11), good_settings, {}),
          ContainerFault::damaged_frames},
         {"one settings item", hand_made(packed_block(stream, length), "4,4", {}),
          ContainerFault::damaged_settings},
@@ -288,6 +289,72 @@ TEST(ContainerTest, DamagedFilesGiveTheirFault) {
     EXPECT_TRUE(platform::parse_container(hand_made(packed_block(stream, length), good_settings, {})));
 }
 
+// Frame data is read as it is inflated: a part that can be neither a picture nor the delay
+// list ends the reading there.
+TEST(ContainerTest, FrameDataThatHoldsNoFramesIsRefused) {
+    const QByteArray good_settings("4,4;0;t");
+    const auto file_of = [&](const QByteArray& data) {
+        return hand_made(packed_block(zlib(data, 6), static_cast<std::uint32_t>(data.size())),
+                         good_settings, {});
+    };
+    struct Case {
+        const char* name;
+        QByteArray data;
+    };
+    const Case cases[] = {
+        {"zeros", QByteArray(4096, '\0')},
+        {"zeros behind a picture", "BMa" + separator + QByteArray(4096, '\0')},
+        {"a part without a picture's header", "BMa" + separator + "junk" + separator + "1|2|"},
+        {"letters in the delay list", "BMa" + separator + "1x|"},
+        {"a delay of 30 digits", "BMa" + separator + QByteArray(30, '1') + "|"},
+        {"a picture where the delay list belongs", "BMa" + separator + "BMb"},
+        {"a second delay for one picture", "BMa" + separator + "1|2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ContainerFault fault = ContainerFault::none;
+        EXPECT_FALSE(platform::parse_container(file_of(c.data), nullptr, &fault));
+        EXPECT_EQ(fault, ContainerFault::damaged_frames);
+    }
+
+    // What the formats we read begin with, and an empty picture, are frames.
+    const QByteArray pictures[] = {"BMbmp", "\x89PNG\r\n\x1a\npng", "\xFF\xD8\xFFjpeg", "GIF89agif",
+                                   "GIF87agif", QByteArray("II*\0tiff", 8), QByteArray("MM\0*tiff", 8),
+                                   QByteArray()};
+    QByteArray data;
+    for (const QByteArray& picture : pictures) data += picture + separator;
+    data += "1| -2|+3|4|5|6|7|8|";
+    const auto parsed = platform::parse_container(file_of(data));
+    ASSERT_TRUE(parsed);
+    ASSERT_EQ(parsed->frames.size(), std::size(pictures));
+    for (std::size_t i = 0; i < std::size(pictures); ++i) EXPECT_EQ(parsed->picture(i), pictures[i]);
+    EXPECT_EQ(parsed->frames[1].delay_ms, -2);
+    EXPECT_EQ(parsed->frames[2].delay_ms, 3);
+}
+
+// A file of 1 MB whose frame data would inflate to 1 GiB of zeros: refused from its first
+// bytes (the bench measures that the memory stays small too).
+TEST(ContainerTest, PackedZerosAreRefused) {
+    const QByteArray mib(1 << 20, '\0');
+    // The helper packs what zlib itself would unpack.
+    const QByteArray small = test_support::packed_repeats("head", mib, 5, "tail");
+    QByteArray inflated(5 * mib.size() + 8, '\0');
+    uLongf length = static_cast<uLongf>(inflated.size());
+    ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(inflated.data()), &length,
+                         reinterpret_cast<const Bytef*>(small.constData()), static_cast<uLong>(small.size())),
+              Z_OK);
+    EXPECT_EQ(inflated, "head" + mib.repeated(5) + "tail");
+
+    const QByteArray zeros = test_support::packed_repeats({}, mib, 1024, {});
+    ASSERT_LT(zeros.size(), 2 << 20);
+    const QByteArray file = hand_made(packed_block(zeros, 1u << 30), "4,4;0;t", {});
+    QString error;
+    ContainerFault fault = ContainerFault::none;
+    EXPECT_FALSE(platform::parse_container(file, &error, &fault));
+    EXPECT_EQ(fault, ContainerFault::damaged_frames);
+    EXPECT_FALSE(error.isEmpty());
+}
+
 TEST(ContainerTest, FuzzSeedsAreWhatOurWriterMakes) {
     const QDir seeds(QStringLiteral(WELKMOOR_SOURCE_DIR "/fuzz/corpus/container"));
     const QStringList names = seeds.entryList(QDir::Files);
@@ -305,7 +372,7 @@ TEST(ContainerTest, FuzzSeedsAreWhatOurWriterMakes) {
 }
 
 TEST(ContainerTest, SettingsEdgeCases) {
-    const QByteArray data = frame_data({{"one", 10}, {"two", 20}, {"three", 30}});
+    const QByteArray data = frame_data({{"BMone", 10}, {"BMtwo", 20}, {"BMthree", 30}});
     const QByteArray packed = packed_block(zlib(data, 6), static_cast<std::uint32_t>(data.size()));
     // Two items: no title; the caption stays as it is.
     auto parsed = platform::parse_container(hand_made(packed, "5,7;65280", {}));
@@ -315,7 +382,7 @@ TEST(ContainerTest, SettingsEdgeCases) {
     EXPECT_EQ(parsed->height, 7);
     EXPECT_EQ(parsed->colour, 0x00FF00u);
     // Fewer delays than pictures: the frames are the delays'.
-    const QByteArray fewer = "a#!%^&$!*b#!%^&$!*7|";
+    const QByteArray fewer = "BMa#!%^&$!*BMb#!%^&$!*7|";
     parsed = platform::parse_container(
         hand_made(packed_block(zlib(fewer, 6), static_cast<std::uint32_t>(fewer.size())), "1,1;0;t", {}));
     ASSERT_TRUE(parsed);

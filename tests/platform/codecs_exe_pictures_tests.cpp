@@ -147,6 +147,18 @@ TEST(ExePictures, PicturesWithoutTheSeparatorStayAndNonPicturesEmpty) {
     EXPECT_EQ(separator_free_picture(plain), plain);
     EXPECT_EQ(separator_free_picture(QByteArray()), QByteArray());
     EXPECT_EQ(separator_free_picture("not a picture " + separator), QByteArray());
+    EXPECT_EQ(separator_free_picture("not a picture"), QByteArray());
+    // A format Qt reads but the reader takes as no frame becomes a 24-bit BMP.
+    QImage image(4, 3, QImage::Format_RGB32);
+    image.fill(qRgb(10, 200, 30));
+    QByteArray ppm;
+    QBuffer buffer(&ppm);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(image.save(&buffer, "PPM"));
+    ASSERT_FALSE(platform::starts_like_exe_picture(ppm));
+    const QByteArray mended = separator_free_picture(ppm);
+    ASSERT_TRUE(mended.startsWith("BM"));
+    EXPECT_EQ(platform::decode_picture(mended).pixel(1, 1), qRgb(10, 200, 30));
 }
 
 TEST(ExePictures, TheReaderStepsOverABmpBySizeFromItsHeader) {

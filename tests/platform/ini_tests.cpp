@@ -148,6 +148,22 @@ TEST_F(IniFile, FirstOfDuplicateSectionsAndKeysWins) {
     EXPECT_EQ(text(), "[s]\r\nk=new\r\nk=second\r\nonly=x\r\n[S]\r\nk=other\r\nonly=second section\r\n");
 }
 
+TEST_F(IniFile, AWholeSectionReadsAsItsKeysReadOneByOne) {
+    put("[other]\n1=no\n[Rovelt]\n1= /a \n2=\"/b c\"\nKEY=upper\n2=second\n; 3=comment\n3=\n"
+        "[rovelt]\n4=later section\n");
+    const platform::IniSection section = platform::ini_read_section(path, " rovelt ");
+    EXPECT_EQ(section.size(), 4);
+    for (const char* key : {"1", "2", "key", "Key", " 3 ", "4", "5"}) {
+        SCOPED_TRACE(key);
+        EXPECT_EQ(section.value(QString::fromLatin1(key), "d"), ini_read(path, "Rovelt", key, "d"));
+    }
+    EXPECT_EQ(section.value(u"2"), "/b c");
+    EXPECT_EQ(section.value(u"key"), "upper");
+    EXPECT_EQ(section.value(u"4", "d"), "d");
+    EXPECT_EQ(platform::ini_read_section(path, "missing").size(), 0);
+    EXPECT_EQ(platform::ini_read_section(folder.filePath("none.ini"), "Rovelt").size(), 0);
+}
+
 TEST_F(IniFile, CommentsAndKeysOutsideSectionsAreNotValues) {
     put("k=outside\n[s]\n;k=commented\n[broken\nk=inside\n");
     // "[broken" has no "]": it is no header, so k still belongs to [s].

@@ -12,8 +12,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -57,6 +62,7 @@ protected:
     }
     void TearDown() override {
         platform::set_message_box_answerer(nullptr);
+        remover::set_removal_step_hook_for_tests(nullptr);
         remover::set_remover_executable_for_tests(QString());
         remover::remover_release_globals();
         qputenv("XDG_DATA_HOME", saved_data_home);
@@ -223,7 +229,78 @@ TEST_F(RemoverTest, TheWindowRefusesDeleteAllWithAMessageAndRemovesOnRequest) {
 
     window.ui()->选择框_所有->setChecked(false);
     window.ui()->按钮1->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.removal_running(); }, 60000));
+    EXPECT_FALSE(window.isVisible());
     EXPECT_FALSE(exists(install));
+    expect_outside_untouched();
+}
+
+// A record of 20,000 entries is read once and removed on a thread of its own: the window's
+// timers keep running and its status label counts. The removal is held half way until the UI
+// thread has shown that count, so the test sees the window answer whatever the machine's speed.
+TEST_F(RemoverTest, ALargeRecordGoesOffTheUiThreadWithTheCountShown) {
+    constexpr int files = 20000;
+    QStringList paths = {install + "/Welkmoor", install + "/vizar.ini", install + "/LICENSE",
+                         install + "/lib", install + "/plugins.d"};
+    ASSERT_TRUE(QDir().mkpath(install + "/many"));
+    for (int n = 1; n <= files; ++n) {
+        const QString path = install + QStringLiteral("/many/f%1.dat").arg(n);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << n;
+        paths.append(path);
+    }
+    paths.append(install + "/many");
+    // Written in one go: key by key would take as long as reading it key by key did.
+    QByteArray section("\r\n[Rovelt]\r\n");
+    for (int n = 0; n < paths.size(); ++n)
+        section += QByteArray::number(n + 1) + '=' + QFile::encodeName(paths[n]) + "\r\n";
+    {
+        QFile file(record);
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        ASSERT_EQ(file.write(section), section.size());
+    }
+    const int total = static_cast<int>(paths.size());
+    const int half = total / 2;
+    const QString half_way = QString::fromUtf8(remover::texts::removal_progress).arg(half).arg(total);
+
+    std::atomic<bool> shown_half_way{false};
+    std::atomic<bool> held{false};
+    remover::set_removal_step_hook_for_tests([&](int done) {
+        if (done != half) return;
+        held = true;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!shown_half_way && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+
+    remover::RemoverWindow window;
+    ASSERT_TRUE(window.show_removal_prompt());
+    window.show();
+    int ticks_while_held = 0;
+    QTimer ui_timer;
+    QObject::connect(&ui_timer, &QTimer::timeout, [&] {
+        if (!held) return;
+        ++ticks_while_held;
+        if (window.ui()->标签_状态->text() == half_way) shown_half_way = true;
+    });
+    ui_timer.start(5);
+    window.ui()->按钮1->click();
+    EXPECT_TRUE(window.removal_running());
+    EXPECT_FALSE(window.ui()->按钮1->isEnabled());
+    EXPECT_FALSE(window.ui()->按钮2->isEnabled());
+    // Closing does not cut the removal off.
+    window.close();
+    EXPECT_TRUE(window.isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.removal_running(); }, 120000));
+    EXPECT_TRUE(shown_half_way);
+    EXPECT_GE(ticks_while_held, 1);
+
+    EXPECT_EQ(window.ui()->标签_状态->text(), QString::fromUtf8(remover::texts::removal_done).arg(total));
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_TRUE(window.last_result().remover_deleted);
+    EXPECT_TRUE(window.last_result().folder_deleted);
+    EXPECT_FALSE(exists(install));
+    EXPECT_FALSE(exists(group));
     expect_outside_untouched();
 }
 

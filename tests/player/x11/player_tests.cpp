@@ -10,6 +10,7 @@
 #include "platform/ui/message_box.h"
 #include "platform/ui/status_bar.h"
 #include "platform/ui/timer.h"
+#include "support/packed_repeats.h"
 
 #include "ui_controller_window.h"
 #include "ui_player_window.h"
@@ -24,6 +25,7 @@
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -179,8 +181,16 @@ TEST_F(PlayerTest, DamagedFilesEndWithTheirMessage) {
     };
     QByteArray damaged = animation(fake_image, "8,6;0;t", {10});
     damaged[fake_image.size() + 20] = static_cast<char>(damaged[fake_image.size() + 20] ^ 0x5A);
+    // 1 MB whose frame data would inflate to 1 GiB of zeros.
+    QByteArray zeros_block(8, '\0');
+    qToLittleEndian<quint32>(platform::PACKED_MAGIC, zeros_block.data());
+    qToLittleEndian<quint32>(1u << 30, zeros_block.data() + 4);
+    zeros_block += test_support::packed_repeats({}, QByteArray(1 << 20, '\0'), 1024, {});
+    const QByteArray& m = platform::exe_marker();
     const Case cases[] = {
         {"plain program", fake_image + "no animation", QStringLiteral("文件错误！"), platform::mb_icon_warning},
+        {"packed zeros", fake_image + m + zeros_block + m + "8,6;0;t" + m + platform::exe_padding(),
+         QStringLiteral("打开录像文件失败！"), platform::mb_ok},
         {"damaged frames", damaged, QStringLiteral("打开录像文件失败！"), platform::mb_ok},
         {"one settings item", animation(fake_image, "8,6", {10}), QStringLiteral("打开录像文件失败！"),
          platform::mb_ok},
