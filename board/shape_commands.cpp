@@ -125,7 +125,8 @@ void flip_picture_shape(int horizontal, int vertical) {
     if (flipped.isNull()) return;
     shape.unload_picture();
     shape.picture = std::make_shared<const QImage>(flipped);
-    draw_shape_on_board(n);
+    // Redrawn whole: the flipped picture stays under the shapes above it.
+    show_shapes_changed();
 }
 
 void rotate_picture_shape() {
