@@ -51,7 +51,15 @@ std::vector<int> frames_of_rows(const std::vector<int>& rows) {
     return numbers;
 }
 
-void swap_records(int a, int b) { std::swap(frame_table.at(a), frame_table.at(b)); }
+// current_frame keeps naming the frame the board shows.
+void swap_records(int a, int b) {
+    std::swap(frame_table.at(a), frame_table.at(b));
+    if (current_frame == a) {
+        current_frame = b;
+    } else if (current_frame == b) {
+        current_frame = a;
+    }
+}
 
 // Stores picture as frame position (0 appends), with the delay box's delay, and refreshes the
 // list. current_frame keeps naming the frame it named. False after a reported failure.
