@@ -7,6 +7,7 @@
 #include "board/shape_commands.h"
 #include "board/shape_rendering.h"
 #include "board_tools_support.h"
+#include "platform/codecs/bmp.h"
 #include "platform/ui/message_box.h"
 
 #include <QApplication>
@@ -148,6 +149,15 @@ const RedrawCase redraw_cases[] = {
      [](ToolBoards& b, const QImage&) {
          EXPECT_EQ(pixel(b.main->screen(), 350, 250), pixel(frame_picture(568, 387), 350, 250))
              << "the rectangle now lies under the frame";
+     }},
+    {"the board cleared while a frame is its background picture",
+     [](ToolBoards& b) {
+         b.main->set_background_picture(platform::encode_bmp24(frame_picture(568, 387)));
+         board::clear_board_command();
+     },
+     [](ToolBoards& b, const QImage&) {
+         EXPECT_EQ(pixel(b.main->screen(), 300, 300), white);
+         b.main->set_background_picture(QByteArray());
      }},
     {"a crop keeps what the band showed",
      [](ToolBoards& b) {
