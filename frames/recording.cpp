@@ -268,8 +268,11 @@ void stop_recording() {
     settle_frame_writes();
     const bool write_failed = take_frame_write_failure();
     refresh_frame_list(true);
-    // The ticks counted the frames they queued; a full disk stored fewer.
+    // The ticks counted the frames and bytes they queued; a full disk stored fewer.
+    double stored_bytes = 0;
+    for (const FrameRecord& record : frame_table) stored_bytes += static_cast<double>(record.picture_length);
     set_main_status_text(1, QStringLiteral("帧数：") + QString::number(frame_table.count()));
+    set_main_status_text(2, recorded_size_text(stored_bytes));
     set_recording_timer(0);
     // The capturer's picture buffers are for the ticks; the last picture stays in last_capture.
     screen_capturer().release_picture_buffers();

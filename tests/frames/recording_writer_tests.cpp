@@ -57,6 +57,9 @@ TEST_F(RecordingWriterTest, AFailedWriteKeepsTheFramesBeforeItWholeAndSaysSoOnce
         ASSERT_EQ(frame_table.count(), failing - 1);
         // The ticks counted what they queued; the status bar counts what the list holds.
         EXPECT_EQ(h().status_bar->panel_text(1), QStringLiteral("帧数：") + QString::number(frame_table.count()));
+        double stored = 0;
+        for (const frames::FrameRecord& record : frame_table) stored += double(record.picture_length);
+        EXPECT_EQ(h().status_bar->panel_text(2), frames::recorded_size_text(stored));
         EXPECT_EQ(h().frame_list()->topLevelItemCount(), frame_table.count());
         std::int64_t end = 0;
         for (int n = 1; n <= frame_table.count(); ++n) {
