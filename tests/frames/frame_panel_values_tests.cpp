@@ -147,7 +147,8 @@ TEST_F(FramePanelValuesTest, DeletingAllFramesLeavesNoFramePictureAndCountsNone)
     EXPECT_EQ(board::shape_list.at(1).kind, board::kind_ellipse);
     EXPECT_EQ(board::selected_shape, 1) << "still the same shape";
 
-    const QImage blank = board_test::solid_picture(568, 387, board_test::white).convertToFormat(boards.main->screen().format());
+    const QImage blank =
+        board_test::solid_picture(568, 387, board_test::white).convertToFormat(boards.main->screen().format());
     board::redraw_board(0);
     EXPECT_EQ(board_test::pixel(boards.main->screen(), 300, 300), board_test::white);
     EXPECT_EQ(board_test::pixel(boards.main->screen(), 50, 35), board_test::blue);
