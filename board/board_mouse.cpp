@@ -20,8 +20,6 @@
 #include "platform/ui/message_box.h"
 
 #include <QCursor>
-#include <QImage>
-#include <QPainter>
 
 #include <algorithm>
 #include <cstdlib>
@@ -308,16 +306,13 @@ void crop_shapes(const Rect& band) {
             move_shape_by(shape, -band.left, -band.top);
             continue;
         }
-        if (!shape.picture) continue;
-        QImage cut(w, h, QImage::Format_RGB32);
-        cut.fill(platform::colour_from_bgr(fill));
-        {
-            QPainter painter(&cut);
-            const Rect& b = shape.bounds;
-            painter.drawImage(QRect(b.left - band.left, b.top - band.top, b.width(), b.height()),
-                              *shape.picture);
-        }
-        shape.picture = std::make_shared<const QImage>(std::move(cut));
+        if (!shape.picture || !scratch_board || !scratch_board->set_board_size(w, h)) continue;
+        // Drawn as a board draws it, so that it shows the pixels it showed.
+        scratch_board->image().fill(platform::colour_from_bgr(fill));
+        const Rect& b = shape.bounds;
+        scratch_board->draw_picture(*shape.picture, b.left - band.left, b.top - band.top, b.width(),
+                                    b.height());
+        shape.picture = std::make_shared<const QImage>(scratch_board->image().copy());
         shape.bounds = Rect{0, 0, w, h};
     }
 }
