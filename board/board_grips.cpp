@@ -79,8 +79,14 @@ protected:
             const auto* mouse = static_cast<QMouseEvent*>(event);
             if (mouse->button() == Qt::LeftButton) {
                 if (type == QEvent::MouseButtonPress) {
-                    window_left_down();
-                } else {
+                    // A press that a child control ignored comes here too, as the client's own;
+                    // only one on no child at all is on the free area.
+                    auto* client = qobject_cast<QWidget*>(watched);
+                    free_press_ = client && !client->childAt(mouse->position().toPoint());
+                    if (free_press_) window_left_down();
+                } else if (free_press_) {
+                    // Its release, wherever the pointer went meanwhile.
+                    free_press_ = false;
                     window_left_up();
                 }
             }
@@ -90,6 +96,9 @@ protected:
         }
         return QObject::eventFilter(watched, event);
     }
+
+private:
+    bool free_press_ = false;
 };
 
 }  // namespace
@@ -141,6 +150,15 @@ void window_left_down() {
     } else {
         hide_board_grips();
     }
+}
+
+void board_size_changed(bool show_on_panel) {
+    platform::DrawingBoard* main = main_board();
+    if (!main) return;
+    resize_board_canvases();
+    redraw_board(0);
+    if (QWidget* grip = grip_right(); grip && !grip->isHidden()) place_board_grips();
+    if (show_on_panel) call_show_board_size(main->width(), main->height());
 }
 
 void redirect_grip_events(QWidget* client) {

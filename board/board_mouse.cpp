@@ -1,6 +1,7 @@
 #include "board/board_mouse.h"
 
 #include "board/board_canvases.h"
+#include "board/board_grips.h"
 #include "board/board_cursors.h"
 #include "board/effect_position.h"
 #include "board/main_board.h"
@@ -292,6 +293,30 @@ void make_drag_shape(int x, int y) {
     shape_list.append(shape);
 }
 
+// The shapes as the board cropped to band shows them: each moves with the band's top-left to
+// (0, 0); a frame backdrop is cut to the band as the frames are (what it leaves uncovered takes
+// the canvas's background), so that it keeps covering the board from its top-left.
+void crop_shapes(const Rect& band) {
+    const int w = band.width();
+    const int h = band.height();
+    const platform::DrawingBoard* canvas = board_canvas.data();
+    const std::uint32_t fill = canvas ? canvas->background_colour() : 0xFFFFFFu;
+    for (ShapeRecord& shape : shape_list) {
+        if (!shape.is_frame_backdrop()) {
+            move_shape_by(shape, -band.left, -band.top);
+            continue;
+        }
+        if (!shape.picture || !scratch_board || !scratch_board->set_board_size(w, h)) continue;
+        // Drawn as a board draws it, so that it shows the pixels it showed.
+        scratch_board->image().fill(platform::colour_from_bgr(fill));
+        const Rect& b = shape.bounds;
+        scratch_board->draw_picture(*shape.picture, b.left - band.left, b.top - band.top, b.width(),
+                                    b.height());
+        shape.picture = std::make_shared<const QImage>(scratch_board->image().copy());
+        shape.bounds = Rect{0, 0, w, h};
+    }
+}
+
 void crop_release() {
     if (rubber_band.right == 0) return;
     // A band too small to crop to is forgotten too, so that no later drag draws it again.
@@ -307,22 +332,19 @@ void crop_release() {
     const int answer = platform::message_box(QStringLiteral("确定剪裁图片吗？"),
                                              platform::mb_yes_no | platform::mb_icon_question,
                                              QString(), main ? main->window() : nullptr);
-    if (answer != platform::answer_yes || !main || !scratch_board) {
+    if (answer != platform::answer_yes || !main) {
         rubber_band.right = 0;
         return;
     }
-    QByteArray kept;
-    if (scratch_board->set_board_size(w, h)) {
-        main->copy_screen_area_to(*scratch_board, band.left, band.top, w, h, 0, 0);
-        kept = scratch_board->image_bmp();
-    }
     main->set_board_size(w, h);
     resize_board_canvases();
+    // Before the frames: the frame routine may show the current frame again, as a backdrop
+    // that is cropped already.
+    crop_shapes(band);
     call_crop_all_frames();
     rubber_band = Rect{};
-    if (const platform::Picture picture = platform::load_picture(kept)) {
-        main->draw_picture(*picture, 0, 0, picture->width(), picture->height());
-    }
+    // The board then shows what it showed inside the band, and a later redraw the same.
+    board_size_changed();
     hide_board_grips();
 }
 

@@ -78,7 +78,11 @@ void polygon_release(int x, int y) {
 
 void finish_polygon_shape() {
     polygon_open = 0;
-    if (current_tool == tool_polygon && point_list.size() > 2) append_point_shape(kind_polygon);
+    if (current_tool != tool_polygon || point_list.size() <= 2) return;
+    append_point_shape(kind_polygon);
+    // The last preview still shows the rubber line to the pointer; the shape has none.
+    redraw_board(0);
+    polygon_open = 0;  // the redraw counts as a preview shown; nothing is open any more
 }
 
 }  // namespace board

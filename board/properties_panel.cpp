@@ -1,6 +1,7 @@
 #include "board/properties_panel.h"
 
 #include "board/board_canvases.h"
+#include "board/board_grips.h"
 #include "board/main_board.h"
 #include "board/panel_hooks.h"
 #include "board/settings_file.h"
@@ -132,9 +133,9 @@ void resize_board_side(bool width_side, const QString& text) {
     if (!main) return;
     const QSize size = with_typed_side(main->size(), width_side, text);
     main->set_board_size(size.width(), size.height());
-    resize_board_canvases();
-    // The grips stay on the board's edges when they are out.
-    if (QWidget* grip = grip_right(); grip && !grip->isHidden()) place_board_grips();
+    // Every keystroke resizes ("3", "35", "350"): the shapes are drawn again at each size. The
+    // box being typed into keeps its own text.
+    board_size_changed(false);
 }
 
 void resize_eraser_side(bool width_side, const QString& text) {

@@ -37,21 +37,13 @@ void cut_shape() {
 void paste_shape() {
     if (shape_clipboard.kind.isEmpty()) return;
     ShapeRecord pasted = shape_clipboard;
-    const int dx = effect_position.x() - pasted.bounds.left;
-    const int dy = effect_position.y() - pasted.bounds.top;
-    pasted.bounds.left += dx;
-    pasted.bounds.right += dx;
-    pasted.bounds.top += dy;
-    pasted.bounds.bottom += dy;
-    // Only these kinds keep positions in their points; the others keep flags or settings there.
-    if (pasted.kind == kind_freehand || pasted.kind == kind_polygon) {
-        for (Point& point : pasted.points) point += Point(dx, dy);
-    }
+    move_shape_by(pasted, effect_position.x() - pasted.bounds.left,
+                  effect_position.y() - pasted.bounds.top);
     // A copy of the frame backdrop is an ordinary picture: with the mark it could never be
     // clicked, and it would be taken for the backdrop.
     if (pasted.is_frame_backdrop() && !pasted.points.empty()) pasted.points.front().setY(0);
     shape_list.append(pasted);
-    draw_shape_on_board(shape_list.count());
+    show_shapes_changed();
 }
 
 void copy_shape_to_clipboard() {
@@ -81,7 +73,7 @@ void paste_picture_from_clipboard() {
                          effect_position.x() + record.picture->width(),
                          effect_position.y() + record.picture->height()};
     shape_list.append(record);
-    draw_shape_on_board(shape_list.count());
+    show_shapes_changed();
 }
 
 void copy_board_to_clipboard() {

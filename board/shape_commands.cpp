@@ -108,8 +108,12 @@ void shape_to_bottom() {
 void clear_board_command() {
     selected_shape = 0;
     handles_shown = false;
-    if (platform::DrawingBoard* board = main_board()) board->clear();
+    platform::DrawingBoard* board = main_board();
+    if (board) board->clear();
     if (board_canvas) board_canvas->clear();
+    // Blank, as the next redraw shows it: not the background picture that a recording or a GIF
+    // left on the board.
+    if (board && board_canvas) board_canvas->copy_to(*board);
     unload_shape_pictures();
     shape_list.clear();
     if (QWidget* box = text_box()) box->hide();
@@ -125,7 +129,8 @@ void flip_picture_shape(int horizontal, int vertical) {
     if (flipped.isNull()) return;
     shape.unload_picture();
     shape.picture = std::make_shared<const QImage>(flipped);
-    draw_shape_on_board(n);
+    // Redrawn whole: the flipped picture stays under the shapes above it.
+    show_shapes_changed();
 }
 
 void rotate_picture_shape() {

@@ -130,4 +130,27 @@ void unload_shape_pictures() {
     }
 }
 
+void move_shape_by(ShapeRecord& shape, int dx, int dy) {
+    shape.bounds.left += dx;
+    shape.bounds.right += dx;
+    shape.bounds.top += dy;
+    shape.bounds.bottom += dy;
+    if (shape.kind == kind_freehand || shape.kind == kind_polygon) {
+        for (Point& point : shape.points) point += Point(dx, dy);
+    }
+}
+
+void remove_frame_backdrops() {
+    for (int n = shape_list.count(); n >= 1; --n) {
+        if (!shape_list.at(n).is_frame_backdrop()) continue;
+        shape_list.at(n).unload_picture();
+        shape_list.remove(n);
+        if (selected_shape == n) {
+            selected_shape = 0;
+        } else if (selected_shape > n) {
+            --selected_shape;
+        }
+    }
+}
+
 }  // namespace board

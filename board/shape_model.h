@@ -132,4 +132,12 @@ void apply_shape_style_to(platform::DrawingBoard& target, const ShapeStyle& styl
 // Drops every picture shape's hold on its picture; the list itself stays.
 void unload_shape_pictures();
 
+// Moves a shape by (dx, dy): its bounds, and the points of the kinds that keep positions there
+// (freehand lines and polygons; the others keep flags or settings in their points).
+void move_shape_by(ShapeRecord& shape, int dx, int dy);
+
+// Takes every frame backdrop out of shape_list (its picture with it); selected_shape keeps
+// naming the shape it named, 0 when that was a backdrop.
+void remove_frame_backdrops();
+
 }  // namespace board

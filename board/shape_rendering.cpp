@@ -176,6 +176,11 @@ void redraw_board(int mode) {
     }
 }
 
+void show_shapes_changed() {
+    redraw_board(0);
+    if (handles_shown) draw_selection_handles();
+}
+
 int shape_at_point(int x, int y) {
     if (!hit_test_board) return 0;
     platform::DrawingBoard& test = *hit_test_board;

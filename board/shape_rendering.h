@@ -34,6 +34,11 @@ void draw_point_list(const std::vector<Point>& points);
 void draw_point_list_on(platform::DrawingBoard& target, const std::vector<Point>& points,
                         Point offset = Point(0, 0));
 
+// After a command changed the shapes: the board shows what redraw_board(0) shows (a shape
+// drawn on its own over the board would keep the board's pen until the next redraw), with the
+// selection handles drawn again when they were out.
+void show_shapes_changed();
+
 // Draws one shape on a board by the shape rules (no style is applied). On the main board
 // (on_main_board) rectangles are always square and a picture's transparent colour is the
 // board's background colour when that is not 0.

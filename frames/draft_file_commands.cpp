@@ -2,6 +2,7 @@
 
 #include "board/board_canvases.h"
 #include "board/main_board.h"
+#include "board/panel_hooks.h"
 #include "board/shape_rendering.h"
 #include "board/work_boards.h"
 #include "frames/busy_guard.h"
@@ -126,6 +127,7 @@ void size_board(const QSize& size) {
     if (!board->set_board_size(size.width(), size.height())) return;
     board::resize_board_canvases();
     board::place_board_grips();
+    board::call_show_board_size(board->width(), board->height());
 }
 
 }  // namespace

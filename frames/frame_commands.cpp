@@ -2,6 +2,7 @@
 
 #include "board/board_canvases.h"
 #include "board/main_board.h"
+#include "board/shape_model.h"
 #include "board/shape_rendering.h"
 #include "frames/busy_guard.h"
 #include "frames/dialog_hooks.h"
@@ -50,7 +51,15 @@ std::vector<int> frames_of_rows(const std::vector<int>& rows) {
     return numbers;
 }
 
-void swap_records(int a, int b) { std::swap(frame_table.at(a), frame_table.at(b)); }
+// current_frame keeps naming the frame the board shows.
+void swap_records(int a, int b) {
+    std::swap(frame_table.at(a), frame_table.at(b));
+    if (current_frame == a) {
+        current_frame = b;
+    } else if (current_frame == b) {
+        current_frame = a;
+    }
+}
 
 // Stores picture as frame position (0 appends), with the delay box's delay, and refreshes the
 // list. current_frame keeps naming the frame it named. False after a reported failure.
@@ -146,8 +155,17 @@ void delete_all_frames() {
     if (answer != platform::answer_yes) return;
     const bool emptied = reset_frame_store();
     if (FramePanel* panel = frame_panel()) panel->ui()->帧列表框->clear();
-    if (platform::DrawingBoard* board = board::main_board()) board->clear();
+    // No picture of the deleted frames stays behind: neither the board's background picture
+    // (a recording or a GIF put it there), which clearing the board would bring back, nor the
+    // backdrop, which the next redraw would draw. The user's own shapes stay.
+    board::remove_frame_backdrops();
+    board::handles_shown = false;
+    if (platform::DrawingBoard* board = board::main_board()) {
+        board->set_background_picture(QByteArray());
+        board->clear();
+    }
     current_frame = 0;
+    set_panel_status(QStringLiteral("帧数：") + QString::number(frame_table.count()));
     if (!emptied) report_frame_write_failure();
 }
 

@@ -18,6 +18,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QResizeEvent>
 #include <QTreeWidget>
@@ -90,12 +91,14 @@ FramePanel::FramePanel(QWidget* parent)
             [this] { menu_->popup(QCursor::pos()); });
     connect(list, &QTreeWidget::currentItemChanged, this, [] { show_current_frame(); });
     list->installEventFilter(this);
+    list->viewport()->installEventFilter(this);
     connect_delay_editing(*this);
 }
 
 FramePanel::~FramePanel() {
     // The list outlives this object's members while the widget tree is torn down.
     ui_->帧列表框->removeEventFilter(this);
+    ui_->帧列表框->viewport()->removeEventFilter(this);
     disconnect(ui_->帧列表框, nullptr, this, nullptr);
 }
 
@@ -116,7 +119,15 @@ void FramePanel::resizeEvent(QResizeEvent* event) {
 }
 
 bool FramePanel::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == ui_->帧列表框 && event->type() == QEvent::KeyRelease) {
+    QTreeWidget* list = ui_->帧列表框;
+    if (watched == list->viewport() && event->type() == QEvent::MouseButtonPress) {
+        // A press on another row changes the current row, which shows that frame by itself;
+        // one on the current row changes nothing there.
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        QTreeWidgetItem* item = list->itemAt(mouse->position().toPoint());
+        if (mouse->button() == Qt::LeftButton && item && item == list->currentItem()) show_current_frame();
+    }
+    if (watched == list && event->type() == QEvent::KeyRelease) {
         const auto* key = static_cast<QKeyEvent*>(event);
         // A held key repeats its presses, each a row change already; its last release counts.
         if ((key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) && !key->isAutoRepeat()) {
@@ -271,6 +282,17 @@ void set_frame_list_current_row(int row) {
         item->setSelected(true);
         list->scrollToItem(item);
     }
+}
+
+void show_frame_at_row(int row) {
+    if (!the_panel) return;
+    QTreeWidget* list = the_panel->ui()->帧列表框;
+    QTreeWidgetItem* item = row >= 0 ? list->topLevelItem(row) : nullptr;
+    if (!item) return;
+    const bool changes = list->currentItem() != item;
+    set_frame_list_current_row(row);
+    // A change of row shows the frame by itself; the same row needs telling.
+    if (!changes) show_current_frame();
 }
 
 void install_board_hooks() {

@@ -28,7 +28,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     // Keeps the list and the delay controls against the bottom edge, and the width fixed.
     void resizeEvent(QResizeEvent* event) override;
-    // Up and Down released in the list show the frame that is current then.
+    // Up and Down released in the list show the frame that is current then; a left press on
+    // the current row shows its frame again (the board may show another one since).
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 signals:
@@ -81,6 +82,9 @@ int frame_list_current_row();
 std::vector<int> frame_list_selected_rows();
 // Makes row the current row (and the only selected one); -1 clears both.
 void set_frame_list_current_row(int row);
+// Makes row the current row and shows its frame (show_current_frame), also when it was the
+// current row already: the board then shows the frame the list points at.
+void show_frame_at_row(int row);
 
 // Installs the board's hooks to the three routines above (program start).
 void install_board_hooks();

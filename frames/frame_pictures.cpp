@@ -122,13 +122,11 @@ void insert_pictures_as_frames(bool insert) {
         report_frame_write_failure();
         return;
     }
-    if (insert) {
-        if (current_frame >= first) current_frame += int(paths.size());
-        frame_load_into_board(position - 1);
-    } else {
-        frame_load_into_board(frame_table.count());
-    }
+    if (insert && current_frame >= first) current_frame += int(paths.size());
     refresh_frame_list(true);
+    // The last picture stored goes onto the board, and the list's current row follows it, so
+    // that a click on any row shows that row's frame.
+    show_frame_at_row((insert ? position - 1 : frame_table.count()) - 1);
 }
 
 void frames_append_pictures() { insert_pictures_as_frames(false); }
@@ -160,7 +158,12 @@ void crop_all_frames() {
             return true;
         });
     }
-    if (!ok) report_frame_write_failure();
+    if (!ok) {
+        report_frame_write_failure();
+        return;
+    }
+    // The board shows the current frame cropped, and the list's current row is that frame.
+    if (current_frame >= 1 && current_frame <= frame_table.count()) show_frame_at_row(current_frame - 1);
 }
 
 void stamp_shape_on_frames() {

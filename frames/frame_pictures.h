@@ -10,7 +10,8 @@
 namespace frames {
 
 // "插入图片" (insert true: before the current row's frame) and "添加图片" (appended). Asks
-// whether to fit the pictures to the board, then opens the program's file chooser.
+// whether to fit the pictures to the board, then opens the program's file chooser. The last
+// picture stored becomes the current row and is shown on the board.
 void insert_pictures_as_frames(bool insert);
 void frames_append_pictures();
 
@@ -20,7 +21,8 @@ void frames_append_pictures();
 QByteArray fit_picture_to_board(const QByteArray& picture, int x = 0, int y = 0);
 
 // Every frame becomes what board_canvas shows of it drawn at (-left, -top) of rubber_band; the
-// caller (the crop tool) has sized the canvas to the rectangle. Empty frames stay empty.
+// caller (the crop tool) has sized the canvas to the rectangle. Empty frames stay empty. The
+// current frame is then shown again from its row.
 void crop_all_frames();
 
 // Draws the selected shape, in its own style, onto every selected frame.

@@ -2,6 +2,7 @@
 
 #include "board/board_canvases.h"
 #include "board/main_board.h"
+#include "board/panel_hooks.h"
 #include "frames/busy_guard.h"
 #include "frames/dialog_hooks.h"
 #include "frames/frame_panel.h"
@@ -105,6 +106,7 @@ void show_new_frames(int width, int height) {
     set_main_status_text(2, recorded_size_text(bytes));
     set_main_status_text(3, elapsed_time_text(duration_ms));
     board::place_board_grips();
+    if (board) board::call_show_board_size(board->width(), board->height());
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include "frames/recording.h"
 
 #include "board/board_canvases.h"
+#include "board/board_grips.h"
 #include "board/main_board.h"
+#include "board/shape_rendering.h"
 #include "board/toolbar.h"
 #include "frames/busy_guard.h"
 #include "frames/dialog_hooks.h"
@@ -266,6 +268,11 @@ void stop_recording() {
     settle_frame_writes();
     const bool write_failed = take_frame_write_failure();
     refresh_frame_list(true);
+    // The ticks counted the frames and bytes they queued; a full disk stored fewer.
+    double stored_bytes = 0;
+    for (const FrameRecord& record : frame_table) stored_bytes += static_cast<double>(record.picture_length);
+    set_main_status_text(1, QStringLiteral("帧数：") + QString::number(frame_table.count()));
+    set_main_status_text(2, recorded_size_text(stored_bytes));
     set_recording_timer(0);
     // The capturer's picture buffers are for the ticks; the last picture stays in last_capture.
     screen_capturer().release_picture_buffers();
@@ -323,6 +330,8 @@ void store_single_capture(const QByteArray& picture) {
     frame_table.append(record);
     refresh_frame_list(true);
     show_frame_as_backdrop(frame_counter);
+    // The new frame under the shapes, as every later redraw shows it.
+    board::redraw_board(0);
 }
 
 void playback_tick() {
@@ -436,7 +445,13 @@ void capture_frame() {
         if (size.width() > 0 && size.height() > 0) {
             fit_flag = false;
             platform::DrawingBoard* board = board::main_board();
-            if (board && board->set_board_size(size.width(), size.height())) board::resize_board_canvases();
+            // A board of the capture's size already (the board itself recorded) is left as it
+            // shows, so that the next capture is not a redraw of this one.
+            if (board && board->size() == size) {
+                board::resize_board_canvases();
+            } else if (board && board->set_board_size(size.width(), size.height())) {
+                board::board_size_changed();
+            }
         }
     }
     if (item_checked(recording_parts().preview_item) && !board_target) show_board_background(picture);

@@ -13,13 +13,24 @@
 #include "platform/ui/status_bar.h"
 #include "platform/ui/timer.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 
 #include <vector>
 
 namespace board_test {
+
+// A mouse event sent to a widget as Qt delivers it: a control that ignores it passes it on to
+// its parent.
+inline void mouse(QWidget* target, QEvent::Type type, QPoint at, Qt::MouseButton button,
+                  Qt::MouseButtons buttons) {
+    QMouseEvent event(type, QPointF(at), target->mapToGlobal(QPointF(at)), button, buttons,
+                      Qt::NoModifier);
+    QApplication::sendEvent(target, &event);
+}
 
 // One pointer step, as the board's input signals deliver it.
 struct Step {

@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QProgressBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -392,13 +393,6 @@ TEST_F(Spray, ColourWithoutAPanelIsTheStoredOne) {
 
 // ---- Eraser ----
 
-void mouse(QWidget* target, QEvent::Type type, QPoint at, Qt::MouseButton button,
-           Qt::MouseButtons buttons) {
-    QMouseEvent event(type, QPointF(at), target->mapToGlobal(QPointF(at)), button, buttons,
-                      Qt::NoModifier);
-    QApplication::sendEvent(target, &event);
-}
-
 class Eraser : public BoardTools {
 protected:
     void SetUp() override {
@@ -550,6 +544,48 @@ TEST_F(Grips, AClickOnTheWindowTogglesThem) {
     mouse(window, QEvent::MouseButtonPress, {640, 480}, Qt::LeftButton, Qt::LeftButton);
     EXPECT_FALSE(boards.grips[0]->isHidden());
     EXPECT_FALSE(boards.grips[2]->isHidden());
+}
+
+TEST_F(Grips, PressesThatChildControlsIgnoreNeitherToggleThemNorReloadTheFrame) {
+    QWidget* window = boards.window.get();
+    // The main window's controls that take no press: the toolbar's empty part, the status bar,
+    // the progress bar, a label.
+    auto* toolbar = new QWidget(window);
+    toolbar->setGeometry(0, 0, 650, 28);
+    boards.status->setGeometry(0, 476, 650, 24);
+    auto* progress = new QProgressBar(window);
+    progress->setGeometry(580, 300, 60, 16);
+    auto* label = new QLabel(QStringLiteral("标签"), window);
+    label->setGeometry(580, 100, 60, 16);
+    const struct {
+        const char* what;
+        QWidget* control;
+    } controls[] = {{"toolbar", toolbar}, {"status bar", boards.status}, {"progress bar", progress}, {"label", label}};
+    board::shape_list.append(shape(board::kind_ellipse, {10, 10, 200, 100}, green));
+    board::redraw_board(0);
+    const QImage shown = boards.main->screen().copy();
+    for (const bool grips_out : {true, false}) {
+        if (grips_out) {
+            board::place_board_grips();
+        } else {
+            board::hide_board_grips();
+        }
+        for (const auto& c : controls) {
+            SCOPED_TRACE(std::string(c.what) + (grips_out ? ", grips out" : ", grips hidden"));
+            c.control->show();
+            const QPoint inside(c.control->width() - 5, c.control->height() / 2);
+            mouse(c.control, QEvent::MouseButtonPress, inside, Qt::LeftButton, Qt::LeftButton);
+            mouse(c.control, QEvent::MouseButtonRelease, inside, Qt::LeftButton, Qt::NoButton);
+            EXPECT_EQ(boards.grips[0]->isHidden(), !grips_out);
+            EXPECT_TRUE(loaded.empty());
+            EXPECT_EQ(boards.main->screen(), shown);
+        }
+    }
+    // The free area between them still does both.
+    mouse(window, QEvent::MouseButtonPress, {640, 450}, Qt::LeftButton, Qt::LeftButton);
+    EXPECT_FALSE(boards.grips[0]->isHidden());
+    mouse(window, QEvent::MouseButtonRelease, {640, 450}, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(loaded, std::vector<int>{3});
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 // The properties panel: what each control sets on the board, in the selected shape and in
 // vizar.ini; filling it never writes back; typed sizes stay within the board's limits.
+#include "board/board_mouse.h"
 #include "board/panel_test_support.h"
 #include "board/shape_rendering.h"
 #include "board/user_sizes.h"
+#include "platform/ui/message_box.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -453,6 +455,43 @@ TEST_F(PropertiesPanelTest, ThePickersReadOutAndReturnReachTheControlLastPressed
     board::show_board_size_on_panel(20, 30);
     EXPECT_EQ(ui.画板宽框->text(), "20");
     EXPECT_EQ(pb.main().size(), QSize(568, 387));
+}
+
+TEST_F(PropertiesPanelTest, TypingABoardSizeKeepsTheFrameAndTheShapesAtEveryKeystroke) {
+    board::ShapeRecord backdrop =
+        board_test::picture_shape(board_test::solid_picture(568, 387, board_test::blue), {0, 0, 568, 387});
+    backdrop.points.front() = board::Point(0, board::FRAME_BACKDROP_MARK);
+    board::shape_list.append(backdrop);
+    board::shape_list.append(board_test::shape(board::kind_rectangle, {300, 100, 340, 140}, board_test::green));
+    board::redraw_board(0);
+    board::place_board_grips();
+    // The board is 3, then 35, then 350 pixels wide on the way.
+    ui.画板宽框->selectAll();
+    QTest::keyClicks(ui.画板宽框, "350");
+    EXPECT_EQ(ui.画板宽框->text(), "350");
+    ASSERT_EQ(pb.main().size(), QSize(350, 387));
+    EXPECT_EQ(pb.canvas().size(), QSize(350, 387));
+    const QImage& shown = pb.main().screen();
+    EXPECT_EQ(board_test::pixel(shown, 349, 10), board_test::blue) << "the frame";
+    EXPECT_EQ(board_test::pixel(shown, 320, 120), board_test::green) << "the shape";
+    const QImage before = shown.copy();
+    board::redraw_board(0);
+    EXPECT_EQ(pb.main().screen(), before);
+    EXPECT_EQ(pb.boards.grips[0]->x(), 350) << "the grips stand at the new edge";
+}
+
+TEST_F(PropertiesPanelTest, ACropShowsTheNewSizeInTheSizeBoxes) {
+    platform::set_message_box_answerer([](const QString&, int, const QString&) { return int(platform::answer_yes); });
+    board::current_tool = board::tool_crop;
+    board::board_left_down(50, 60, 0);
+    board::board_mouse_move(100, 100, 0);
+    board::board_mouse_move(250, 160, 0);
+    board::board_left_up(250, 160, 0);
+    platform::set_message_box_answerer(nullptr);
+    ASSERT_EQ(pb.main().size(), QSize(200, 100));
+    EXPECT_EQ(ui.画板宽框->text(), "200");
+    EXPECT_EQ(ui.画板高框->text(), "100");
+    EXPECT_EQ(pb.main().size(), QSize(200, 100)) << "showing the size does not type it";
 }
 
 TEST(PropertiesPanelAbsent, CallsWithoutAPanelDoNothing) {

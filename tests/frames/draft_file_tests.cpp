@@ -1,5 +1,6 @@
 // Drafts: the layout byte for byte, round trips through save and open, damaged drafts that
 // change nothing, and saves that fail without losing the old draft.
+#include "board/panel_hooks.h"
 #include "frames/draft_file.h"
 #include "frames/draft_file_commands.h"
 #include "frames/frame_store_replacement.h"
@@ -302,7 +303,11 @@ TEST_F(DraftTest, FramesOnlyDraftIsTheWorkingFileThenTheIndexInListOrder) {
     ASSERT_TRUE(frames::reset_frame_store());
     add_frame(solid(4, 4, qRgb(1, 2, 3)), 55);
     board::shape_list.append(shape(board::kind_line, {QPoint(0, 0)}, {0, 0, 5, 5}));
+    std::optional<QSize> panel_size;
+    board::panel_hooks.show_board_size = [&panel_size](int w, int h) { panel_size = QSize(w, h); };
     EXPECT_TRUE(open(draft_path).empty());
+    board::panel_hooks = {};
+    EXPECT_EQ(panel_size, QSize(8, 6)) << "the panel's size boxes";
     EXPECT_EQ(dialogs.back().kind, 0);
     EXPECT_EQ(dialogs.back().filter, QStringLiteral("草稿文件(*.cg)|*.cg"));
     EXPECT_EQ(dialogs.back().extension, QStringLiteral("cg"));

@@ -104,7 +104,9 @@ TEST_F(FramePicturesTest, InsertsChosenPicturesInOrderBeforeTheCurrentFrame) {
     const QRgb expected[] = {0xFF111111u, picked[0], picked[1], picked[2], 0xFF222222u, 0xFF333333u};
     for (int n = 1; n <= 6; ++n) EXPECT_EQ(frame_image(n).pixel(0, 0), expected[n - 1]) << n;
     EXPECT_EQ(main_board->screen().pixel(0, 0), picked[2]);  // frame 4, the last inserted
-    EXPECT_EQ(frames::current_frame, 5);                      // still the frame it showed
+    // The list points at the frame the board shows.
+    EXPECT_EQ(frames::current_frame, 4);
+    EXPECT_EQ(frames::frame_list_current_row(), 3);
     EXPECT_EQ(ui->帧列表框->topLevelItemCount(), 6);
 
     // Without a current row nothing is asked.

@@ -1,4 +1,5 @@
 // GIFs into the frame store: the open command and the split window.
+#include "board/panel_hooks.h"
 #include "frames/busy_guard.h"
 #include "frames/gif_import.h"
 #include "platform/codecs/gif_encoder.h"
@@ -11,6 +12,8 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <gtest/gtest.h>
+
+#include <optional>
 
 #include <vector>
 
@@ -87,7 +90,11 @@ protected:
 
 TEST_F(GifImportTest, OpenReplacesFramesAndSizesTheBoard) {
     answer_path = write_in_folder(QStringLiteral("three.gif"), encode_gif(10, 7, three_frames()));
+    std::optional<QSize> panel_size;
+    board::panel_hooks.show_board_size = [&panel_size](int w, int h) { panel_size = QSize(w, h); };
     frames::open_gif();
+    board::panel_hooks = {};
+    EXPECT_EQ(panel_size, QSize(10, 7)) << "the panel's size boxes";
     ASSERT_FALSE(dialogs.empty());
     EXPECT_EQ(dialogs.back().kind, 0);
     EXPECT_EQ(dialogs.back().filter, QStringLiteral("*.GIF|*.gif"));

@@ -46,13 +46,21 @@ TEST_F(RecordingWriterTest, AFailedWriteKeepsTheFramesBeforeItWholeAndSaysSoOnce
         frames::fail_frame_file_write_for_tests(failing);
         // The failure is seen at a later tick at the latest; the ticks after it store nothing.
         for (int n = 1; n <= failing + 4 && h().recording(); ++n) tick_with(colour_of(n));
-        frames::fail_frame_file_write_for_tests(0);
+        // The stop waits for the writer; the failing write is disarmed only then, however far
+        // behind the ticks a loaded machine's writer is.
         if (h().recording()) frames::record_button();
+        frames::fail_frame_file_write_for_tests(0);
 
         EXPECT_FALSE(h().recording());
         ASSERT_EQ(h().messages.size(), 1u);
         EXPECT_EQ(h().messages[0].text, QStringLiteral("写入帧文件失败"));
         ASSERT_EQ(frame_table.count(), failing - 1);
+        // The ticks counted what they queued; the status bar counts what the list holds.
+        EXPECT_EQ(h().status_bar->panel_text(1), QStringLiteral("帧数：") + QString::number(frame_table.count()));
+        double stored = 0;
+        for (const frames::FrameRecord& record : frame_table) stored += double(record.picture_length);
+        EXPECT_EQ(h().status_bar->panel_text(2), frames::recorded_size_text(stored));
+        EXPECT_EQ(h().frame_list()->topLevelItemCount(), frame_table.count());
         std::int64_t end = 0;
         for (int n = 1; n <= frame_table.count(); ++n) {
             EXPECT_EQ(frame_table.at(n).file_offset, end) << n;

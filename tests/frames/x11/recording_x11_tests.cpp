@@ -1,5 +1,7 @@
 // Recording from a real X server: a second X client of the test's own owns the recorded window
 // and repaints it between ticks, moves the pointer and clicks.
+#include "board/panel_hooks.h"
+#include "board/shape_rendering.h"
 #include "frames/x11/recording_harness.h"
 #include "platform/capture/cursor_image.h"
 
@@ -12,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 // Last: the X11 headers define names that Qt uses.
 #include "support/x_client.h"
@@ -161,6 +164,47 @@ TEST_F(X11RecordingTest, SingleCaptureOfTheRegionFitsTheBoardAndBecomesTheBackdr
     EXPECT_EQ(centre_of(h().boards.main->image()), bgr(rgb_blue));
     ASSERT_FALSE(board::shape_list.empty());
     EXPECT_TRUE(board::shape_list.at(1).is_frame_backdrop());
+}
+
+TEST_F(X11RecordingTest, ACaptureOrAPickThatResizesTheBoardLeavesThePanelsAndTheGripsTrue) {
+    std::optional<QSize> panel_size;
+    board::panel_hooks.loaded = [] { return true; };
+    board::panel_hooks.show_board_size = [&panel_size](int w, int h) { panel_size = QSize(w, h); };
+    platform::DrawingBoard& board = *h().boards.main;
+    const auto expect_grips_on_the_edges = [&board, this] {
+        const QRect at = board.geometry();
+        EXPECT_FALSE(h().boards.grips[0]->isHidden());
+        EXPECT_EQ(h().boards.grips[0]->pos(), QPoint(at.right() + 1, at.y() + at.height() / 2));
+        EXPECT_EQ(h().boards.grips[1]->pos(), QPoint(at.right() + 1, at.bottom() + 1));
+        EXPECT_EQ(h().boards.grips[2]->pos(), QPoint(at.x() + at.width() / 2, at.bottom() + 1));
+    };
+    board::shape_list.append(board_test::shape(board::kind_rectangle, {10, 10, 50, 40}, board_test::green));
+    board::redraw_board(0);
+    board::place_board_grips();
+
+    client.show(QRect(100, 100, 200, 150), rgb_blue);
+    target_region({120, 110, 219, 189});
+    frames::capture_one_frame();
+    ASSERT_EQ(board.size(), QSize(100, 80));
+    EXPECT_EQ(panel_size, QSize(100, 80));
+    expect_grips_on_the_edges();
+    // The new frame under the shape, as a redraw shows it.
+    EXPECT_EQ(board_test::pixel(board.screen(), 30, 25), board_test::green);
+    EXPECT_EQ(board_test::pixel(board.screen(), 80, 60), bgr(rgb_blue));
+    const QImage shown = board.screen().copy();
+    board::redraw_board(0);
+    EXPECT_EQ(board.screen(), shown);
+
+    const Window window = client.show(QRect(600, 400, 150, 100), rgb_red);
+    frames::pick_record_window();
+    client.warp_pointer(650, 450);
+    client.click();
+    EXPECT_TRUE(test_x11::wait_until([] { return frames::record_window != 0; }));
+    EXPECT_EQ(frames::record_window, window);
+    ASSERT_EQ(board.size(), QSize(150, 100));
+    EXPECT_EQ(panel_size, QSize(150, 100));
+    expect_grips_on_the_edges();
+    board::panel_hooks = {};
 }
 
 TEST_F(X11RecordingTest, PickingFollowsThePointerAndTheClickPicksAndPreviews) {
