@@ -75,7 +75,7 @@ enum class LayoutResult { ok, damaged, too_large };
 // are compressed.
 LayoutResult check_layout(const Fields& f, Layout& out, bool* compressed = nullptr) {
     constexpr LayoutResult damaged = LayoutResult::damaged;
-    if (f.size < 26 || f.data[0] != 'B' || f.data[1] != 'M') return damaged;
+    if (!f.in(0, 26) || f.data[0] != 'B' || f.data[1] != 'M') return damaged;
     const std::uint32_t offset = f.u32(10);
     const qint64 header = f.u32(14);
     Layout l;
