@@ -22,6 +22,15 @@ void put32(QByteArray& b, int at, unsigned v) {
     put16(b, at + 2, v >> 16);
 }
 
+// The image in a format Qt writes; empty when it cannot.
+QByteArray saved(const QImage& image, const char* format) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, format)) return {};
+    return bytes;
+}
+
 // The expected colours of the 3×2 test picture, top row first.
 const QRgb kPicture[2][3] = {{0xFFFF0000, 0xFF00FF00, 0xFF0000FF}, {0xFFFFFFFF, 0xFF000000, 0xFF808080}};
 
@@ -257,10 +266,8 @@ TEST(CodecsPicture, OtherFormatsGoThroughQt) {
     }
     QImage alpha(3, 3, QImage::Format_ARGB32);
     alpha.fill(0x80FF0000);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    ASSERT_TRUE(alpha.save(&buffer, "PNG"));
+    const QByteArray png = saved(alpha, "PNG");
+    ASSERT_FALSE(png.isEmpty());
     EXPECT_EQ(decode_picture(png).format(), QImage::Format_ARGB32);
     EXPECT_TRUE(decode_picture(QByteArray("not a picture")).isNull());
     // A BMP that our reader leaves to Qt: 8-bit RLE.
@@ -343,10 +350,8 @@ TEST(CodecsPicture, TheCheckAgreesWithDecodingAndTellsPicturesBeyondTheLimits) {
     // settles them.
     QImage image(40, 30, QImage::Format_RGB32);
     image.fill(0xFF336699);
-    QByteArray jpeg;
-    QBuffer buffer(&jpeg);
-    buffer.open(QIODevice::WriteOnly);
-    ASSERT_TRUE(image.save(&buffer, "JPEG"));
+    const QByteArray jpeg = saved(image, "JPEG");
+    ASSERT_FALSE(jpeg.isEmpty());
     EXPECT_FALSE(check_picture_head(jpeg, jpeg.size()));
     expect_check(jpeg, PictureFault::none, QSize(40, 30), "JPEG");
     expect_check(jpeg.left(100), PictureFault::damaged, QSize(), "JPEG cut short");
