@@ -618,6 +618,8 @@ namespace {
 
 constexpr int int_min = std::numeric_limits<int>::min();
 constexpr int int_max = std::numeric_limits<int>::max();
+// The farthest sides whose width and height still fit an int, as the board computes them.
+constexpr board::Rect widest{int_min / 2, int_min / 2, int_max / 2, int_max / 2};
 
 class DraftRoundTripTest : public DraftTest {
 protected:
@@ -660,17 +662,17 @@ TEST_F(DraftRoundTripTest, EveryValueTheProgramHoldsSavesAndOpensAgain) {
         {"an empty frame first", {{QByteArray(), 10}, {a, 20}, {QByteArray(), 30}}, {}},
         {"every shape kind", {{a, 100}}, every_kind},
         {"styles at the limits of their fields", {}, {with_style(shape(board::kind_rectangle, {QPoint(0, 0)}, {1, 2, 3, 4}))}},
-        {"points and bounds at the limits of int",
+        {"the farthest points and bounds",
          {},
-         {shape(board::kind_polygon, {QPoint(int_min, int_max), QPoint(int_max, int_min)}, {int_min, int_min, int_max, int_max}),
-          shape(board::kind_rectangle, {QPoint(0, 0)}, {int_min, int_min, int_max, int_max})}},
+         {shape(board::kind_polygon, {QPoint(widest.left, widest.bottom), QPoint(widest.right, widest.top)}, widest),
+          shape(board::kind_rectangle, {QPoint(0, 0)}, widest)}},
         {"a picture of width 0", {}, {picture_shape(small, {5, 5, 5, 9})}},
         {"a picture of height 0", {}, {picture_shape(small, {5, 5, 9, 5})}},
         {"a picture dragged past its other sides", {}, {picture_shape(small, {10, 10, 2, 3})}},
         {"a picture as wide as a picture may be", {}, {picture_shape(small, {0, 0, platform::kMaxPictureSide, 1})}},
         {"a picture wider than a picture may be", {}, {picture_shape(small, {0, 0, platform::kMaxPictureSide + 1, 2})}},
         {"a picture larger than a picture may be in all", {}, {picture_shape(small, {0, 0, 8001, 8000})}},
-        {"a picture with the largest bounds", {}, {picture_shape(small, {int_min, int_min, int_max, int_max})}},
+        {"a picture with the farthest bounds", {}, {picture_shape(small, widest)}},
         {"a picture shape without its picture", {}, {shape(board::kind_picture, {QPoint(0, 0)}, {0, 0, 0, 0})}},
     };
     for (const Case& c : cases) {
