@@ -464,15 +464,18 @@ bool open_draft_file(const QString& path) {
         set_progress_maximum(static_cast<int>(contents->frames.size()));
         // The board takes the first frame's size; an empty first frame leaves it as it is.
         QSize board_size;
-        FrameStoreReplacement replacement;
         FramesResult result = FramesResult::write_failed;
-        if (replacement.ok()) {
-            const std::vector<std::size_t> order = blocks_in_storage_order(*contents);
-            result = order.empty()
-                         ? add_frames_one_by_one(file, *contents, replacement, board_size)
-                         : copy_frames_part_into(file, *contents, order, replacement, board_size);
+        {
+            // Gone before any message: a refused draft's frames take no disk space meanwhile.
+            FrameStoreReplacement replacement;
+            if (replacement.ok()) {
+                const std::vector<std::size_t> order = blocks_in_storage_order(*contents);
+                result = order.empty()
+                             ? add_frames_one_by_one(file, *contents, replacement, board_size)
+                             : copy_frames_part_into(file, *contents, order, replacement, board_size);
+            }
+            if (result == FramesResult::ok && !replacement.commit()) result = FramesResult::write_failed;
         }
-        if (result == FramesResult::ok && !replacement.commit()) result = FramesResult::write_failed;
         set_progress_value(0);
         switch (result) {
         case FramesResult::ok:
