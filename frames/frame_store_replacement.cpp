@@ -94,8 +94,8 @@ int dup2_retrying(int from, int to) {
 
 // Gives the file named from the name to, whose file is held open by the caller. The names are
 // exchanged where the file system can (exchanged set; the old file then has the name from):
-// renaming over an existing file makes ext4 start writing the new file's every dirty page out at
-// once, which costs as much as the whole copy, while an exchange does not.
+// renaming over an existing file makes ext4 start writing out every dirty page of the new file
+// at once, a good part of the time its writing took, while an exchange does not.
 bool replace_name(const QByteArray& from, const QByteArray& to, bool& exchanged) {
     exchanged = false;
     if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) == 0) {
@@ -106,13 +106,14 @@ bool replace_name(const QByteArray& from, const QByteArray& to, bool& exchanged)
     return ::rename(from.constData(), to.constData()) == 0;
 }
 
+// Descriptors being closed in the background, for wait_for_old_files.
+std::mutex closing_lock;
+std::condition_variable closing_done;
+int closing = 0;
+
 // Closes the last descriptor of a file without a name. Its blocks and cached pages are freed
 // then, which for a working file of gigabytes takes a good part of the time it took to write
 // it; a thread of its own does that, so the new frames are there at once.
-std::mutex closing_lock;
-std::condition_variable closing_done;
-int closing = 0;  // descriptors being closed in the background
-
 void close_in_background(int fd) {
     {
         const std::lock_guard<std::mutex> hold(closing_lock);
