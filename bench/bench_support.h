@@ -164,13 +164,13 @@ inline bool write_all(int fd, const char* data, std::size_t length) {
     return true;
 }
 
-// A file's bytes read and written to another file in 4 MiB chunks, then (with sync) synced to
-// disk. False on a failure.
-inline bool copy_file_bytes(const QString& from, const QString& to, bool sync = false) {
+// A file's bytes read and written to another file in chunks (4 MiB unless told), then (with
+// sync) synced to disk. False on a failure.
+inline bool copy_file_bytes(const QString& from, const QString& to, bool sync = false,
+                            std::size_t chunk = std::size_t{4} << 20) {
     const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
     const int out = ::open(QFile::encodeName(to).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     bool ok = in >= 0 && out >= 0;
-    constexpr std::size_t chunk = std::size_t{4} << 20;
     const std::unique_ptr<char[]> buffer(new char[chunk]);
     while (ok) {
         const ssize_t n = ::read(in, buffer.get(), chunk);

@@ -1,18 +1,22 @@
 // Draft benchmark: a draft of N frames of 1920 x 1080 (24-bit BMP, 6.2 MB each; 300 frames make
 // about 1.9 GB) and a few shapes saved with write_draft and opened with open_draft_file, each
-// against a plain copy of the same bytes in the same run, with wall and CPU time and the peak
-// memory of each. See bench/README.md.
+// against a plain copy of the same bytes read and written in the same chunk size, in the same
+// run, with wall and CPU time and the peak memory. Goal: opening at most 1.5 times the copy of
+// the draft; the program exits with 1 when it misses it. See bench/README.md.
 //
-// Usage: bench_draft_bench [--frames N] [--dir FOLDER]
+// Usage: bench_draft_bench [--frames N] [--rounds R] [--dir FOLDER]
 //   --frames  frames in the working file (default 40; 300 for the full 1.9 GB)
+//   --rounds  runs of each operation, each after a run of its copy; the fastest counts (default 3)
 //   --dir     where the files go (default a new folder under /tmp); removed afterwards
 #include "board/board_canvases.h"
 #include "board/main_board.h"
 #include "board/shape_model.h"
 #include "board/work_boards.h"
+#include "frames/draft_file.h"
 #include "frames/draft_file_commands.h"
 #include "frames/frame_panel.h"
 #include "frames/frame_store.h"
+#include "frames/frame_store_replacement.h"
 #include "frames/frame_table.h"
 #include "frames/main_window_parts.h"
 #include "platform/board/drawing_board.h"
@@ -34,6 +38,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -55,23 +60,48 @@ void paint_frame(QImage& image, int t) {
     image.setPixel(0, 0, 0xFF000000u | static_cast<QRgb>(t));
 }
 
+constexpr double open_goal = 1.5;
+
 struct Run {
-    double seconds = -1;
+    double seconds = -1;  // wall; -1 when the run failed
     double cpu = 0;
     long before_kb = 0;
     long peak_kb = 0;
 };
 
+const Run& fastest(const std::vector<Run>& runs) {
+    return *std::min_element(runs.begin(), runs.end(), [](const Run& a, const Run& b) {
+        return a.seconds < b.seconds;
+    });
+}
+
+double ratio(double a, double b) { return b > 0 ? a / b : 0.0; }
+
 void print_run(const char* what, const Run& run, const Run* baseline, double frame_bytes) {
-    std::printf("%-28s %7.2f s wall %7.2f s CPU", what, run.seconds, run.cpu);
+    std::printf("%-26s %7.3f s wall %7.3f s CPU", what, run.seconds, run.cpu);
     if (baseline) {
-        std::printf("   ratio %5.2f against the copy's %.2f s", baseline->seconds > 0 ? run.seconds / baseline->seconds : 0.0,
-                    baseline->seconds);
+        std::printf("   ratio %5.2f wall, %5.2f CPU", ratio(run.seconds, baseline->seconds),
+                    ratio(run.cpu, baseline->cpu));
     }
     const double growth = double(run.peak_kb - run.before_kb) * 1024.0;
-    std::printf("\n%-28s peak RSS %.1f MB, %.1f MB above the %.1f MB before = %.2f frames\n", "",
+    std::printf("\n%-26s peak RSS %.1f MB, %.1f MB above the %.1f MB before = %.2f frames\n", "",
                 mb(double(run.peak_kb) * 1024.0), mb(growth), mb(double(run.before_kb) * 1024.0),
                 growth / frame_bytes);
+}
+
+// "--rounds R" taken out of the arguments; the rest is the file benchmarks' command line.
+int take_rounds(int& argc, char** argv) {
+    int rounds = 3;
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {
+            rounds = std::max(1, std::atoi(argv[++i]));
+        } else {
+            argv[kept++] = argv[i];
+        }
+    }
+    argc = kept;
+    return rounds;
 }
 
 }  // namespace
@@ -79,6 +109,7 @@ void print_run(const char* what, const Run& run, const Run* baseline, double fra
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    const int rounds = take_rounds(argc, argv);
     const auto args = bench_support::parse_file_bench_args(argc, argv, 40);
     if (!args) return 2;
     const int frame_count = args->frames;
@@ -150,13 +181,19 @@ int main(int argc, char** argv) {
                 seconds_since(fill_start));
 
     PeakMeter meter;
-    const auto measure = [&meter](const std::function<double()>& body) {
+    // Wall time until the operation returns. The old working file that an open lets go of is
+    // freed on a thread of its own afterwards: its CPU time counts, and it is over before the
+    // next run starts.
+    const auto measure = [&meter](const std::function<bool()>& body) {
         ::sync();
         Run run;
         meter.start();
         run.before_kb = meter.before_kb();
         const double cpu_start = cpu_seconds();
-        run.seconds = body();
+        const Clock::time_point start = Clock::now();
+        const bool ok = body();
+        run.seconds = ok ? seconds_since(start) : -1.0;
+        frames::FrameStoreReplacement::wait_for_old_files();
         run.cpu = cpu_seconds() - cpu_start;
         run.peak_kb = meter.stop();
         return run;
@@ -164,56 +201,73 @@ int main(int argc, char** argv) {
     const QString draft_path = folder.filePath(QStringLiteral("bench.cg"));
     const QString copy_path = folder.filePath(QStringLiteral("copy.bin"));
 
-    // Saving syncs the draft before renaming it into place, so its copies sync too. Opening
-    // writes the frames into the working file without a sync; so do its copies. Each operation
-    // runs between two copies, and the faster of them is its baseline.
+    // The baseline: the same bytes read and written to a new file in the chunks the draft code
+    // uses; the copy is removed after the clock has stopped. Saving syncs the draft before
+    // renaming it into place, so its copies sync too; opening writes the frames into the
+    // working file without a sync, and so do its copies.
     const auto copy_of = [&](const QString& from, bool sync) {
-        return measure([&] { return plain_copy(from, copy_path, sync); });
+        const Run run = measure([&] {
+            return copy_file_bytes(from, copy_path, sync, std::size_t{frames::DRAFT_COPY_CHUNK});
+        });
+        ::unlink(QFile::encodeName(copy_path).constData());
+        return run;
     };
-    const Run save_copy_before = copy_of(frames::frame_file_path, true);
-    const Run save = measure([&] {
-        const Clock::time_point start = Clock::now();
-        const bool ok = frames::write_draft(draft_path) == frames::DraftSaveResult::saved;
-        return ok ? seconds_since(start) : -1.0;
-    });
-    const Run save_copy_after = copy_of(frames::frame_file_path, true);
+    std::vector<Run> save_copies, saves, open_copies, opens;
+    for (int r = 0; r < rounds; ++r) {
+        save_copies.push_back(copy_of(frames::frame_file_path, true));
+        saves.push_back(measure([&] { return frames::write_draft(draft_path) == frames::DraftSaveResult::saved; }));
+    }
     const double draft_bytes = double(QFileInfo(draft_path).size());
-    const Run open_copy_before = copy_of(draft_path, false);
-    const Run open = measure([&] {
-        last_message.clear();
-        const Clock::time_point start = Clock::now();
-        const bool ok = frames::open_draft_file(draft_path);
-        return ok && last_message.isEmpty() ? seconds_since(start) : -1.0;
-    });
-    const Run open_copy_after = copy_of(draft_path, false);
-    const auto faster = [](const Run& a, const Run& b) { return a.seconds <= b.seconds ? a : b; };
-    const Run save_copy = faster(save_copy_before, save_copy_after);
-    const Run open_copy = faster(open_copy_before, open_copy_after);
-    if (std::min({save_copy_before.seconds, save_copy_after.seconds, open_copy_before.seconds,
-                  open_copy_after.seconds}) < 0) {
+    for (int r = 0; r < rounds; ++r) {
+        open_copies.push_back(copy_of(draft_path, false));
+        opens.push_back(measure([&] {
+            last_message.clear();
+            return frames::open_draft_file(draft_path) && last_message.isEmpty() &&
+                   frames::frame_table.count() == frame_count && board::shape_list.count() == 3;
+        }));
+    }
+    const auto failed = [](const std::vector<Run>& runs) {
+        return std::any_of(runs.begin(), runs.end(), [](const Run& run) { return run.seconds < 0; });
+    };
+    if (failed(save_copies) || failed(open_copies)) {
         std::fprintf(stderr, "the plain copy failed (disk full?)\n");
         status = 1;
     }
-    if (save.seconds < 0) {
+    if (failed(saves)) {
         std::fprintf(stderr, "saving the draft failed\n");
         status = 1;
     }
-    if (open.seconds < 0) {
-        std::fprintf(stderr, "opening the draft failed: %s\n", qPrintable(last_message));
+    if (failed(opens)) {
+        std::fprintf(stderr, "opening the draft failed or gave other frames: %s\n", qPrintable(last_message));
         status = 1;
     }
-    if (frames::frame_table.count() != frame_count || board::shape_list.count() != 3) {
-        std::fprintf(stderr, "the opened draft differs from the saved one\n");
-        status = 1;
-    }
-    if (status == 0) {
-        std::printf("draft %.1f MB; peak memory: %s\n", mb(draft_bytes), meter.method());
-        print_run("plain copy, synced", save_copy_before, nullptr, frame_bytes);
-        print_run("save (write_draft)", save, &save_copy, frame_bytes);
-        print_run("plain copy, synced", save_copy_after, nullptr, frame_bytes);
-        print_run("plain copy of the draft", open_copy_before, nullptr, frame_bytes);
-        print_run("open (open_draft_file)", open, &open_copy, frame_bytes);
-        print_run("plain copy of the draft", open_copy_after, nullptr, frame_bytes);
-    }
+    if (status != 0) return finish();
+
+    std::printf("draft %.1f MB, %d rounds, copies in %lld KiB chunks; peak memory: %s\n",
+                mb(draft_bytes), rounds, static_cast<long long>(frames::DRAFT_COPY_CHUNK >> 10),
+                meter.method());
+    std::printf("the fastest run of each:\n");
+    const Run& save_copy = fastest(save_copies);
+    const Run& open_copy = fastest(open_copies);
+    const Run& save = fastest(saves);
+    const Run& open = fastest(opens);
+    print_run("plain copy, synced", save_copy, nullptr, frame_bytes);
+    print_run("save (write_draft)", save, &save_copy, frame_bytes);
+    print_run("plain copy of the draft", open_copy, nullptr, frame_bytes);
+    print_run("open (open_draft_file)", open, &open_copy, frame_bytes);
+    const double open_ratio = ratio(open.seconds, open_copy.seconds);
+    const bool open_ok = open_ratio <= open_goal;
+    std::printf("\nopen: %.2f times the copy's wall time (goal <= %.1f: %s)\n", open_ratio, open_goal,
+                open_ok ? "ok" : "SLOW");
+    std::printf("every run (wall s): save copies");
+    for (const Run& run : save_copies) std::printf(" %.3f", run.seconds);
+    std::printf(", saves");
+    for (const Run& run : saves) std::printf(" %.3f", run.seconds);
+    std::printf("; open copies");
+    for (const Run& run : open_copies) std::printf(" %.3f", run.seconds);
+    std::printf(", opens");
+    for (const Run& run : opens) std::printf(" %.3f", run.seconds);
+    std::printf("\n");
+    if (!open_ok) status = 1;
     return finish();
 }

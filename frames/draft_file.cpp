@@ -379,7 +379,8 @@ DraftFault parse_tail(Source& source, qint64 p, DraftContents& contents) {
         frame.offset = get_i32(head->data());
         frame.length = get_i32(head->data() + 4 + field_length);
         frame.delay_ms = get_i32(head->data() + 2 * (4 + field_length));
-        if (frame.offset < 0 || frame.length < 0 || frame.delay_ms < 0 ||
+        // Any delay is a delay: the delay box keeps negative ones.
+        if (frame.offset < 0 || frame.length < 0 ||
             frame.offset + frame.length + separator_length > frames_length) {
             return DraftFault::damaged_index;
         }

@@ -46,6 +46,9 @@ inline constexpr std::string_view SHAPE_PICTURE_SEPARATOR = "^&%$";
 // The largest offset or length the index's signed 32-bit fields hold.
 inline constexpr std::int64_t DRAFT_MAX_FIELD = 0x7FFFFFFF;
 
+// The frames part goes into a draft and back out of it in pieces of this size.
+inline constexpr std::int64_t DRAFT_COPY_CHUNK = std::int64_t{4} << 20;
+
 // One frame of the index: where its picture lies in the frames part.
 struct DraftFrame {
     std::int64_t offset = 0;

@@ -14,13 +14,12 @@
 #include "frames/main_window_parts.h"
 #include "platform/board/drawing_board.h"
 #include "platform/codecs/bmp.h"
+#include "platform/codecs/digest.h"
 #include "platform/text/gbk.h"
 #include "platform/ui/message_box.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
-#include <QImageReader>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -34,10 +33,9 @@ namespace frames {
 namespace {
 
 const QString open_failed = QStringLiteral("打开失败！请确定文件是否正确。");
-// Pictures and boards larger than this in all are refused, as everywhere else.
-constexpr std::int64_t max_board_pixels = std::int64_t{64} << 20;
-// The working file goes into the draft through a buffer of this size.
-constexpr std::int64_t copy_chunk = std::int64_t{4} << 20;
+// The first bytes of each frame picture kept for its check while the frames part streams by:
+// enough for any BMP's headers and palette.
+constexpr qsizetype picture_head = qsizetype{64} << 10;
 
 QByteArrayView view_of(std::string_view text) {
     return QByteArrayView(text.data(), static_cast<qsizetype>(text.size()));
@@ -47,23 +45,13 @@ void warn(const char* text) { platform::message_box(QString::fromUtf8(text), pla
 
 QWidget* main_window() { return recording_parts().main_window.data(); }
 
-bool board_size_allowed(int width, int height) {
-    return width >= 1 && height >= 1 && width <= platform::kMaxPictureSide &&
-           height <= platform::kMaxPictureSide &&
-           std::int64_t{width} * height <= max_board_pixels;
+// A board or a stored picture of width × height: at least a pixel, within the picture limits.
+bool board_size_allowed(std::int64_t width, std::int64_t height) {
+    return width >= 1 && height >= 1 && platform::picture_size_allowed(width, height);
 }
 
-// A picture's size from its header, without decoding it; invalid when the bytes are no picture.
-QSize picture_size(const QByteArray& bytes) {
-    QBuffer buffer;
-    buffer.setData(bytes);
-    if (!buffer.open(QIODevice::ReadOnly)) return {};
-    QImageReader reader(&buffer);
-    return reader.size();
-}
-
-// Reads exactly length bytes at offset of the working file's open handle.
-bool read_working_file(int fd, std::int64_t offset, char* data, std::int64_t length) {
+// Reads exactly length bytes at offset of fd.
+bool read_at(int fd, std::int64_t offset, char* data, std::int64_t length) {
     while (length > 0) {
         const ssize_t got = pread(fd, data, static_cast<std::size_t>(length), offset);
         if (got < 0 && errno == EINTR) continue;
@@ -81,11 +69,11 @@ bool copy_frames_part(QIODevice& out, int frames) {
     const int fd = frame_file_no();
     const std::int64_t length = frame_file_length();
     if (fd <= 0 || length < 0) return false;
-    const std::int64_t buffer_length = std::max<std::int64_t>(1, std::min(length, copy_chunk));
+    const std::int64_t buffer_length = std::max<std::int64_t>(1, std::min(length, DRAFT_COPY_CHUNK));
     const std::unique_ptr<char[]> buffer(new char[static_cast<std::size_t>(buffer_length)]);
     for (std::int64_t done = 0; done < length;) {
         const std::int64_t n = std::min(buffer_length, length - done);
-        if (!read_working_file(fd, done, buffer.get(), n) || out.write(buffer.get(), n) != n) {
+        if (!read_at(fd, done, buffer.get(), n) || out.write(buffer.get(), n) != n) {
             return false;
         }
         done += n;
@@ -118,6 +106,134 @@ void report_open_fault(DraftFault fault) {
     } else {
         platform::message_box(open_failed, platform::mb_icon_warning);
     }
+}
+
+// How streaming a draft's frames into the replacement went.
+enum class FramesResult { ok, unreadable, damaged_picture, picture_too_large, write_failed };
+
+FramesResult result_of(const platform::PictureCheck& check) {
+    switch (check.fault) {
+    case platform::PictureFault::none:
+        return FramesResult::ok;
+    case platform::PictureFault::too_large:
+        return FramesResult::picture_too_large;
+    case platform::PictureFault::damaged:
+        break;
+    }
+    return FramesResult::damaged_picture;
+}
+
+// The check of a frame picture of the draft from its first bytes (all of them when head holds
+// the whole picture); the whole picture is read again only when they do not settle it (another
+// format than BMP, compressed pixels). An empty frame passes with no size.
+FramesResult check_frame(QIODevice& file, const DraftFrame& frame, QByteArrayView head, QSize& size) {
+    size = QSize();
+    if (frame.length == 0) return FramesResult::ok;
+    std::optional<platform::PictureCheck> check;
+    if (head.size() == frame.length) {
+        check = platform::check_picture(head);
+    } else {
+        check = platform::check_picture_head(head, frame.length);
+    }
+    if (!check) {
+        QByteArray picture;
+        if (!read_draft_picture(file, frame, picture)) return FramesResult::unreadable;
+        check = platform::check_picture(picture);
+    }
+    size = check->size;
+    return result_of(*check);
+}
+
+// The frames in storage order when their pictures and separators lie end to end over the whole
+// frames part, each once, as the working file keeps them; empty otherwise.
+std::vector<std::size_t> blocks_in_storage_order(const DraftContents& contents) {
+    std::vector<std::size_t> order(contents.frames.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return contents.frames[a].offset < contents.frames[b].offset;
+    });
+    std::int64_t end = 0;
+    for (const std::size_t i : order) {
+        const DraftFrame& frame = contents.frames[i];
+        if (frame.offset != end) return {};
+        end += frame.length + static_cast<std::int64_t>(DRAFT_FRAME_SEPARATOR.size());
+    }
+    if (end != contents.frames_length) return {};
+    return order;
+}
+
+// The frames part copied whole into the replacement in DRAFT_COPY_CHUNK pieces, each picture's
+// key and check taken from the pieces as they pass; then the frames listed in list order.
+// first_size: the size of the first frame in the list.
+FramesResult copy_frames_part_into(QFile& file, const DraftContents& contents,
+                                   const std::vector<std::size_t>& order,
+                                   FrameStoreReplacement& replacement, QSize& first_size) {
+    const std::size_t count = contents.frames.size();
+    std::vector<QString> keys(count);
+    const int fd = file.handle();
+    const std::int64_t length = contents.frames_length;
+    QByteArray chunk(static_cast<qsizetype>(std::min(length, DRAFT_COPY_CHUNK)), Qt::Uninitialized);
+    QByteArray head;
+    head.reserve(picture_head);
+    platform::DigestStream digest;
+    std::size_t next = 0;  // in storage order: the frame whose picture is being read
+    for (std::int64_t at = 0; at < length;) {
+        const std::int64_t n = std::min(DRAFT_COPY_CHUNK, length - at);
+        if (fd < 0 || !read_at(fd, at, chunk.data(), n)) return FramesResult::unreadable;
+        const QByteArrayView piece(chunk.constData(), static_cast<qsizetype>(n));
+        if (!replacement.append_blocks(piece)) return FramesResult::write_failed;
+        const std::int64_t piece_end = at + n;
+        while (next < count) {
+            const DraftFrame& frame = contents.frames[order[next]];
+            const std::int64_t from = std::max(frame.offset, at);
+            const std::int64_t to = std::min(frame.offset + frame.length, piece_end);
+            if (to > from) {
+                const QByteArrayView bytes = piece.sliced(static_cast<qsizetype>(from - at),
+                                                          static_cast<qsizetype>(to - from));
+                digest.add(bytes);
+                if (head.size() < picture_head) {
+                    head.append(bytes.first(std::min(bytes.size(), picture_head - head.size())));
+                }
+            }
+            if (frame.offset + frame.length > piece_end) break;  // goes on in the next piece
+            keys[order[next]] = digest.take_text();
+            QSize size;
+            const FramesResult checked = check_frame(file, frame, head, size);
+            if (checked != FramesResult::ok) return checked;
+            if (order[next] == 0) first_size = size;
+            head.resize(0);
+            ++next;
+        }
+        at = piece_end;
+        set_progress_value(static_cast<int>(next));
+        QCoreApplication::processEvents();
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        const DraftFrame& frame = contents.frames[i];
+        if (!replacement.add_block(frame.offset, frame.length, frame.delay_ms, keys[i])) {
+            return FramesResult::write_failed;
+        }
+    }
+    return FramesResult::ok;
+}
+
+// The frames read one by one in list order, each checked, into the replacement: for frames
+// parts that do not hold their pictures end to end (unlisted bytes, pictures listed twice).
+FramesResult add_frames_one_by_one(QFile& file, const DraftContents& contents,
+                                   FrameStoreReplacement& replacement, QSize& first_size) {
+    QByteArray picture;
+    for (std::size_t i = 0; i < contents.frames.size(); ++i) {
+        const DraftFrame& frame = contents.frames[i];
+        if (!read_draft_picture(file, frame, picture)) return FramesResult::unreadable;
+        QSize size;
+        const FramesResult checked = check_frame(file, frame, picture, size);
+        if (checked != FramesResult::ok) return checked;
+        if (i == 0) first_size = size;
+        if (!replacement.add(picture, frame.delay_ms)) return FramesResult::write_failed;
+        set_progress_value(static_cast<int>(i + 1));
+        QCoreApplication::processEvents();
+    }
+    return FramesResult::ok;
 }
 
 // Sizes the main board and its canvases to a draft's first frame.
@@ -190,19 +306,26 @@ board::ShapeRecord shape_of_draft(const DraftShape& draft) {
 
 std::optional<QByteArray> write_draft_shapes() {
     platform::DrawingBoard* scratch = board::scratch_board.data();
+    if (!scratch) return std::nullopt;
     std::vector<DraftShape> shapes;
     std::vector<QByteArray> pictures;
-    const int old_width = scratch ? scratch->width() : 0;
-    const int old_height = scratch ? scratch->height() : 0;
+    const int old_width = scratch->width();
+    const int old_height = scratch->height();
     bool ok = true;
     for (const board::ShapeRecord& shape : board::shape_list) {
         DraftShape draft = draft_shape_of(shape);
         if (shape.kind == board::kind_picture) {
-            const int width = shape.bounds.width();
-            const int height = shape.bounds.height();
-            // The scratch board refuses such a size and would hand back its old image.
-            if (!scratch || !board_size_allowed(width, height) ||
-                !scratch->set_board_size(width, height)) {
+            // The picture at its own size on a canvas of its bounds' size. Bounds that make no
+            // canvas (a side dragged to 0 or past the other, or beyond the picture limits)
+            // keep the picture as it is: the record keeps the bounds either way.
+            std::int64_t width = std::int64_t{shape.bounds.right} - shape.bounds.left;
+            std::int64_t height = std::int64_t{shape.bounds.bottom} - shape.bounds.top;
+            if (!board_size_allowed(width, height)) {
+                width = shape.picture ? shape.picture->width() : 1;
+                height = shape.picture ? shape.picture->height() : 1;
+            }
+            if (!board_size_allowed(width, height) ||
+                !scratch->set_board_size(static_cast<int>(width), static_cast<int>(height))) {
                 ok = false;
                 break;
             }
@@ -212,11 +335,15 @@ std::optional<QByteArray> write_draft_shapes() {
                                       shape.picture->height());
             }
             pictures.push_back(scratch->image_bmp());
+            if (pictures.back().isEmpty()) {
+                ok = false;
+                break;
+            }
             draft.picno = static_cast<int>(pictures.size());
         }
         shapes.push_back(std::move(draft));
     }
-    if (scratch) scratch->set_board_size(old_width, old_height);
+    scratch->set_board_size(old_width, old_height);
     if (!ok) return std::nullopt;
     return draft_shape_part(shapes, std::move(pictures));
 }
@@ -244,7 +371,7 @@ DraftSaveResult write_draft(const QString& path) {
     if (count == 0) tail = view_of(DRAFT_FRAME_SEPARATOR).toByteArray();
     if (!board::shape_list.empty()) {
         const std::optional<QByteArray> shapes = write_draft_shapes();
-        if (!shapes) return DraftSaveResult::bad_picture_shape;
+        if (!shapes) return DraftSaveResult::write_failed;
         tail += view_of(DRAFT_SHAPES_MARKER);
         tail += *shapes;
     }
@@ -285,9 +412,6 @@ void save_draft() {
     case DraftSaveResult::too_large:
         warn(texts::draft_too_large);
         break;
-    case DraftSaveResult::bad_picture_shape:
-        warn(texts::draft_bad_picture_shape);
-        break;
     case DraftSaveResult::write_failed:
         warn(texts::draft_save_failed);
         break;
@@ -306,12 +430,8 @@ std::optional<std::vector<board::ShapeRecord>> read_draft_shapes(const DraftCont
             if (index >= contents.pictures.size()) return std::nullopt;
             platform::Picture& picture = loaded[draft.picno];
             if (!picture) {
-                const QByteArray& bytes = contents.pictures[index];
-                const QSize size = picture_size(bytes);
-                if (!size.isValid() || !board_size_allowed(size.width(), size.height())) {
-                    return std::nullopt;
-                }
-                picture = platform::load_picture(bytes);
+                // Decoding refuses pictures beyond the limits before it takes their memory.
+                picture = platform::load_picture(contents.pictures[index]);
                 if (!picture) return std::nullopt;
             }
             shape.picture = picture;
@@ -328,7 +448,8 @@ bool open_draft_file(const QString& path) {
         return false;
     }
     BusyScope busy(main_window());
-    // Everything is checked before anything changes.
+    // Everything is checked before anything changes: the draft's layout and shapes first, the
+    // frame pictures as they stream into the replacement, before its commit.
     DraftFault fault = DraftFault::none;
     const std::optional<DraftContents> contents = read_draft(file, &fault);
     if (!contents) {
@@ -340,41 +461,37 @@ bool open_draft_file(const QString& path) {
         warn(texts::draft_damaged_pictures);
         return false;
     }
-    // The board takes the first frame's size; an empty first frame leaves it as it is.
-    QSize board_size;
-    if (!contents->frames.empty() && contents->frames.front().length > 0) {
-        QByteArray first;
-        if (!read_draft_picture(file, contents->frames.front(), first)) {
-            warn(texts::draft_unreadable);
-            return false;
-        }
-        board_size = picture_size(first);
-        if (board_size.isValid() && !board_size_allowed(board_size.width(), board_size.height())) {
-            warn(texts::draft_board_too_large);
-            return false;
-        }
-    }
 
     if (!contents->frames.empty()) {
-        const int count = static_cast<int>(contents->frames.size());
-        set_progress_maximum(count);
-        FrameStoreReplacement replacement;
-        bool ok = replacement.ok();
-        QByteArray picture;
-        for (int i = 0; ok && i < count; ++i) {
-            const DraftFrame& frame = contents->frames[static_cast<std::size_t>(i)];
-            if (!read_draft_picture(file, frame, picture)) {
-                set_progress_value(0);
-                warn(texts::draft_unreadable);
-                return false;
+        set_progress_maximum(static_cast<int>(contents->frames.size()));
+        // The board takes the first frame's size; an empty first frame leaves it as it is.
+        QSize board_size;
+        FramesResult result = FramesResult::write_failed;
+        {
+            // Gone before any message: a refused draft's frames take no disk space meanwhile.
+            FrameStoreReplacement replacement;
+            if (replacement.ok()) {
+                const std::vector<std::size_t> order = blocks_in_storage_order(*contents);
+                result = order.empty()
+                             ? add_frames_one_by_one(file, *contents, replacement, board_size)
+                             : copy_frames_part_into(file, *contents, order, replacement, board_size);
             }
-            ok = replacement.add(picture, frame.delay_ms);
-            set_progress_value(i + 1);
-            QCoreApplication::processEvents();
+            if (result == FramesResult::ok && !replacement.commit()) result = FramesResult::write_failed;
         }
-        ok = ok && replacement.commit();
         set_progress_value(0);
-        if (!ok) {
+        switch (result) {
+        case FramesResult::ok:
+            break;
+        case FramesResult::unreadable:
+            warn(texts::draft_unreadable);
+            return false;
+        case FramesResult::damaged_picture:
+            warn(texts::draft_damaged_pictures);
+            return false;
+        case FramesResult::picture_too_large:
+            warn(texts::draft_board_too_large);
+            return false;
+        case FramesResult::write_failed:
             report_frame_write_failure();
             return false;
         }

@@ -12,7 +12,9 @@
 #include "frames/frame_store.h"
 #include "frames/frame_store_batch.h"
 #include "frames/frame_table.h"
+#include "frames/frames_texts.h"
 #include "frames/main_window_parts.h"
+#include "platform/codecs/bmp.h"
 #include "platform/ui/message_box.h"
 
 #include <QCoreApplication>
@@ -105,16 +107,41 @@ void insert_pictures_as_frames(bool insert) {
     int position = first;
     FrameAdditions additions;
     bool ok = true;
+    // A file that is no picture we read, or one beyond the picture limits, would make frames
+    // no draft can take back: the whole choice is refused, naming it.
+    QString refused;
+    const char* refusal = nullptr;
     {
         Progress progress(int(paths.size()));
         for (const QString& path : paths) {
             QByteArray picture = file_bytes(path);
+            // A file that cannot be read gives an empty frame.
+            if (!picture.isEmpty()) {
+                const platform::PictureFault fault = platform::check_picture(picture).fault;
+                if (fault != platform::PictureFault::none) {
+                    refused = path;
+                    refusal = fault == platform::PictureFault::too_large ? texts::picture_file_too_large
+                                                                         : texts::picture_file_unusable;
+                    break;
+                }
+            }
             if (fit) picture = fit_picture_to_board(picture);
             ok = add_frame_picture(picture, insert ? position : 0, false);
             if (!ok) break;
             if (insert) ++position;
             progress.step();
         }
+    }
+    if (refusal) {
+        ok = additions.roll_back();
+        refresh_frame_list(true);
+        if (!ok) {
+            report_frame_write_failure();
+            return;
+        }
+        platform::message_box(QString::fromUtf8(refusal).arg(QDir::toNativeSeparators(refused)),
+                              platform::mb_icon_warning, QString(), recording_parts().main_window);
+        return;
     }
     if (!ok) {
         additions.roll_back();

@@ -11,7 +11,17 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <string_view>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
+
 #include <cerrno>
+#include <cstdio>  // renameat2
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -82,6 +92,66 @@ int dup2_retrying(int from, int to) {
     return result;
 }
 
+// Gives the file named from the name to, whose file is held open by the caller. The names are
+// exchanged where the file system can (exchanged set; the old file then has the name from):
+// renaming over an existing file makes ext4 start writing out every dirty page of the new file
+// at once, a good part of the time its writing took, while an exchange does not.
+bool replace_name(const QByteArray& from, const QByteArray& to, bool& exchanged) {
+    exchanged = false;
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) == 0) {
+        exchanged = true;
+        return true;
+    }
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return false;
+    return ::rename(from.constData(), to.constData()) == 0;
+}
+
+// Descriptors being closed in the background, for wait_for_old_files.
+std::mutex closing_lock;
+std::condition_variable closing_done;
+int closing = 0;
+
+// Closes the last descriptor of a file without a name. Its blocks and cached pages are freed
+// then, which for a working file of gigabytes takes a good part of the time it took to write
+// it; a thread of its own does that, so the new frames are there at once.
+void close_in_background(int fd) {
+    {
+        const std::lock_guard<std::mutex> hold(closing_lock);
+        ++closing;
+    }
+    const auto closed = [] {
+        const std::lock_guard<std::mutex> hold(closing_lock);
+        --closing;
+        closing_done.notify_all();
+    };
+    try {
+        std::thread([fd, closed] {
+            ::close(fd);
+            closed();
+        }).detach();
+    } catch (const std::system_error&) {
+        ::close(fd);
+        closed();
+    }
+}
+
+// Whether the records' blocks lie end to end from the start of the file to its end.
+bool blocks_cover(const FrameTable& table, std::int64_t size) {
+    std::vector<std::pair<std::int64_t, std::int64_t>> blocks;
+    blocks.reserve(static_cast<std::size_t>(table.count()));
+    for (const FrameRecord& record : table) {
+        blocks.emplace_back(record.file_offset,
+                            record.picture_length + static_cast<std::int64_t>(FRAME_SEPARATOR.size()));
+    }
+    std::sort(blocks.begin(), blocks.end());
+    std::int64_t end = 0;
+    for (const auto& [offset, length] : blocks) {
+        if (offset != end) return false;
+        end += length;
+    }
+    return end == size;
+}
+
 }  // namespace
 
 FrameStoreReplacement::FrameStoreReplacement() {
@@ -130,6 +200,38 @@ bool FrameStoreReplacement::add(QByteArrayView picture, int delay_ms) {
     return true;
 }
 
+bool FrameStoreReplacement::append_blocks(QByteArrayView bytes) {
+    if (!ok_) return false;
+    iovec part{const_cast<char*>(bytes.data()), static_cast<std::size_t>(bytes.size())};
+    if (!write_frame_file_at(fd_, size_, &part, 1)) {
+        discard();
+        return false;
+    }
+    size_ += bytes.size();
+    return true;
+}
+
+bool FrameStoreReplacement::add_block(std::int64_t offset, std::int64_t length, int delay_ms,
+                                      const QString& key) {
+    if (!ok_) return false;
+    const auto separator = static_cast<std::int64_t>(FRAME_SEPARATOR.size());
+    char behind[FRAME_SEPARATOR.size()];
+    if (offset < 0 || length < 0 || offset > size_ || length + separator > size_ - offset ||
+        !read_frame_file_at(fd_, offset + length, behind, separator) ||
+        std::string_view(behind, sizeof behind) != FRAME_SEPARATOR) {
+        discard();
+        return false;
+    }
+    FrameRecord record;
+    record.file_offset = offset;
+    record.picture_length = length;
+    record.delay_ms = delay_ms;
+    record.picture_key = key;
+    table_.append(record);
+    copied_blocks_ = true;
+    return true;
+}
+
 QByteArray FrameStoreReplacement::picture(int n) const {
     if (!ok_ || !check_frame_number(n, 1, table_.count())) return {};
     const FrameRecord& record = table_.at(n);
@@ -144,7 +246,7 @@ int FrameStoreReplacement::delay(int n) const {
 }
 
 bool FrameStoreReplacement::commit() {
-    if (!ok_ || !frame_file_open()) {
+    if (!ok_ || !frame_file_open() || (copied_blocks_ && !blocks_cover(table_, size_))) {
         discard();
         return false;
     }
@@ -170,7 +272,8 @@ bool FrameStoreReplacement::commit() {
         return false;
     }
     const QByteArray working_name = QFile::encodeName(frame_file_path);
-    const bool renamed = !fail_commit && ::rename(name.constData(), working_name.constData()) == 0;
+    bool exchanged = false;
+    const bool renamed = !fail_commit && replace_name(name, working_name, exchanged);
     fail_commit = false;
     if (!renamed) {
         // The working descriptor goes back to the old file; its lock was never given up.
@@ -179,8 +282,10 @@ bool FrameStoreReplacement::commit() {
         discard();
         return false;
     }
+    // Exchanged, the old file now carries the hidden name, still locked through old_file.
+    if (exchanged) ::unlink(name.constData());
     named_path_.clear();
-    ::close(old_file);  // the old file's lock goes with its last descriptor
+    close_in_background(old_file);  // the old file's lock goes with its last descriptor
     ::close(fd_);       // the working descriptor shares the new file's lock
     fd_ = -1;
     ok_ = false;
@@ -189,6 +294,11 @@ bool FrameStoreReplacement::commit() {
     table_ = FrameTable();
     mark_frame_store_consistent();
     return true;
+}
+
+void FrameStoreReplacement::wait_for_old_files() {
+    std::unique_lock<std::mutex> hold(closing_lock);
+    closing_done.wait(hold, [] { return closing == 0; });
 }
 
 void FrameStoreReplacement::fail_next_commit_for_tests() { fail_commit = true; }

@@ -17,9 +17,12 @@ inline constexpr const char* draft_damaged_shapes = "打开失败！草稿的图
 inline constexpr const char* draft_damaged_pictures = "打开失败！草稿中的图片已损坏。";
 inline constexpr const char* draft_board_too_large = "打开失败！草稿的画面尺寸超出范围。";
 inline constexpr const char* draft_too_large = "帧文件超过2GB，无法保存为草稿。";
-inline constexpr const char* draft_bad_picture_shape =
-    "有图片的大小无效（宽或高为0或超过16384），草稿未保存。";
 inline constexpr const char* draft_save_failed = "保存草稿失败，原有的文件未被改动。";
+
+// "插入图片" and "添加图片": a chosen file that is no picture, or too large for a frame (%1: its
+// path); nothing of the choice is added.
+inline constexpr const char* picture_file_unusable = "载入图片失败！文件不是可读的图片，没有添加任何帧：\n%1";
+inline constexpr const char* picture_file_too_large = "图片太大，无法作为帧加入，没有添加任何帧：\n%1";
 
 // Effects: an attach delay below the timer's floor, and a picture file that cannot be read.
 inline constexpr const char* effect_delay_too_small = "效果延迟至少为10毫秒，请重新输入。";

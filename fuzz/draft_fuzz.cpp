@@ -75,7 +75,7 @@ void round_trip(FuzzedDataProvider& input) {
         frames::DraftFrame frame;
         frame.offset = frames_part.size();
         frame.length = static_cast<std::int64_t>(picture.size());
-        frame.delay_ms = input.ConsumeIntegralInRange(0, 0x7FFFFFFF);
+        frame.delay_ms = input.ConsumeIntegral<int>();  // the delay box keeps any, negative ones too
         frame.key = QByteArray::number(i, 16).rightJustified(32, '0');
         frames_part.append(picture.data(), static_cast<qsizetype>(picture.size()));
         frames_part.append(bytes_of(frames::DRAFT_FRAME_SEPARATOR));

@@ -16,11 +16,21 @@ namespace {
 constexpr std::uint32_t kBiRgb = 0, kBiRle8 = 1, kBiRle4 = 2, kBiBitfields = 3, kBiJpeg = 4,
                         kBiPng = 5, kBiAlphaBitfields = 6;
 
-// Little-endian fields of a byte range; reads outside the range give 0 and mark it short.
+// Little-endian fields of a byte range; reads outside the range give 0. The range may be the
+// first bytes of a longer file (`length` bytes in all): a header read that would need more of
+// them sets `wanted_more`, while the pixel data is checked against the length alone.
 struct Fields {
     const unsigned char* data;
     qsizetype size;
-    bool in(qint64 at, qint64 length) const { return at >= 0 && length >= 0 && at + length <= size; }
+    qint64 length = size;
+    mutable bool wanted_more = false;
+    bool in(qint64 at, qint64 count) const {
+        if (at < 0 || count < 0) return false;
+        if (at + count <= size) return true;
+        if (at + count <= length) wanted_more = true;
+        return false;
+    }
+    bool in_file(qint64 at, qint64 count) const { return at >= 0 && count >= 0 && at + count <= length; }
     std::uint32_t u16(qint64 at) const {
         return in(at, 2) ? std::uint32_t(data[at]) | std::uint32_t(data[at + 1]) << 8 : 0;
     }
@@ -58,10 +68,14 @@ struct Layout {
     qint64 data_at = 0;
 };
 
-// Reads the headers; false when they are not a BMP we can read. `compressed` tells the caller
-// that the file is a BMP whose pixels are compressed.
-bool read_layout(const Fields& f, Layout& out, bool* compressed = nullptr) {
-    if (f.size < 26 || f.data[0] != 'B' || f.data[1] != 'M') return false;
+enum class LayoutResult { ok, damaged, too_large };
+
+// Reads the headers; not ok when they are not a BMP we can read (too_large: a BMP whose sides
+// pass the picture limits). `compressed` tells the caller that the file is a BMP whose pixels
+// are compressed.
+LayoutResult check_layout(const Fields& f, Layout& out, bool* compressed = nullptr) {
+    constexpr LayoutResult damaged = LayoutResult::damaged;
+    if (!f.in(0, 26) || f.data[0] != 'B' || f.data[1] != 'M') return damaged;
     const std::uint32_t offset = f.u32(10);
     const qint64 header = f.u32(14);
     Layout l;
@@ -78,18 +92,19 @@ bool read_layout(const Fields& f, Layout& out, bool* compressed = nullptr) {
         l.bpp = static_cast<int>(f.u16(28));
         l.compression = f.u32(30);
     } else {
-        return false;
+        return damaged;
     }
     if (compressed) {
         *compressed = l.compression == kBiRle8 || l.compression == kBiRle4 ||
                       l.compression == kBiJpeg || l.compression == kBiPng;
     }
-    if (l.width <= 0 || l.height <= 0 || !picture_size_allowed(l.width, l.height)) return false;
+    if (l.width <= 0 || l.height <= 0) return damaged;
+    if (!picture_size_allowed(l.width, l.height)) return LayoutResult::too_large;
 
     qint64 after_header = 14 + header;
     switch (l.bpp) {
     case 1: case 4: case 8: case 24:
-        if (l.compression != kBiRgb) return false;
+        if (l.compression != kBiRgb) return damaged;
         break;
     case 16: case 32:
         if (l.compression == kBiRgb) {
@@ -101,15 +116,15 @@ bool read_layout(const Fields& f, Layout& out, bool* compressed = nullptr) {
         } else if (l.compression == kBiBitfields || l.compression == kBiAlphaBitfields) {
             // Version 2 and later headers hold the masks; the 40-byte header is followed by them.
             const qint64 at = 14 + 40;
-            if (!f.in(at, 12)) return false;
+            if (!f.in(at, 12)) return damaged;
             for (int i = 0; i < 3; ++i) l.masks[i] = f.u32(at + 4 * i);
             if (header == 40) after_header += l.compression == kBiAlphaBitfields ? 16 : 12;
         } else {
-            return false;
+            return damaged;
         }
         break;
     default:
-        return false;
+        return damaged;
     }
 
     l.palette_at = after_header;
@@ -117,13 +132,13 @@ bool read_layout(const Fields& f, Layout& out, bool* compressed = nullptr) {
         const std::uint32_t used = header >= 40 ? f.u32(46) : 0;
         const int full = 1 << l.bpp;
         l.palette_count = used == 0 || used > std::uint32_t(full) ? full : static_cast<int>(used);
-        if (!f.in(l.palette_at, qint64(l.palette_count) * l.palette_entry)) return false;
+        if (!f.in(l.palette_at, qint64(l.palette_count) * l.palette_entry)) return damaged;
     }
     const qint64 computed = l.palette_at + qint64(l.palette_count) * l.palette_entry;
     if (offset == 0) {
         l.data_at = computed;
     } else if (offset < 14 + header) {
-        return false;
+        return damaged;
     } else {
         l.data_at = offset;
     }
@@ -131,9 +146,13 @@ bool read_layout(const Fields& f, Layout& out, bool* compressed = nullptr) {
     // Every row but the last must be whole; the last may lack its padding.
     const qint64 stride = (l.width * l.bpp + 31) / 32 * 4;
     const qint64 last_row = (l.width * l.bpp + 7) / 8;
-    if (!f.in(l.data_at, stride * (l.height - 1) + last_row)) return false;
+    if (!f.in_file(l.data_at, stride * (l.height - 1) + last_row)) return damaged;
     out = l;
-    return true;
+    return LayoutResult::ok;
+}
+
+bool read_layout(const Fields& f, Layout& out, bool* compressed = nullptr) {
+    return check_layout(f, out, compressed) == LayoutResult::ok;
 }
 
 void indexed_row(const unsigned char* src, std::uint32_t* dst, int width, int bpp,
@@ -243,6 +262,35 @@ QByteArray encode_bmp24(const QImage& source) {
         rgb32_to_bgr24_row(src, p + 54 + y * stride, static_cast<int>(width));
     }
     return out;
+}
+
+std::optional<PictureCheck> check_picture_head(QByteArrayView head, qint64 length) {
+    if (length < head.size()) return std::nullopt;
+    const Fields f{reinterpret_cast<const unsigned char*>(head.data()), head.size(), length};
+    if (head.size() < 2 || f.data[0] != 'B' || f.data[1] != 'M') return std::nullopt;
+    Layout l;
+    bool compressed = false;
+    const LayoutResult result = check_layout(f, l, &compressed);
+    if (result == LayoutResult::ok) {
+        return PictureCheck{PictureFault::none, QSize(static_cast<int>(l.width), static_cast<int>(l.height))};
+    }
+    if (result == LayoutResult::too_large) return PictureCheck{PictureFault::too_large, {}};
+    // Compressed pixels are checked by decoding; headers beyond head need the whole file.
+    if (compressed || f.wanted_more) return std::nullopt;
+    return PictureCheck{PictureFault::damaged, {}};
+}
+
+PictureCheck check_picture(QByteArrayView bytes) {
+    if (const std::optional<PictureCheck> by_header = check_picture_head(bytes, bytes.size())) {
+        return *by_header;
+    }
+    const QSize stated = picture_header_size(bytes);
+    if (stated.isValid() && !picture_size_allowed(stated.width(), stated.height())) {
+        return PictureCheck{PictureFault::too_large, {}};
+    }
+    const QImage image = decode_picture(bytes);
+    if (image.isNull()) return PictureCheck{PictureFault::damaged, {}};
+    return PictureCheck{PictureFault::none, image.size()};
 }
 
 QImage decode_picture(QByteArrayView bytes) {

@@ -51,4 +51,23 @@ QImage decode_picture(QByteArrayView bytes);
 // the pixels; invalid when the bytes name no size.
 QSize picture_header_size(QByteArrayView bytes);
 
+// Whether picture bytes are a picture the program takes in (frames, drafts, imported files).
+enum class PictureFault {
+    none,
+    damaged,    // no picture of a format we read, cut short, or not decodable
+    too_large,  // a side or the area beyond the picture limits
+};
+struct PictureCheck {
+    PictureFault fault = PictureFault::damaged;
+    QSize size;  // the picture's size when fault is none
+};
+// Uncompressed BMPs are checked by their headers against their length (as decode_bmp would
+// take them), without decoding; other pictures (compressed BMPs, JPEG, PNG, GIF, TIFF) are
+// decoded.
+PictureCheck check_picture(QByteArrayView bytes);
+// The check of an uncompressed BMP of length bytes from its first bytes, head, alone; nothing
+// when head does not settle it (another format, compressed pixels, headers reaching beyond
+// head): check_picture on the whole file does then.
+std::optional<PictureCheck> check_picture_head(QByteArrayView head, qint64 length);
+
 }  // namespace platform

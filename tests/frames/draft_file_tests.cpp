@@ -16,6 +16,7 @@
 #include <QDir>
 
 #include <functional>
+#include <limits>
 
 namespace {
 
@@ -482,12 +483,6 @@ TEST_F(DraftTest, SaveRefusalsAndFailuresSaySoAndLeaveTheOldDraftWhole) {
         QString message;
     };
     const std::vector<Case> cases = {
-        {"picture shape of width 0",
-         [] { board::shape_list.append(picture_shape(solid(2, 2, 0), {5, 5, 5, 9})); },
-         QString::fromUtf8(frames::texts::draft_bad_picture_shape)},
-        {"picture shape beyond the boards' limit",
-         [] { board::shape_list.append(picture_shape(solid(2, 2, 0), {0, 0, 16385, 2})); },
-         QString::fromUtf8(frames::texts::draft_bad_picture_shape)},
         {"offset beyond 32 bits",
          [this] {
              add_frame(noise(4, 4, 1));
@@ -620,6 +615,201 @@ TEST_F(DraftTest, AFrameStoreThatCannotTakeTheFramesLeavesEverythingAsItWas) {
     EXPECT_TRUE(open(draft_path).empty());
     EXPECT_EQ(frames::frame_table.count(), 2);
     EXPECT_EQ(main_board->size(), QSize(64, 64));
+}
+
+}  // namespace
+
+namespace {
+
+constexpr int int_min = std::numeric_limits<int>::min();
+constexpr int int_max = std::numeric_limits<int>::max();
+// The farthest sides whose width and height still fit an int, as the board computes them.
+constexpr board::Rect widest{int_min / 2, int_min / 2, int_max / 2, int_max / 2};
+
+class DraftRoundTripTest : public DraftTest {
+protected:
+    // One frame stored as the given bytes with the given delay.
+    void add_picture(const QByteArray& picture, int delay_ms) {
+        ASSERT_TRUE(frames::add_frame_picture(picture, 0, false, delay_ms));
+        frames::frame_table.at(frames::frame_table.count()).delay_ms = delay_ms;
+    }
+};
+
+// Whatever the program lets the user make saves and opens again: every delay the delay box
+// keeps, empty frames, every shape kind, picture shapes of any bounds.
+TEST_F(DraftRoundTripTest, EveryValueTheProgramHoldsSavesAndOpensAgain) {
+    const QImage small = noise(6, 4, 7);
+    struct Case {
+        const char* name;
+        std::vector<std::pair<QByteArray, int>> frames;  // picture bytes, delay
+        std::vector<board::ShapeRecord> shapes;
+    };
+    const QByteArray a = platform::encode_bmp24(noise(8, 5, 1));
+    const QByteArray b = platform::encode_bmp24(noise(5, 9, 2));
+    auto with_style = [](board::ShapeRecord record) {
+        record.style = {int_min, int_max, -1, int_max, 0xFFFFFFFFu, int_min, 0x80000000u, 0u, 0xFF000000u,
+                        {-3600, true, true, true, true, 0, QString()}};
+        return record;
+    };
+    std::vector<board::ShapeRecord> every_kind;
+    for (const QString& kind : {board::kind_line, board::kind_arrow, board::kind_rectangle, board::kind_ellipse,
+                                board::kind_freehand, board::kind_polygon, board::kind_text}) {
+        board::ShapeRecord record = shape(kind, {QPoint(1, 0), QPoint(-7, 30), QPoint(12, -4)}, {-5, 3, 20, 17});
+        record.text = kind == board::kind_text ? QStringLiteral("文字|=") : QString();
+        every_kind.push_back(record);
+    }
+    every_kind.push_back(picture_shape(small, {2, 3, 8, 7}));
+    const std::vector<Case> cases = {
+        {"a negative delay", {{a, -5}, {b, -1}}, {}},
+        {"a delay of 0", {{a, 0}}, {}},
+        {"the largest and the smallest delay", {{a, int_max}, {b, int_min}}, {}},
+        {"empty frames only", {{QByteArray(), 40}, {QByteArray(), -40}}, {}},
+        {"an empty frame first", {{QByteArray(), 10}, {a, 20}, {QByteArray(), 30}}, {}},
+        {"every shape kind", {{a, 100}}, every_kind},
+        {"styles at the limits of their fields", {}, {with_style(shape(board::kind_rectangle, {QPoint(0, 0)}, {1, 2, 3, 4}))}},
+        {"the farthest points and bounds",
+         {},
+         {shape(board::kind_polygon, {QPoint(widest.left, widest.bottom), QPoint(widest.right, widest.top)}, widest),
+          shape(board::kind_rectangle, {QPoint(0, 0)}, widest)}},
+        {"a picture of width 0", {}, {picture_shape(small, {5, 5, 5, 9})}},
+        {"a picture of height 0", {}, {picture_shape(small, {5, 5, 9, 5})}},
+        {"a picture dragged past its other sides", {}, {picture_shape(small, {10, 10, 2, 3})}},
+        {"a picture as wide as a picture may be", {}, {picture_shape(small, {0, 0, platform::kMaxPictureSide, 1})}},
+        {"a picture wider than a picture may be", {}, {picture_shape(small, {0, 0, platform::kMaxPictureSide + 1, 2})}},
+        {"a picture larger than a picture may be in all", {}, {picture_shape(small, {0, 0, 8001, 8000})}},
+        {"a picture with the farthest bounds", {}, {picture_shape(small, widest)}},
+        {"a picture shape without its picture", {}, {shape(board::kind_picture, {QPoint(0, 0)}, {0, 0, 0, 0})}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(frames::reset_frame_store());
+        board::shape_list.clear();
+        for (const auto& [picture, delay] : c.frames) add_picture(picture, delay);
+        for (const board::ShapeRecord& record : c.shapes) board::shape_list.append(record);
+        ASSERT_EQ(save(), std::vector<QString>{saved_text});
+
+        // Other work in between.
+        ASSERT_TRUE(frames::reset_frame_store());
+        if (!c.frames.empty()) add_frame(solid(3, 3, qRgb(9, 9, 9)), 70);
+        board::shape_list.clear();
+        EXPECT_TRUE(open(draft_path).empty());
+
+        if (!c.frames.empty()) {
+            ASSERT_EQ(frames::frame_table.count(), int(c.frames.size()));
+            for (int n = 1; n <= frames::frame_table.count(); ++n) {
+                const auto& [picture, delay] = c.frames[std::size_t(n - 1)];
+                EXPECT_EQ(frames::read_frame_picture(n), picture) << n;
+                EXPECT_EQ(frames::frame_table.at(n).delay_ms, delay) << n;
+                EXPECT_EQ(frames::frame_table.at(n).picture_key, platform::digest_text(picture)) << n;
+            }
+        }
+        ASSERT_EQ(board::shape_list.count(), int(c.shapes.size()));
+        for (int i = 1; i <= board::shape_list.count(); ++i) {
+            const board::ShapeRecord& got = board::shape_list.at(i);
+            const board::ShapeRecord& want = c.shapes[std::size_t(i - 1)];
+            EXPECT_EQ(got.kind, want.kind) << i;
+            EXPECT_EQ(got.points, want.points) << i;
+            EXPECT_EQ(got.bounds, want.bounds) << i;
+            EXPECT_EQ(got.text, want.text) << i;
+            EXPECT_EQ(got.style, want.style) << i;
+            if (want.kind != board::kind_picture) continue;
+            ASSERT_TRUE(got.picture) << i;
+            const std::int64_t width = std::int64_t{want.bounds.right} - want.bounds.left;
+            const std::int64_t height = std::int64_t{want.bounds.bottom} - want.bounds.top;
+            if (!want.picture) {
+                EXPECT_EQ(got.picture->size(), QSize(1, 1)) << i;
+            } else if (width >= 1 && height >= 1 && platform::picture_size_allowed(width, height)) {
+                // On a canvas of its bounds' size.
+                EXPECT_EQ(got.picture->size(), QSize(int(width), int(height))) << i;
+                EXPECT_EQ(got.picture->pixel(0, 0), want.picture->pixel(0, 0)) << i;
+            } else {
+                // Bounds that make no canvas: the picture as it is.
+                EXPECT_EQ(*got.picture, *want.picture) << i;
+            }
+        }
+    }
+}
+
+// A draft of three frames (a BMP, a JPEG, a BMP) with the pictures given, written by hand: the
+// frames part, and the index in list order. With an unlisted block in front, as drafts of other
+// writers may have, the frames are read one by one rather than copied whole.
+QByteArray draft_of(const std::vector<QByteArray>& pictures, bool unlisted_block) {
+    QByteArray part;
+    if (unlisted_block) part = "junk" + bytes_of(frames::DRAFT_FRAME_SEPARATOR);
+    QByteArray index;
+    int delay = 10;
+    for (const QByteArray& picture : pictures) {
+        index += frames::draft_index_entry(part.size(), picture.size(), delay, "k");
+        part += picture + bytes_of(frames::DRAFT_FRAME_SEPARATOR);
+        delay += 10;
+    }
+    return part + index;
+}
+
+TEST_F(DraftTest, EveryFramePictureIsCheckedBeforeAnythingChanges) {
+    const QByteArray first = platform::encode_bmp24(noise(12, 8, 1));
+    const QByteArray jpeg = frames_test::encoded(noise(16, 16, 2), "jpeg");
+    const QByteArray last = platform::encode_bmp24(noise(9, 7, 3));
+    ASSERT_FALSE(jpeg.isEmpty());
+    auto changed = [](QByteArray picture, qsizetype at, const QByteArray& bytes) {
+        picture.replace(at, bytes.size(), bytes);
+        return picture;
+    };
+    const QString damaged = QString::fromUtf8(frames::texts::draft_damaged_pictures);
+    const QString too_large = QString::fromUtf8(frames::texts::draft_board_too_large);
+    struct Case {
+        const char* name;
+        std::vector<QByteArray> pictures;
+        QString message;  // empty: opens
+    };
+    const std::vector<Case> cases = {
+        {"as written", {first, jpeg, last}, QString()},
+        {"an empty frame", {first, QByteArray(), last}, QString()},
+        {"first picture's width and height read 8192",
+         {changed(changed(first, 18, le32(8192)), 22, le32(8192)), jpeg, last}, too_large},
+        {"last picture's width and height read 8192",
+         {first, jpeg, changed(changed(last, 18, le32(8192)), 22, le32(8192))}, too_large},
+        {"a side beyond the limit", {first, jpeg, changed(last, 22, le32(16385))}, too_large},
+        {"a width whose rows do not fit the length", {first, jpeg, changed(last, 18, le32(10))}, damaged},
+        {"a width of 0", {changed(first, 18, le32(0)), jpeg, last}, damaged},
+        {"\"BM\" flipped", {first, jpeg, changed(last, 0, "MB")}, damaged},
+        {"pixels cut short", {first, jpeg, last.left(last.size() - 30)}, damaged},
+        {"a header cut short", {first, jpeg, last.left(20)}, damaged},
+        {"a JPEG that does not decode", {first, jpeg.left(40), last}, damaged},
+        {"bytes that are no picture", {first, "not a picture", last}, damaged},
+    };
+    for (bool unlisted_block : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (unlisted_block ? ", read frame by frame" : ", copied whole"));
+            ASSERT_TRUE(frames::reset_frame_store());
+            add_frame(solid(3, 3, qRgb(9, 9, 9)), 70);
+            board::shape_list.clear();
+            board::shape_list.append(shape(board::kind_ellipse, {QPoint(0, 0)}, {0, 0, 9, 9}));
+            main_board->set_board_size(40, 30);
+            const State before = state();
+            const QString path = folder.filePath(QStringLiteral("pictures.cg"));
+            ASSERT_TRUE(frames_test::write_file(path, draft_of(c.pictures, unlisted_block)));
+            const std::vector<QString> shown = open(path);
+            if (!c.message.isEmpty()) {
+                EXPECT_EQ(shown, std::vector<QString>{c.message});
+                EXPECT_TRUE(state() == before);
+                EXPECT_EQ(progress.value(), 0);
+                continue;
+            }
+            EXPECT_TRUE(shown.empty());
+            ASSERT_EQ(frames::frame_table.count(), 3);
+            for (int n = 1; n <= 3; ++n) {
+                EXPECT_EQ(frames::read_frame_picture(n), c.pictures[std::size_t(n - 1)]) << n;
+                EXPECT_EQ(frames::frame_table.at(n).delay_ms, 10 * n) << n;
+                EXPECT_EQ(frames::frame_table.at(n).picture_key,
+                          platform::digest_text(c.pictures[std::size_t(n - 1)])) << n;
+            }
+            // The unlisted block stays behind.
+            EXPECT_EQ(frames::frame_file_length(),
+                      first.size() + c.pictures[1].size() + last.size() + 3 * 8);
+            EXPECT_EQ(main_board->size(), QSize(12, 8));
+        }
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "frames/frame_pictures.h"
 #include "frames/frame_store.h"
 #include "frames/frame_table.h"
+#include "frames/frames_texts.h"
 #include "frames/frames_test_support.h"
 #include "platform/codecs/bmp.h"
 #include "platform/codecs/digest.h"
@@ -22,16 +23,9 @@
 namespace {
 
 using frames::frame_table;
+using frames_test::encoded;
 using frames_test::noise;
 using frames_test::solid;
-
-QByteArray encoded(const QImage& image, const char* format) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter(&buffer, format).write(image);
-    return bytes;
-}
 
 QImage frame_image(int n) { return platform::decode_picture(frames::read_frame_picture(n)); }
 
@@ -125,8 +119,9 @@ TEST_F(FramePicturesTest, AppendsEveryFormatByteForByteUnlessFitted) {
     const QImage image = noise(30, 20, 3);
     QFile gif(QStringLiteral(WELKMOOR_SOURCE_DIR "/tests/platform/data/gif/transparent.gif"));
     ASSERT_TRUE(gif.open(QIODevice::ReadOnly));
+    // An empty file (one that cannot be read gives the same) is an empty frame.
     const std::vector<QByteArray> files = {platform::encode_bmp24(image), encoded(image, "jpeg"),
-                                           encoded(image, "png"), gif.readAll(), QByteArray("not a picture")};
+                                           encoded(image, "png"), gif.readAll(), QByteArray()};
     for (std::size_t i = 0; i < files.size(); ++i) {
         chosen.push_back(write_in_folder(QStringLiteral("f%1").arg(i), files[i]));
     }
@@ -138,7 +133,7 @@ TEST_F(FramePicturesTest, AppendsEveryFormatByteForByteUnlessFitted) {
     }
     EXPECT_EQ(QDir::currentPath(), folder.path());
 
-    // Fitted: every frame is a picture of the board's size; what is no picture is a blank one.
+    // Fitted: every frame is a picture of the board's size; an empty file gives a blank one.
     answer_all(platform::answer_yes);
     frames::frames_append_pictures();
     ASSERT_EQ(frame_table.count(), 2 * int(files.size()));
@@ -147,6 +142,58 @@ TEST_F(FramePicturesTest, AppendsEveryFormatByteForByteUnlessFitted) {
     }
     EXPECT_EQ(frame_image(frame_table.count()).pixel(0, 0), 0xFFFFFFFFu);
     EXPECT_EQ(frame_image(6).pixel(5, 5), image.pixel(5, 5));
+}
+
+// A file that is no picture, or one beyond the picture limits, would give a frame that no draft
+// takes back: the whole choice is refused with a message naming it, fitted or not, inserted or
+// appended.
+TEST_F(FramePicturesTest, AFileThatIsNoUsablePictureRefusesTheWholeChoice) {
+    make_boards(QSize(40, 30));
+    add_frame(solid(40, 30, 0xFF111111u), 50);
+    frames::refresh_frame_list(true);
+    select_rows({0}, 0);
+    const QByteArray good = platform::encode_bmp24(noise(10, 10, 1));
+    QByteArray huge = platform::encode_bmp24(noise(4, 4, 2));
+    for (int at : {18, 22}) huge.replace(at, 4, QByteArray("\x00\x20\x00\x00", 4));  // 8192 x 8192
+    QByteArray flipped = good;
+    flipped.replace(0, 2, "MB");
+    const QString unusable = QString::fromUtf8(frames::texts::picture_file_unusable);
+    const QString too_large = QString::fromUtf8(frames::texts::picture_file_too_large);
+    struct Case {
+        const char* name;
+        QByteArray bad;
+        QString message;
+    };
+    const std::vector<Case> cases = {
+        {"bytes that are no picture", "not a picture", unusable},
+        {"\"BM\" flipped", flipped, unusable},
+        {"pixels cut short", good.left(good.size() - 40), unusable},
+        {"a JPEG cut short", encoded(noise(30, 30, 3), "jpeg").left(60), unusable},
+        {"width and height of 8192", huge, too_large},
+    };
+    const Snapshot before = snapshot();
+    for (const Case& c : cases) {
+        for (bool insert : {false, true}) {
+            for (int answer : {platform::answer_no, platform::answer_yes}) {
+                SCOPED_TRACE(std::string(c.name) + (insert ? ", inserted" : ", appended") +
+                             (answer == platform::answer_yes ? ", fitted" : ""));
+                const QString bad = write_in_folder(QStringLiteral("bad.bmp"), c.bad);
+                chosen = {write_in_folder(QStringLiteral("good.bmp"), good), bad,
+                          write_in_folder(QStringLiteral("after.bmp"), good)};
+                select_rows({0}, 0);
+                answer_all(answer);
+                frames::insert_pictures_as_frames(insert);
+                ASSERT_FALSE(messages.empty());
+                EXPECT_EQ(messages.back().text, c.message.arg(QDir::toNativeSeparators(bad)));
+                EXPECT_EQ(messages.back().flags, platform::mb_icon_warning);
+                EXPECT_TRUE(snapshot().file == before.file);
+                EXPECT_EQ(snapshot().keys, before.keys);
+                EXPECT_EQ(ui->帧列表框->topLevelItemCount(), 1);
+                EXPECT_EQ(progress.value(), 0);
+                messages.clear();
+            }
+        }
+    }
 }
 
 TEST_F(FramePicturesTest, FittingScalesBothSidesDownAndNeverUp) {

@@ -141,6 +141,43 @@ TEST_P(FrameStoreReplacementTest, CommitSwapsInFileAndTableAtOnceKeepingTheLock)
     EXPECT_EQ(file_bytes(frames::frame_file_path), layout + bytes_of(13, 40) + separator);
 }
 
+// Blocks copied as another frame file holds them, in pieces that do not follow the blocks,
+// listed in another order than stored, with the keys the caller gives.
+TEST_P(FrameStoreReplacementTest, CopiedBlocksAreListedInAnyOrder) {
+    const std::vector<QByteArray> pictures = {bytes_of(10, 700), bytes_of(11, 0), bytes_of(12, 5000)};
+    QByteArray blocks;
+    for (const QByteArray& p : pictures) blocks += p + separator;
+    const std::vector<std::int64_t> offsets = {0, 708, 716};
+    {
+        FrameStoreReplacement replacement;
+        ASSERT_TRUE(replacement.ok());
+        for (qsizetype at = 0; at < blocks.size(); at += 999) {
+            ASSERT_TRUE(replacement.append_blocks(QByteArrayView(blocks).sliced(at, std::min<qsizetype>(999, blocks.size() - at))));
+        }
+        for (std::size_t i : {2, 0, 1}) {
+            ASSERT_TRUE(replacement.add_block(offsets[i], pictures[i].size(), int(i) - 5, QStringLiteral("key %1").arg(i)));
+        }
+        expect_store_unchanged();
+        ASSERT_TRUE(replacement.commit());
+    }
+    // The old file is let go of on a thread of its own.
+    FrameStoreReplacement::wait_for_old_files();
+    EXPECT_EQ(file_bytes(frames::frame_file_path), blocks);
+    EXPECT_EQ(frames::frame_file_no(), old_fd);
+    EXPECT_EQ(folder_files(), QStringList{QStringLiteral("DOvad.lz")});
+    ASSERT_EQ(frame_table.count(), 3);
+    int n = 1;
+    for (std::size_t i : {2, 0, 1}) {
+        EXPECT_EQ(frame_table.at(n).file_offset, offsets[i]) << n;
+        EXPECT_EQ(frame_table.at(n).delay_ms, int(i) - 5) << n;
+        EXPECT_EQ(frame_table.at(n).picture_key, QStringLiteral("key %1").arg(i)) << n;
+        EXPECT_TRUE(frames::read_frame_picture(n) == pictures[i]) << n;
+        ++n;
+    }
+    ASSERT_TRUE(frames::add_frame_picture(bytes_of(13, 40), 0, false, 9));
+    EXPECT_EQ(file_bytes(frames::frame_file_path), blocks + bytes_of(13, 40) + separator);
+}
+
 TEST_P(FrameStoreReplacementTest, AnyFailureLeavesFileAndTableAsTheyWere) {
     const struct Case {
         const char* name;
@@ -168,6 +205,31 @@ TEST_P(FrameStoreReplacementTest, AnyFailureLeavesFileAndTableAsTheyWere) {
          [](FrameStoreReplacement& r) {
              EXPECT_TRUE(r.add(bytes_of(40, 100), 1));
              return false;
+         }},
+        {"a copied block without its separator behind it",
+         [](FrameStoreReplacement& r) {
+             EXPECT_TRUE(r.append_blocks(bytes_of(41, 100) + separator.left(7) + "x"));
+             EXPECT_FALSE(r.add_block(0, 100, 1, QStringLiteral("k")));
+             return r.commit();
+         }},
+        {"a copied block past what was written",
+         [](FrameStoreReplacement& r) {
+             EXPECT_TRUE(r.append_blocks(bytes_of(42, 100) + separator));
+             EXPECT_FALSE(r.add_block(0, 101, 1, QStringLiteral("k")));
+             return r.commit();
+         }},
+        {"a copied block left unlisted",
+         [](FrameStoreReplacement& r) {
+             EXPECT_TRUE(r.append_blocks(bytes_of(43, 100) + separator + bytes_of(44, 50) + separator));
+             EXPECT_TRUE(r.add_block(108, 50, 1, QStringLiteral("k")));
+             return r.commit();
+         }},
+        {"a copied block listed twice",
+         [](FrameStoreReplacement& r) {
+             EXPECT_TRUE(r.append_blocks(bytes_of(45, 100) + separator));
+             EXPECT_TRUE(r.add_block(0, 100, 1, QStringLiteral("k")));
+             EXPECT_TRUE(r.add_block(0, 100, 2, QStringLiteral("k")));
+             return r.commit();
          }},
         {"naming the new file fails",
          [](FrameStoreReplacement& r) {

@@ -14,9 +14,11 @@
 #include "platform/ui/message_box.h"
 #include "support/file_size_limit.h"
 
+#include <QBuffer>
 #include <QByteArray>
 #include <QFile>
 #include <QImage>
+#include <QImageWriter>
 #include <QProgressBar>
 #include <QSize>
 #include <QString>
@@ -61,6 +63,15 @@ inline QByteArray patterned_bytes(int seed, qsizetype length) {
         state = state * 1664525u + 1013904223u;
         bytes[i] = static_cast<char>(state >> 24);
     }
+    return bytes;
+}
+
+// The image written in a format Qt writes ("jpeg", "png"...).
+inline QByteArray encoded(const QImage& image, const char* format) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter(&buffer, format).write(image);
     return bytes;
 }
 

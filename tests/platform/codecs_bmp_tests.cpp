@@ -22,6 +22,15 @@ void put32(QByteArray& b, int at, unsigned v) {
     put16(b, at + 2, v >> 16);
 }
 
+// The image in a format Qt writes; empty when it cannot.
+QByteArray saved(const QImage& image, const char* format) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, format)) return {};
+    return bytes;
+}
+
 // The expected colours of the 3×2 test picture, top row first.
 const QRgb kPicture[2][3] = {{0xFFFF0000, 0xFF00FF00, 0xFF0000FF}, {0xFFFFFFFF, 0xFF000000, 0xFF808080}};
 
@@ -257,10 +266,8 @@ TEST(CodecsPicture, OtherFormatsGoThroughQt) {
     }
     QImage alpha(3, 3, QImage::Format_ARGB32);
     alpha.fill(0x80FF0000);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    ASSERT_TRUE(alpha.save(&buffer, "PNG"));
+    const QByteArray png = saved(alpha, "PNG");
+    ASSERT_FALSE(png.isEmpty());
     EXPECT_EQ(decode_picture(png).format(), QImage::Format_ARGB32);
     EXPECT_TRUE(decode_picture(QByteArray("not a picture")).isNull());
     // A BMP that our reader leaves to Qt: 8-bit RLE.
@@ -275,6 +282,79 @@ TEST(CodecsPicture, OtherFormatsGoThroughQt) {
     const QImage from_qt = decode_picture(rle);
     ASSERT_FALSE(from_qt.isNull());
     EXPECT_EQ(from_qt.pixel(0, 1), kPicture[0][0]);  // bottom-up: the first stored row is the bottom
+}
+
+// What the check says of a whole file, and that its first bytes alone never say otherwise.
+void expect_check(const QByteArray& bytes, PictureFault fault, QSize size, const std::string& name) {
+    const PictureCheck whole = check_picture(bytes);
+    EXPECT_EQ(whole.fault, fault) << name;
+    if (fault == PictureFault::none) EXPECT_EQ(whole.size, size) << name;
+    for (qsizetype head = 0; head <= bytes.size(); ++head) {
+        const std::optional<PictureCheck> early = check_picture_head(bytes.left(head), bytes.size());
+        if (!early) continue;
+        EXPECT_EQ(early->fault, whole.fault) << name << ", first " << head << " bytes";
+        EXPECT_EQ(early->size, whole.size) << name << ", first " << head << " bytes";
+    }
+}
+
+TEST(CodecsPicture, TheCheckAgreesWithDecodingAndTellsPicturesBeyondTheLimits) {
+    for (const Layout& layout : kLayouts) {
+        const QByteArray bytes = build(layout);
+        expect_check(bytes, PictureFault::none, QSize(3, 2), layout.name);
+        // Uncompressed BMPs are settled by their headers, without a decoder.
+        EXPECT_TRUE(check_picture_head(bytes, bytes.size()).has_value()) << layout.name;
+    }
+    const QByteArray good = build({"", 40, 24, 0, false, 0});
+    auto with = [&](int at, unsigned v) {
+        QByteArray b = good;
+        put32(b, at, v);
+        return b;
+    };
+    QByteArray flipped = good;
+    flipped.replace(0, 2, "MB");
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        PictureFault fault;
+    } cases[] = {
+        {"empty", QByteArray(), PictureFault::damaged},
+        {"header cut short", good.left(20), PictureFault::damaged},
+        {"pixels cut short", good.left(good.size() - 4), PictureFault::damaged},
+        {"\"BM\" flipped", flipped, PictureFault::damaged},
+        {"RLE8 on 24 bits", with(30, 1), PictureFault::damaged},
+        {"no width", with(18, 0), PictureFault::damaged},
+        {"rows longer than the file", with(18, 5), PictureFault::damaged},
+        {"header past the end", with(14, 0x7FFFFFFF), PictureFault::damaged},
+        {"too wide", with(18, 16385), PictureFault::too_large},
+        {"absurd negative height", with(22, 0x80000000u), PictureFault::too_large},
+        {"not a picture", "not a picture", PictureFault::damaged},
+    };
+    for (const auto& c : cases) expect_check(c.bytes, c.fault, QSize(), c.name);
+    QByteArray square = with(18, 8192);
+    put32(square, 22, 8192);
+    expect_check(square, PictureFault::too_large, QSize(), "8192 x 8192");
+
+    // The pixels are checked against the length alone: a picture at the limits needs only its
+    // headers at hand.
+    QByteArray header = good.left(54);
+    put32(header, 18, 8000);
+    put32(header, 22, 8000);
+    const qint64 whole = 54 + qint64{8000} * 3 * 8000;
+    const std::optional<PictureCheck> at_limit = check_picture_head(header, whole);
+    ASSERT_TRUE(at_limit);
+    EXPECT_EQ(at_limit->fault, PictureFault::none);
+    EXPECT_EQ(at_limit->size, QSize(8000, 8000));
+    EXPECT_EQ(check_picture_head(header, whole - 1)->fault, PictureFault::damaged);
+
+    // Other formats are decoded: a whole JPEG passes, a cut one does not; the head alone never
+    // settles them.
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(0xFF336699);
+    const QByteArray jpeg = saved(image, "JPEG");
+    ASSERT_FALSE(jpeg.isEmpty());
+    EXPECT_FALSE(check_picture_head(jpeg, jpeg.size()));
+    expect_check(jpeg, PictureFault::none, QSize(40, 30), "JPEG");
+    expect_check(jpeg.left(100), PictureFault::damaged, QSize(), "JPEG cut short");
 }
 
 }  // namespace
