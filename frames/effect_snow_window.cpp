@@ -64,6 +64,11 @@ EffectSnowWindow::EffectSnowWindow(QWidget* parent)
     ui_->帧数框->installEventFilter(this);
     connect(ui_->雪花类型框, &QComboBox::currentTextChanged, this,
             &EffectSnowWindow::flake_type_changed);
+    // The flake the type box starts with shows at once; its sizes stay the form's.
+    if (const int type = builtin_flake_type(ui_->雪花类型框->currentText()); type != 0) {
+        const QByteArray flake = builtin_flake_picture(type);
+        preview_flake(flake, type == 1 ? 0xECECEC : flake_corner_colour(flake), false);
+    }
     connect(ui_->按钮1, &QPushButton::clicked, this, &EffectSnowWindow::add_snow_effect);
     connect(ui_->按钮2, &QPushButton::clicked, this, &QWidget::close);
 }
@@ -96,11 +101,11 @@ std::uint32_t EffectSnowWindow::flake_corner_colour(const QByteArray& picture) {
     return colour;
 }
 
-void EffectSnowWindow::preview_flake(const QByteArray& picture, std::uint32_t colour) {
+void EffectSnowWindow::preview_flake(const QByteArray& picture, std::uint32_t colour, bool set_largest) {
     platform::DrawingBoard& preview = *ui_->画板1;
     preview.set_background_colour(0);
     // The black shows for a moment before the flake is drawn.
-    QTimer::singleShot(50, this, [this, picture, colour] {
+    QTimer::singleShot(50, this, [this, picture, colour, set_largest] {
         platform::DrawingBoard& board = *ui_->画板1;
         board.clear();
         const QImage image = platform::decode_picture(picture);
@@ -112,7 +117,7 @@ void EffectSnowWindow::preview_flake(const QByteArray& picture, std::uint32_t co
             board.draw_picture(image, 0, 0, image.width(), image.height());
         }
         board.invalidate();
-        ui_->雪花最大框->setText(QString::number(image.width()));
+        if (set_largest) ui_->雪花最大框->setText(QString::number(image.width()));
     });
 }
 

@@ -36,8 +36,9 @@ public:
     void add_snow_effect();
     // The type box's selection changed.
     void flake_type_changed();
-    // Shows a flake picture on the preview board, with colour transparent when it is not 0.
-    void preview_flake(const QByteArray& picture, std::uint32_t colour);
+    // Shows a flake picture on the preview board, with colour transparent when it is not 0, and
+    // (set_largest) writes its width into "雪花最大框".
+    void preview_flake(const QByteArray& picture, std::uint32_t colour, bool set_largest = true);
     // The colour of a flake picture's top-left pixel, read through the preview board.
     std::uint32_t flake_corner_colour(const QByteArray& picture);
 

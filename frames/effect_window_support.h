@@ -35,7 +35,8 @@ bool effect_run_allowed(QWidget* window, EffectInsertion insertion, int row, int
 
 // Places boxes into the blank runs of a label's text ("位置：x        y": the first box after the
 // x, the second after the y), as the forms were drawn: box k takes blank run k, a box beyond the
-// runs goes right after the text.
+// runs goes right after the text. A run too narrow for four digits (or the box's text) gets
+// blanks added, so that a box shows "1000" whole and never covers the text after it.
 void fit_boxes_into_label(QLabel* label, std::initializer_list<QWidget*> boxes);
 
 // Fills an insertion box as the windows' created events do: with no selected frame row,

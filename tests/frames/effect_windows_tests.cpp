@@ -17,6 +17,10 @@
 #include "ui_effect_typing_window.h"
 #include "ui_frame_panel.h"
 
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStyle>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -108,6 +112,47 @@ TEST_F(EffectWindowsTest, ChosenColoursGoWhereTheirPickersSay) {
     choose_colour(snow.ui()->颜色选择器1, 0x00FF00);
     EXPECT_EQ(main_board->background_colour(), 0x00FF00u);
     EXPECT_EQ(main_board->image(), shown);
+}
+
+TEST_F(EffectWindowsTest, TheFlakeShowsWhenTheWindowOpens) {
+    frames::EffectSnowWindow window;
+    platform::DrawingBoard& preview = *window.ui()->画板1;
+    // Type 1 is drawn at (1, 1) without its background: white arms on black.
+    const auto white_shown = [&preview] {
+        const QImage image = preview.image();
+        if (image.pixelColor(1, 1) != QColor(Qt::black)) return false;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if ((image.pixel(x, y) & 0xFFFFFF) == 0xFFFFFF) return true;
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(white_shown, 30000));
+    EXPECT_EQ(window.ui()->雪花最大框->text(), "15") << "the form's sizes stay";
+}
+
+TEST_F(EffectWindowsTest, BoxesInALabelShowFourDigitsWholeAndLeaveTheTextAfterThem) {
+    frames::EffectRevealWindow reveal;
+    frames::EffectSnowWindow snow;
+    const std::pair<QLineEdit*, QLabel*> boxes[] = {
+        {reveal.ui()->编辑框, reveal.ui()->标签5},  // "显示速度：        毫秒"
+        {snow.ui()->延迟框, snow.ui()->标签9},
+    };
+    for (const auto& [box, label] : boxes) {
+        box->setText(QStringLiteral("1000"));
+        const QFontMetrics metrics(box->font());
+        const int frame = box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, box);
+        EXPECT_GE(box->width() - 2 * frame - 4, metrics.horizontalAdvance(QStringLiteral("1000")))
+            << box->objectName().toStdString();
+        const QString text = label->text();
+        const qsizetype after = text.indexOf(QStringLiteral("毫秒"));
+        ASSERT_GT(after, 0);
+        EXPECT_EQ(text.left(after).trimmed(), text.left(text.indexOf(u' ')).trimmed());
+        EXPECT_LE(box->geometry().right(), label->x() + QFontMetrics(label->font()).horizontalAdvance(text.left(after)))
+            << box->objectName().toStdString();
+        EXPECT_GE(box->x(), label->x() + QFontMetrics(label->font()).horizontalAdvance(text.left(text.indexOf(u' '))));
+    }
 }
 
 TEST_F(EffectWindowsTest, ChoosingAFlakeTypePreviewsIt) {
