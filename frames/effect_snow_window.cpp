@@ -36,7 +36,22 @@ int builtin_flake_type(const QString& text) {
     return 0;
 }
 
+// What each box may hold. A flake count, size and step count this large already make a run of
+// minutes; the wind and the fall are pixels per frame, either way, across the largest board.
+constexpr platform::NumberRange snow_ranges[] = {
+    {"雪花数框", "数量", 0, 1000},
+    {"速度框", "速度", -1000, 1000},
+    {"编辑框1", "风速", -1000, 1000},
+    {"编辑框2", "风速", -1000, 1000},
+    {"雪花最小框", "雪花大小", 0, 500},
+    {"雪花最大框", "雪花大小", 0, 500},
+    {"帧数框", "帧数", 0, 1000},
+    {"延迟框", "延迟", 0, effect_delay_limit_ms},
+};
+
 }  // namespace
+
+std::span<const platform::NumberRange> EffectSnowWindow::number_ranges() { return snow_ranges; }
 
 EffectSnowWindow::EffectSnowWindow(QWidget* parent)
     : QWidget(parent, Qt::Window), ui_(std::make_unique<Ui::EffectSnowWindow>()) {
@@ -132,6 +147,7 @@ QByteArray EffectSnowWindow::render_snow_frame(const QImage& board_image,
 void EffectSnowWindow::add_snow_effect() {
     // Another long frame operation may be letting events run.
     if (!frame_command_allowed()) return;
+    if (!platform::typed_numbers_in_range(this, number_ranges())) return;
     ui_->按钮1->setText(QStringLiteral("添加中…"));
     struct CaptionBack {
         QPushButton* button;

@@ -3,11 +3,14 @@
 // frames from the board's picture or painted onto the selected frame and those after it, one
 // snow step per frame. Thread: the user-interface thread only.
 #include "platform/board/drawing_board.h"
+#include "platform/ui/number_range.h"
 
 #include <QImage>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+
+#include <span>
 
 #include <cstdint>
 #include <memory>
@@ -31,6 +34,9 @@ public:
     ~EffectSnowWindow() override;
 
     Ui::EffectSnowWindow* ui() const { return ui_.get(); }
+
+    // The range of every number typed into the window, checked before a run starts.
+    static std::span<const platform::NumberRange> number_ranges();
 
     // "添加".
     void add_snow_effect();

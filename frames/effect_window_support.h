@@ -4,6 +4,8 @@
 // Thread: the user-interface thread only.
 #include "frames/effect_frames.h"
 #include "platform/board/drawing_board.h"
+#include "platform/codecs/picture_limits.h"
+#include "platform/ui/number_range.h"
 
 #include <QImage>
 #include <QPointer>
@@ -13,6 +15,11 @@
 #include <initializer_list>
 
 namespace frames {
+
+// Limits the effect windows' boxes share. A position past the largest board lies on none; the
+// longest delay is the longest a GIF frame can hold (65535 hundredths of a second).
+inline constexpr int effect_position_limit = platform::kMaxPictureSide;
+inline constexpr int effect_delay_limit_ms = 655350;
 
 // What the main board shows, without the selection handles (its image layer); a null image
 // when there is no main board.

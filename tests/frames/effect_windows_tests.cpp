@@ -11,13 +11,16 @@
 #include "frames_test_support.h"
 #include "platform/board/colour.h"
 #include "platform/ui/colour_control.h"
+#include "platform/ui/number_range.h"
 #include "ui_effect_colour_text_window.h"
 #include "ui_effect_reveal_window.h"
 #include "ui_effect_snow_window.h"
 #include "ui_effect_typing_window.h"
 #include "ui_frame_panel.h"
 
+#include <QFile>
 #include <QFontMetrics>
+#include <QRegularExpression>
 #include <QLabel>
 #include <QLineEdit>
 #include <QStyle>
@@ -421,6 +424,93 @@ TEST_F(EffectWindowsTest, SnowKeepsTheBoardAndMakesFramesPastTheEndFromTheUnpain
         EXPECT_EQ(frame_image(step + 1), platform::decode_picture(reference.image_bmp())) << step;
         EXPECT_EQ(frames::frame_table.at(step + 1).delay_ms, 100);
     }
+}
+
+// The edit boxes of a form, from its .ui file.
+QStringList edit_boxes_of_form(const char* form) {
+    QFile file(QStringLiteral(WELKMOOR_SOURCE_DIR "/frames/") + QString::fromUtf8(form));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << form;
+    const QString text = QString::fromUtf8(file.readAll());
+    QStringList names;
+    static const QRegularExpression edit_box(QStringLiteral("<widget class=\"QLineEdit\" name=\"([^\"]+)\""));
+    for (const QRegularExpressionMatch& match : edit_box.globalMatch(text)) names << match.captured(1);
+    return names;
+}
+
+TEST_F(EffectWindowsTest, EveryNumberBoxRefusesTheFirstValuePastEachLimitBeforeAnyWork) {
+    add_frames(2);
+    select_row(0);
+    // Each frame's key and delay, and their number.
+    const auto frames_now = [] {
+        std::vector<std::pair<QString, int>> seen;
+        for (const frames::FrameRecord& record : frames::frame_table) seen.emplace_back(record.picture_key, record.delay_ms);
+        return seen;
+    };
+    const auto before = frames_now();
+    frames::EffectSnowWindow snow;
+    frames::EffectTypingWindow typing;
+    frames::EffectColourTextWindow colour_text;
+    frames::EffectRevealWindow reveal;
+    typing.ui()->效果文字框->setPlainText(QStringLiteral("ab"));
+    colour_text.ui()->效果文字框->setPlainText(QStringLiteral("ab"));
+    colour_text.ui()->列表框1->addItem(QStringLiteral("255"));
+    struct Form {
+        const char* file;
+        QWidget* window;
+        std::span<const platform::NumberRange> ranges;
+        std::function<void()> run;
+        QStringList not_numbers;
+    };
+    const Form forms[] = {
+        {"effect_snow_window.ui", &snow, frames::EffectSnowWindow::number_ranges(), [&] { snow.add_snow_effect(); }, {}},
+        {"effect_typing_window.ui", &typing, frames::EffectTypingWindow::number_ranges(),
+         [&] { typing.add_typing_effect(); }, {}},
+        {"effect_colour_text_window.ui", &colour_text, frames::EffectColourTextWindow::number_ranges(),
+         [&] { colour_text.add_colour_text_effect(); }, {QStringLiteral("色值框")}},
+        {"effect_colour_text_window.ui", &colour_text, frames::EffectColourTextWindow::colour_value_range(),
+         [&] { colour_text.add_colour_value(); }, {QStringLiteral("编辑框X"), QStringLiteral("编辑框Y"),
+                                                   QStringLiteral("编辑框1"), QStringLiteral("大小框")}},
+        {"effect_reveal_window.ui", &reveal, frames::EffectRevealWindow::number_ranges(),
+         [&] { reveal.add_reveal_effect(); }, {QStringLiteral("路径框")}},
+    };
+    for (const Form& form : forms) {
+        SCOPED_TRACE(form.file);
+        // Every edit box of the form is a number with a range, or no number at all.
+        QStringList ranged;
+        for (const platform::NumberRange& range : form.ranges) ranged << QString::fromUtf8(range.box);
+        for (const QString& name : edit_boxes_of_form(form.file)) {
+            EXPECT_TRUE(ranged.contains(name) || form.not_numbers.contains(name)) << name.toStdString();
+        }
+        // What the form starts with passes.
+        messages.clear();
+        EXPECT_TRUE(platform::typed_numbers_in_range(form.window, form.ranges));
+        EXPECT_TRUE(messages.empty());
+        for (const platform::NumberRange& range : form.ranges) {
+            auto* box = form.window->findChild<QLineEdit*>(QString::fromUtf8(range.box));
+            ASSERT_NE(box, nullptr) << range.box;
+            const QString kept = box->text();
+            const QString past[] = {
+                QString::number(qint64{range.maximum} + 1),
+                QString::number(qint64{range.minimum} - 1),
+                QStringLiteral("99999999999999999999999"),
+                QStringLiteral("-99999999999999999999999"),
+            };
+            for (const QString& value : past) {
+                SCOPED_TRACE(std::string(range.box) + " = " + value.toStdString());
+                messages.clear();
+                box->setText(value);
+                const int listed = colour_text.ui()->列表框1->count();
+                form.run();
+                ASSERT_EQ(messages.size(), 1u);
+                EXPECT_EQ(messages[0].text, platform::number_range_message(range));
+                EXPECT_EQ(frames_now(), before);
+                EXPECT_EQ(colour_text.ui()->列表框1->count(), listed);
+                EXPECT_EQ(snow.ui()->按钮1->text(), QStringLiteral("添加"));
+            }
+            box->setText(kept);
+        }
+    }
+    EXPECT_EQ(platform::number_range_message({"x", "数量", 0, 1000}), QStringLiteral("数量应在 0 到 1000 之间。"));
 }
 
 }  // namespace
