@@ -311,8 +311,9 @@ int FileChooserWindow::file_icon_index(const QString& path) {
             return icon_table.mid(from, icon_table.indexOf(QLatin1Char(';'), from) - from).toInt();
         }
     }
-    // The file's own icon: its type's, from the desktop's icon theme; one image per type.
-    const QMimeType type = QMimeDatabase().mimeTypeForFile(path);
+    // The file's own icon: its type's, from the desktop's icon theme; one image per type. The
+    // type by the name only: a long listing reads no file.
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchExtension);
     for (const QString& icon_name : {type.iconName(), type.genericIconName()}) {
         if (icon_name.isEmpty() || !QIcon::hasThemeIcon(icon_name)) continue;
         const auto known = own_images_.find(icon_name);
