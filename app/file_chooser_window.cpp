@@ -6,11 +6,16 @@
 #include "platform/ui/message_box.h"
 #include "ui_file_chooser_window.h"
 
+#include <QAbstractItemDelegate>
 #include <QAction>
 #include <QDir>
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QFocusEvent>
+#include <QKeyEvent>
+#include <QMimeDatabase>
+#include <QPainter>
+#include <QPainterPath>
 #include <QMenu>
 #include <QPixmap>
 #include <QResizeEvent>
@@ -65,6 +70,82 @@ QFileIconProvider& icons() {
     return provider;
 }
 
+// The image of a file's row by its extension: ";" + extension + " " found (in any case) in this
+// table gives the number after it; "ip" has none and never matches.
+const QString icon_table = QStringLiteral(";txt 1;ini 14;ip;zip 0;rar 0;tml 2;htm 2;gif 6;png 6;bmp 7;jpg 8;swf 11;e 16;flv 17;");
+
+// The stored images, as the desktop's icon theme has them, else drawn here: a page with a mark
+// of its kind, so that a picture never shows as a plain document.
+enum class Mark { archive, text, web, picture, program, plain, movie, settings, letter };
+
+QIcon drawn_page(Mark mark) {
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath page;
+    page.moveTo(6, 2);
+    page.lineTo(20, 2);
+    page.lineTo(26, 8);
+    page.lineTo(26, 30);
+    page.lineTo(6, 30);
+    page.closeSubpath();
+    painter.setPen(QPen(QColor(0x70, 0x70, 0x70), 1));
+    painter.setBrush(Qt::white);
+    painter.drawPath(page);
+    painter.drawLine(20, 2, 20, 8);
+    painter.drawLine(20, 8, 26, 8);
+    painter.setPen(Qt::NoPen);
+    switch (mark) {
+    case Mark::picture:
+        painter.setBrush(QColor(0x5B, 0x9B, 0xE6));
+        painter.drawRect(9, 12, 14, 14);
+        painter.setBrush(QColor(0xF2, 0xC9, 0x4C));
+        painter.drawEllipse(QPointF(19, 16), 2, 2);
+        painter.setBrush(QColor(0x3C, 0x9A, 0x4A));
+        painter.drawPolygon(QPolygonF({QPointF(9, 26), QPointF(14, 18), QPointF(19, 26)}));
+        break;
+    case Mark::text:
+    case Mark::settings:
+        painter.setBrush(QColor(0x90, 0x90, 0x90));
+        for (int y = 12; y <= 26; y += 4) painter.drawRect(9, y, 14, 1);
+        if (mark == Mark::settings) {
+            painter.setBrush(QColor(0x60, 0x60, 0xC0));
+            painter.drawEllipse(QPointF(20, 24), 4, 4);
+        }
+        break;
+    case Mark::archive:
+        painter.setBrush(QColor(0xC8, 0x9B, 0x3C));
+        painter.drawRect(14, 3, 4, 26);
+        break;
+    case Mark::web:
+        painter.setBrush(QColor(0x3A, 0x7B, 0xD5));
+        painter.drawEllipse(QPointF(16, 19), 7, 7);
+        break;
+    case Mark::movie:
+        painter.setBrush(QColor(0x30, 0x30, 0x30));
+        painter.drawRect(9, 12, 14, 14);
+        painter.setBrush(Qt::white);
+        for (int y = 13; y <= 23; y += 4) painter.drawRect(10, y, 2, 2);
+        break;
+    case Mark::program:
+        painter.setBrush(QColor(0x2F, 0x5F, 0xB0));
+        painter.drawRect(9, 12, 14, 4);
+        painter.setBrush(QColor(0xD8, 0xE4, 0xF4));
+        painter.drawRect(9, 16, 14, 10);
+        break;
+    case Mark::letter:
+        painter.setPen(QColor(0xC0, 0x30, 0x30));
+        painter.drawText(QRect(6, 10, 20, 18), Qt::AlignCenter, QStringLiteral("e"));
+        break;
+    case Mark::plain: break;
+    }
+    painter.end();
+    return QIcon(pixmap);
+}
+
+QIcon themed(const char* name, Mark mark) { return QIcon::fromTheme(QString::fromLatin1(name), drawn_page(mark)); }
+
 bool is_special(const QString& display) {
     return display == computer || display == documents || display == desktop || display == recent ||
            display == neighbourhood;
@@ -114,9 +195,13 @@ QStringList folders_below(const QString& root, const QString& path) {
 FileChooserWindow::FileChooserWindow(QWidget* parent)
     : QDialog(parent), ui_(std::make_unique<Ui::FileChooserWindow>()) {
     ui_->setupUi(this);
+    fill_image_list();
     ui_->编辑框1->hide();
     ui_->目录列表框->hide();
     ui_->目录列表框->installEventFilter(this);
+    // Enter in the folder line lists what it names; in the name box it is "确定".
+    ui_->目录显示框->installEventFilter(this);
+    ui_->按钮1->setDefault(true);
 
     QStyle* look = style();
     ui_->图形按钮7->setIcon(look->standardIcon(QStyle::SP_FileDialogToParent));
@@ -154,6 +239,9 @@ FileChooserWindow::FileChooserWindow(QWidget* parent)
     connect(ui_->文件列表框, &QTreeWidget::itemSelectionChanged, this, &FileChooserWindow::show_preview);
     connect(ui_->文件列表框, &QTreeWidget::itemDoubleClicked, this, &FileChooserWindow::row_double_clicked);
     connect(ui_->文件列表框, &QTreeWidget::itemChanged, this, &FileChooserWindow::renamed);
+    // The row's editor closes after its text was committed, or without (Esc): either way the
+    // renaming is over, and no later change of a row is one.
+    connect(ui_->文件列表框->itemDelegate(), &QAbstractItemDelegate::closeEditor, this, [this] { end_renaming(); });
     connect(ui_->按钮1, &QPushButton::clicked, this, &FileChooserWindow::file_chooser_ok);
     connect(ui_->按钮3, &QPushButton::clicked, this, &QDialog::reject);
 
@@ -175,6 +263,7 @@ FileChooserWindow::FileChooserWindow(QWidget* parent)
 
 FileChooserWindow::~FileChooserWindow() {
     ui_->目录列表框->removeEventFilter(this);
+    ui_->目录显示框->removeEventFilter(this);
 }
 
 QString FileChooserWindow::chooser_resolve_folder() const {
@@ -186,18 +275,73 @@ QString FileChooserWindow::chooser_resolve_folder() const {
     return display;
 }
 
-QTreeWidgetItem* FileChooserWindow::add_row(const QString& name, const QString& path, bool folder) {
+void FileChooserWindow::fill_image_list() {
+    images_.assign(stored_image_count, QIcon());
+    images_[0] = themed("package-x-generic", Mark::archive);
+    images_[1] = themed("text-x-generic", Mark::text);
+    images_[2] = themed("text-html", Mark::web);
+    images_[5] = icons().icon(QFileIconProvider::Folder);
+    images_[6] = themed("image-x-generic", Mark::picture);
+    images_[7] = themed("image-bmp", Mark::picture);
+    images_[8] = themed("image-jpeg", Mark::picture);
+    images_[9] = themed("application-x-executable", Mark::program);
+    images_[10] = drawn_page(Mark::plain);
+    images_[11] = themed("video-x-generic", Mark::movie);
+    images_[12] = icons().icon(QFileIconProvider::Drive);
+    images_[13] = icons().icon(QFileIconProvider::Drive);
+    images_[14] = themed("text-x-generic", Mark::settings);
+    images_[16] = themed("application-x-executable", Mark::letter);
+    images_[17] = themed("video-x-generic", Mark::movie);
+}
+
+QIcon FileChooserWindow::chooser_image(int index) const {
+    return index >= 0 && index < int(images_.size()) ? images_[std::size_t(index)] : QIcon();
+}
+
+int FileChooserWindow::file_icon_index(const QString& path) {
+    if (is_folder(path)) return folder_image;
+    const QString name = QFileInfo(path).fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString extension = dot < 0 ? QString() : name.mid(dot + 1);
+    if (dot >= 0) {
+        const QString key = QLatin1Char(';') + extension + QLatin1Char(' ');
+        const qsizetype found = icon_table.indexOf(key, 0, Qt::CaseInsensitive);
+        if (found >= 0) {
+            const qsizetype from = found + key.size();
+            return icon_table.mid(from, icon_table.indexOf(QLatin1Char(';'), from) - from).toInt();
+        }
+    }
+    // The file's own icon: its type's, from the desktop's icon theme; one image per type. The
+    // type by the name only: a long listing reads no file.
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchExtension);
+    for (const QString& icon_name : {type.iconName(), type.genericIconName()}) {
+        if (icon_name.isEmpty() || !QIcon::hasThemeIcon(icon_name)) continue;
+        const auto known = own_images_.find(icon_name);
+        if (known != own_images_.end()) return known->second;
+        images_.push_back(QIcon::fromTheme(icon_name));
+        const int index = int(images_.size()) - 1;
+        own_images_.emplace(icon_name, index);
+        return index;
+    }
+    const bool program = extension.compare(QLatin1String("exe"), Qt::CaseInsensitive) == 0 ||
+                         QFileInfo(path).isExecutable();
+    return program ? program_image : other_file_image;
+}
+
+QTreeWidgetItem* FileChooserWindow::add_row(const QString& name, const QString& path, bool folder, int image) {
+    if (image < 0) image = folder ? folder_image : file_icon_index(target_of(path));
+    // Filling a row is no renaming.
     QSignalBlocker still(ui_->文件列表框);
     auto* row = new QTreeWidgetItem(ui_->文件列表框, QStringList{name});
     row->setData(0, path_role, path);
     row->setData(0, folder_role, folder);
-    row->setIcon(0, folder ? icons().icon(QFileIconProvider::Folder) : icons().icon(QFileInfo(target_of(path))));
+    row->setIcon(0, chooser_image(image));
     return row;
 }
 
 void FileChooserWindow::chooser_list_folder(const QString& folder) {
     ui_->文件名框->clear();
-    ui_->文件列表框->clear();
+    clear_rows();
     if (folder.isEmpty()) return;
     const int filter = ui_->扩展名框->currentIndex();
     const QString filter_text = ui_->扩展名框->currentText();
@@ -220,6 +364,11 @@ void FileChooserWindow::chooser_list_folder(const QString& folder) {
     for (const QString& name : group_by_extension(files)) add_row(name, join_path(folder, name), false);
 }
 
+void FileChooserWindow::clear_rows() {
+    renaming_row_ = nullptr;
+    ui_->文件列表框->clear();
+}
+
 void FileChooserWindow::list_display() {
     const QString display = ui_->目录显示框->text();
     if (display != recent) {
@@ -227,7 +376,7 @@ void FileChooserWindow::list_display() {
         return;
     }
     ui_->文件名框->clear();
-    ui_->文件列表框->clear();
+    clear_rows();
     const int filter = ui_->扩展名框->currentIndex();
     const QString filter_text = ui_->扩展名框->currentText();
     for (const QString& path : platform::recently_used_files()) {
@@ -240,15 +389,12 @@ void FileChooserWindow::list_display() {
 void FileChooserWindow::filechooser_fill_tree(bool show_computer) {
     QTreeWidget* tree = ui_->目录列表框;
     tree->clear();
-    ui_->文件列表框->clear();
+    clear_rows();
     for (const QString& root : platform::mounted_volumes()) {
         auto* item = new QTreeWidgetItem(tree, QStringList{root});
         item->setData(0, path_role, root);
         item->setIcon(0, icons().icon(QFileIconProvider::Drive));
-        if (show_computer) {
-            QTreeWidgetItem* row = add_row(root, root, true);
-            row->setIcon(0, icons().icon(QFileIconProvider::Drive));
-        }
+        if (show_computer) add_row(root, root, true, drive_image);
     }
     auto* desktop_item = new QTreeWidgetItem(tree, QStringList{desktop});
     desktop_item->setIcon(0, icons().icon(QFileIconProvider::Desktop));
@@ -367,15 +513,22 @@ void FileChooserWindow::rename_current_file() {
         QSignalBlocker still(ui_->文件列表框);
         row->setFlags(row->flags() | Qt::ItemIsEditable);
     }
-    renaming_ = true;
+    renaming_row_ = row;
     ui_->文件列表框->editItem(row, 0);
 }
 
-void FileChooserWindow::renamed(QTreeWidgetItem* row) {
-    if (!renaming_ || !row) return;
-    renaming_ = false;
+void FileChooserWindow::end_renaming() {
+    QTreeWidgetItem* row = std::exchange(renaming_row_, nullptr);
+    if (!row || ui_->文件列表框->indexOfTopLevelItem(row) < 0) return;
     QSignalBlocker still(ui_->文件列表框);
     row->setFlags(row->flags() & ~Qt::ItemIsEditable);
+}
+
+void FileChooserWindow::renamed(QTreeWidgetItem* row) {
+    // Only the row whose renaming began, and only once.
+    if (!row || row != renaming_row_) return;
+    end_renaming();
+    QSignalBlocker still(ui_->文件列表框);
     const QString folder = chooser_resolve_folder();
     const QString new_name = row->text(0);
     if (new_name == chooser_old_name) return;
@@ -442,9 +595,55 @@ void FileChooserWindow::row_double_clicked(QTreeWidgetItem* row) {
     file_chooser_ok();
 }
 
+bool FileChooserWindow::choose_typed_name(const QString& typed) {
+    QTreeWidget* list = ui_->文件列表框;
+    for (QTreeWidgetItem* item : list->selectedItems()) {
+        if (item->text(0) == typed) return false;  // the name of a chosen row: the rows count
+    }
+    const QString folder = chooser_resolve_folder();
+    QString path = QDir::fromNativeSeparators(typed);
+    if (!QDir::isAbsolutePath(path)) {
+        if (folder.isEmpty()) return true;  // no folder to find it in
+        path = join_path(folder, path);
+    }
+    path = QDir::cleanPath(path);
+    if (is_folder(path)) {
+        ui_->目录显示框->setText(path);
+        list_display();
+        return true;
+    }
+    // A name that is no file: nothing to return, the window stays for another.
+    if (!QFileInfo(path).isFile()) return true;
+    chooser_paths = QStringList{target_of(path)};
+    chooser_last_folder = QFileInfo(path).absolutePath();
+    chooser_result = chooser_paths.front();
+    accept();
+    return true;
+}
+
+void FileChooserWindow::list_typed_folder() {
+    const QString typed = ui_->目录显示框->text().trimmed();
+    if (is_special(typed)) {
+        if (typed == computer) {
+            filechooser_fill_tree(true);
+        } else {
+            show_special_folder(typed);
+        }
+        return;
+    }
+    const QString path = QDir::cleanPath(QDir::fromNativeSeparators(typed));
+    // Not a folder: the line keeps what was typed, the list what it showed.
+    if (!QDir::isAbsolutePath(path) || !is_folder(path)) return;
+    ui_->目录显示框->setText(path);
+    list_display();
+    expand_tree_to_folder();
+}
+
 void FileChooserWindow::file_chooser_ok() {
     QString result;
-    if (!ui_->文件名框->text().isEmpty()) {
+    const QString typed = ui_->文件名框->text();
+    if (!typed.isEmpty() && choose_typed_name(typed)) return;
+    if (!typed.isEmpty()) {
         chooser_paths.clear();
         QTreeWidget* list = ui_->文件列表框;
         std::vector<QTreeWidgetItem*> rows;
@@ -485,6 +684,13 @@ void FileChooserWindow::resizeEvent(QResizeEvent* event) {
 
 bool FileChooserWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == ui_->目录列表框 && event->type() == QEvent::FocusOut) ui_->目录列表框->hide();
+    if (watched == ui_->目录显示框 && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            list_typed_folder();
+            return true;  // not the dialog's default button
+        }
+    }
     return QDialog::eventFilter(watched, event);
 }
 

@@ -9,10 +9,13 @@
 // recently used files (read only). Shortcuts are symbolic links; a folder is what the file
 // system says is one. Thread: the user-interface thread only.
 #include <QDialog>
+#include <QIcon>
 #include <QString>
 #include <QStringList>
 
+#include <map>
 #include <memory>
+#include <vector>
 
 class QTreeWidgetItem;
 
@@ -69,6 +72,14 @@ public:
     void delete_current_file();
     void rename_current_file();
     void file_chooser_ok();
+    // Enter in the folder line "目录显示框": lists the folder (or special folder) it names.
+    void list_typed_folder();
+    // The image of a file's row: 5 a folder; by the extension txt 1, ini 14, zip and rar 0, tml
+    // and htm 2, gif and png 6, bmp 7, jpg 8, swf 11, e 16, flv 17; else the file type's own
+    // icon, appended to the image list; else 9 for a program, 10 for any other file.
+    int file_icon_index(const QString& path);
+    // The image list of the file list: the stored images 0 to 17, then those appended.
+    QIcon chooser_image(int index) const;
     // What a double-click on the row does.
     void row_double_clicked(QTreeWidgetItem* row);
 
@@ -82,10 +93,26 @@ private:
     void list_display();
     void toggle_tree();
     void tree_item_chosen(QTreeWidgetItem* item);
-    QTreeWidgetItem* add_row(const QString& name, const QString& path, bool folder);
+    // A row with image (by default the folder's or file_icon_index's); filling it is no renaming.
+    QTreeWidgetItem* add_row(const QString& name, const QString& path, bool folder, int image = -1);
+    void clear_rows();
+    void end_renaming();
+    void fill_image_list();
+    // A name typed into "文件名框" that no selected row has: lists it when it is a folder,
+    // returns it when it is a file. False when the selected rows are the answer.
+    bool choose_typed_name(const QString& typed);
+
+    static constexpr int folder_image = 5;
+    static constexpr int program_image = 9;
+    static constexpr int other_file_image = 10;
+    static constexpr int drive_image = 12;
+    static constexpr int stored_image_count = 18;
 
     std::unique_ptr<Ui::FileChooserWindow> ui_;
-    bool renaming_ = false;
+    // The row whose label is being edited by "重命名"; none once its editor closed.
+    QTreeWidgetItem* renaming_row_ = nullptr;
+    std::vector<QIcon> images_;
+    std::map<QString, int> own_images_;  // icon name → its appended image
 };
 
 }  // namespace app

@@ -4,6 +4,7 @@
 
 #include <QFont>
 #include <QResizeEvent>
+#include <QShortcut>
 
 namespace app {
 
@@ -18,6 +19,10 @@ HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window), ui_(std::
     font.setPixelSize(guide_font_pixels);
     font.setWeight(QFont::Normal);
     ui_->编辑框1->setFont(font);
+    // Esc closes it, also while the guide has the focus.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, this, &QWidget::close);
 }
 
 HelpWindow::~HelpWindow() = default;

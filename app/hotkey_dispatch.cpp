@@ -128,8 +128,9 @@ void report_hotkey_failures(QWidget* parent) {
 void hotkey_pressed(int id, int /*unused*/) {
     const QString name = hotkeys.hotkey_name_of_id(id);
     if (name.isEmpty()) return;
-    // The selector holds the screen; a key must not start a capture underneath it.
-    if (frames::region_selector_open()) return;
+    // The selector holds the screen; a key must not start a capture underneath it. Nor under a
+    // message box, whose caller goes on once it closes.
+    if (frames::region_selector_open() || platform::message_box_open()) return;
     if (!frames::frame_command_allowed()) return;
     if (name == QStringLiteral("录制")) {
         frames::record_button();

@@ -32,7 +32,7 @@ void report_hotkey_failures(QWidget* parent);
 
 // A hot key went down: starts the action of its name ("录制", "暂停", "截图", "圈选",
 // "选择窗口"). An id no entry holds does nothing; so does every key while the region selector
-// is open or a long operation runs.
+// or a message box is open or a long operation runs.
 void hotkey_pressed(int id, int unused = 0);
 
 // Registers the main window's parts with recording and playback, connects the record menu's

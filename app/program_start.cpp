@@ -10,6 +10,7 @@
 #include "frames/frame_store.h"
 #include "platform/sys/diagnostics.h"
 #include "platform/sys/termination_signals.h"
+#include "platform/ui/clipboard_handover.h"
 #include "platform/ui/close_request.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/qt_translations.h"
@@ -25,6 +26,11 @@
 namespace app {
 
 namespace {
+
+// How long the clipboard manager may take to copy our clipboard at the end: the program must
+// be gone within a second of its window.
+constexpr int clipboard_handover_ms = 600;
+
 bool globals_released = false;
 QPointer<MainWindow> the_main_window;
 }  // namespace
@@ -76,6 +82,9 @@ int program_start(int argc, char** argv) {
         // A request that came while start-up ran a box of its own ended that box's loop only.
         if (!platform::program_ending()) exit_code = QApplication::exec();
         platform::watch_close_requests(nullptr, nullptr);
+        // A picture on the clipboard goes to the clipboard manager now, within a bound, rather
+        // than when the application goes, where Qt waits for the manager up to five seconds.
+        platform::hand_clipboard_to_manager(clipboard_handover_ms);
         delete window;
         settings::write_failure_hook = nullptr;
         // Hot keys need the application's display connection: release them before it goes.

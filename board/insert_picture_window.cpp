@@ -7,9 +7,11 @@
 #include "board/tool_state.h"
 #include "platform/board/colour.h"
 #include "platform/codecs/bmp.h"
+#include "platform/codecs/picture_limits.h"
 #include "platform/text/number.h"
 #include "platform/ui/file_dialog.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/number_range.h"
 #include "ui_insert_picture_window.h"
 
 #include <QFile>
@@ -25,11 +27,12 @@ namespace {
 
 const QString top_left_choice = QStringLiteral("左上角色");
 
-// A size typed into a box: negative counts as 0 (the picture's own size); a side beyond what a
-// board holds is refused by the caller.
-int typed_side(const QString& text) {
-    return std::max(platform::text_to_int(text), 0);
-}
+// The sides a picture may be inserted at: 0 is the picture's own size. Together they must also
+// make a picture a board holds.
+constexpr platform::NumberRange insert_ranges[] = {
+    {"编辑框3", "宽度", 0, platform::kMaxPictureSide},
+    {"编辑框4", "高度", 0, platform::kMaxPictureSide},
+};
 
 }  // namespace
 
@@ -60,6 +63,8 @@ void add_picture_shape(QByteArrayView bytes, int w, int h, int colour) {
         draw_selection_handles();
     }
 }
+
+std::span<const platform::NumberRange> InsertPictureWindow::number_ranges() { return insert_ranges; }
 
 InsertPictureWindow::InsertPictureWindow(QWidget* parent)
     : QDialog(parent), ui_(std::make_unique<Ui::InsertPictureWindow>()) {
@@ -95,12 +100,14 @@ void InsertPictureWindow::insert_picture_browse() {
 }
 
 void InsertPictureWindow::insert_picture_ok() {
+    // A size past its range: the window stays open for another.
+    if (!platform::typed_numbers_in_range(this, number_ranges())) return;
     const QString path = ui_->编辑框1->text();
     QFile file(path);
     if (!path.isEmpty() && QFileInfo(path).isFile() && file.open(QIODevice::ReadOnly)) {
         const QByteArray bytes = file.readAll();
-        const int w = typed_side(ui_->编辑框3->text());
-        const int h = typed_side(ui_->编辑框4->text());
+        const int w = platform::text_to_int(ui_->编辑框3->text());
+        const int h = platform::text_to_int(ui_->编辑框4->text());
         const QSize own = platform::picture_header_size(bytes);
         if ((own.isValid() && !platform::picture_size_allowed(own.width(), own.height())) ||
             (w != 0 && !platform::picture_size_allowed(w, h))) {

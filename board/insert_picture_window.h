@@ -6,8 +6,11 @@
 #include <QByteArrayView>
 #include <QDialog>
 
+#include <span>
+
 #include <memory>
 
+namespace platform { struct NumberRange; }
 namespace Ui { class InsertPictureWindow; }
 
 namespace board {
@@ -29,6 +32,9 @@ public:
     ~InsertPictureWindow() override;
 
     Ui::InsertPictureWindow* ui() const { return ui_.get(); }
+
+    // The range of every number typed into the window, checked before a picture is read.
+    static std::span<const platform::NumberRange> number_ranges();
 
     // "浏览...": the common open dialog; the path, the preview and the picture's size.
     void insert_picture_browse();

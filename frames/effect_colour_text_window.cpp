@@ -13,6 +13,23 @@ namespace frames {
 
 QPointer<platform::DrawingBoard> colour_text_board;
 
+namespace {
+
+// What each box may hold: a position on the largest board and a font size a board can show.
+constexpr platform::NumberRange colour_text_ranges[] = {
+    {"编辑框X", "位置", -effect_position_limit, effect_position_limit},
+    {"编辑框Y", "位置", -effect_position_limit, effect_position_limit},
+    {"编辑框1", "延迟", 0, effect_delay_limit_ms},
+    {"大小框", "字体大小", 1, 1000},
+};
+// A colour added to the list: 0x00BBGGRR.
+constexpr platform::NumberRange colour_value_ranges[] = {{"色值框", "颜色值", 0, 0xFFFFFF}};
+
+}  // namespace
+
+std::span<const platform::NumberRange> EffectColourTextWindow::number_ranges() { return colour_text_ranges; }
+std::span<const platform::NumberRange> EffectColourTextWindow::colour_value_range() { return colour_value_ranges; }
+
 EffectColourTextWindow::EffectColourTextWindow(QWidget* parent)
     : QWidget(parent, Qt::Window), ui_(std::make_unique<Ui::EffectColourTextWindow>()) {
     ui_->setupUi(this);
@@ -36,6 +53,7 @@ void EffectColourTextWindow::add_colour_value() {
         platform::message_box(QStringLiteral("请输入要变的颜色值"), platform::mb_ok, QString(), this);
         return;
     }
+    if (!platform::typed_numbers_in_range(this, colour_value_range())) return;
     ui_->列表框1->addItem(ui_->色值框->text());
 }
 
@@ -47,6 +65,7 @@ QByteArray render_colour_text_frame(const QByteArray& frame_picture, const QStri
 void EffectColourTextWindow::add_colour_text_effect() {
     // Another long frame operation may be letting events run.
     if (!frame_command_allowed()) return;
+    if (!platform::typed_numbers_in_range(this, number_ranges())) return;
     const QString text = ui_->效果文字框->toPlainText();
     if (text.isEmpty()) {
         platform::message_box(QStringLiteral("请输入要变色的文字"), platform::mb_icon_warning,

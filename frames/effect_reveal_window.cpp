@@ -23,6 +23,15 @@ QPointer<platform::DrawingBoard> reveal_board;
 
 namespace {
 
+// What each box may hold: a position on the largest board, a frame count and a total time that
+// make a run of minutes at most.
+constexpr platform::NumberRange reveal_ranges[] = {
+    {"编辑框X", "位置", -effect_position_limit, effect_position_limit},
+    {"编辑框Y", "位置", -effect_position_limit, effect_position_limit},
+    {"帧数框", "帧数", 0, 1000},
+    {"编辑框", "显示速度", 0, 600000},
+};
+
 // The board the presets measure and "画板图片" copies: the canvas, or the main board without one.
 platform::DrawingBoard* canvas_board() {
     if (board::board_canvas) return board::board_canvas.data();
@@ -30,6 +39,8 @@ platform::DrawingBoard* canvas_board() {
 }
 
 }  // namespace
+
+std::span<const platform::NumberRange> EffectRevealWindow::number_ranges() { return reveal_ranges; }
 
 EffectRevealWindow::EffectRevealWindow(QWidget* parent)
     : QWidget(parent, Qt::Window), ui_(std::make_unique<Ui::EffectRevealWindow>()) {
@@ -105,6 +116,7 @@ QByteArray render_reveal_frame(platform::DrawingBoard& board, const QImage& back
 void EffectRevealWindow::add_reveal_effect() {
     // Another long frame operation may be letting events run.
     if (!frame_command_allowed()) return;
+    if (!platform::typed_numbers_in_range(this, number_ranges())) return;
     const QString path = ui_->路径框->text();
     if (path.isEmpty()) {
         platform::message_box(QStringLiteral("请指定要添加的图片"), platform::mb_ok, QString(), this);

@@ -5,9 +5,12 @@
 // Thread: the user-interface thread only.
 #include "frames/effect_generators.h"
 #include "platform/board/drawing_board.h"
+#include "platform/ui/number_range.h"
 
 #include <QPointer>
 #include <QWidget>
+
+#include <span>
 
 #include <memory>
 
@@ -26,6 +29,9 @@ public:
     ~EffectRevealWindow() override;
 
     Ui::EffectRevealWindow* ui() const { return ui_.get(); }
+
+    // The range of every number typed into the window, checked before a run starts.
+    static std::span<const platform::NumberRange> number_ranges();
 
     // "添加".
     void add_reveal_effect();

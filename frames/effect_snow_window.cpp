@@ -36,7 +36,22 @@ int builtin_flake_type(const QString& text) {
     return 0;
 }
 
+// What each box may hold. A flake count, size and step count this large already make a run of
+// minutes; the wind and the fall are pixels per frame, either way, across the largest board.
+constexpr platform::NumberRange snow_ranges[] = {
+    {"雪花数框", "数量", 0, 1000},
+    {"速度框", "速度", -1000, 1000},
+    {"编辑框1", "风速", -1000, 1000},
+    {"编辑框2", "风速", -1000, 1000},
+    {"雪花最小框", "雪花大小", 0, 500},
+    {"雪花最大框", "雪花大小", 0, 500},
+    {"帧数框", "帧数", 0, 1000},
+    {"延迟框", "延迟", 0, effect_delay_limit_ms},
+};
+
 }  // namespace
+
+std::span<const platform::NumberRange> EffectSnowWindow::number_ranges() { return snow_ranges; }
 
 EffectSnowWindow::EffectSnowWindow(QWidget* parent)
     : QWidget(parent, Qt::Window), ui_(std::make_unique<Ui::EffectSnowWindow>()) {
@@ -64,6 +79,11 @@ EffectSnowWindow::EffectSnowWindow(QWidget* parent)
     ui_->帧数框->installEventFilter(this);
     connect(ui_->雪花类型框, &QComboBox::currentTextChanged, this,
             &EffectSnowWindow::flake_type_changed);
+    // The flake the type box starts with shows at once; its sizes stay the form's.
+    if (const int type = builtin_flake_type(ui_->雪花类型框->currentText()); type != 0) {
+        const QByteArray flake = builtin_flake_picture(type);
+        preview_flake(flake, type == 1 ? 0xECECEC : flake_corner_colour(flake), false);
+    }
     connect(ui_->按钮1, &QPushButton::clicked, this, &EffectSnowWindow::add_snow_effect);
     connect(ui_->按钮2, &QPushButton::clicked, this, &QWidget::close);
 }
@@ -96,11 +116,11 @@ std::uint32_t EffectSnowWindow::flake_corner_colour(const QByteArray& picture) {
     return colour;
 }
 
-void EffectSnowWindow::preview_flake(const QByteArray& picture, std::uint32_t colour) {
+void EffectSnowWindow::preview_flake(const QByteArray& picture, std::uint32_t colour, bool set_largest) {
     platform::DrawingBoard& preview = *ui_->画板1;
     preview.set_background_colour(0);
     // The black shows for a moment before the flake is drawn.
-    QTimer::singleShot(50, this, [this, picture, colour] {
+    QTimer::singleShot(50, this, [this, picture, colour, set_largest] {
         platform::DrawingBoard& board = *ui_->画板1;
         board.clear();
         const QImage image = platform::decode_picture(picture);
@@ -112,7 +132,7 @@ void EffectSnowWindow::preview_flake(const QByteArray& picture, std::uint32_t co
             board.draw_picture(image, 0, 0, image.width(), image.height());
         }
         board.invalidate();
-        ui_->雪花最大框->setText(QString::number(image.width()));
+        if (set_largest) ui_->雪花最大框->setText(QString::number(image.width()));
     });
 }
 
@@ -127,6 +147,7 @@ QByteArray EffectSnowWindow::render_snow_frame(const QImage& board_image,
 void EffectSnowWindow::add_snow_effect() {
     // Another long frame operation may be letting events run.
     if (!frame_command_allowed()) return;
+    if (!platform::typed_numbers_in_range(this, number_ranges())) return;
     ui_->按钮1->setText(QStringLiteral("添加中…"));
     struct CaptionBack {
         QPushButton* button;

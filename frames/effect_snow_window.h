@@ -3,11 +3,14 @@
 // frames from the board's picture or painted onto the selected frame and those after it, one
 // snow step per frame. Thread: the user-interface thread only.
 #include "platform/board/drawing_board.h"
+#include "platform/ui/number_range.h"
 
 #include <QImage>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+
+#include <span>
 
 #include <cstdint>
 #include <memory>
@@ -32,12 +35,16 @@ public:
 
     Ui::EffectSnowWindow* ui() const { return ui_.get(); }
 
+    // The range of every number typed into the window, checked before a run starts.
+    static std::span<const platform::NumberRange> number_ranges();
+
     // "添加".
     void add_snow_effect();
     // The type box's selection changed.
     void flake_type_changed();
-    // Shows a flake picture on the preview board, with colour transparent when it is not 0.
-    void preview_flake(const QByteArray& picture, std::uint32_t colour);
+    // Shows a flake picture on the preview board, with colour transparent when it is not 0, and
+    // (set_largest) writes its width into "雪花最大框".
+    void preview_flake(const QByteArray& picture, std::uint32_t colour, bool set_largest = true);
     // The colour of a flake picture's top-left pixel, read through the preview board.
     std::uint32_t flake_corner_colour(const QByteArray& picture);
 

@@ -14,6 +14,23 @@ namespace frames {
 
 QPointer<platform::DrawingBoard> typing_board;
 
+namespace {
+
+// What each box may hold: a position on the largest board, a font size and spacings in pixels
+// that a board can show.
+constexpr platform::NumberRange typing_ranges[] = {
+    {"编辑框X", "位置", -effect_position_limit, effect_position_limit},
+    {"编辑框Y", "位置", -effect_position_limit, effect_position_limit},
+    {"编辑框1", "延迟", 0, effect_delay_limit_ms},
+    {"大小框", "字体大小", 1, 1000},
+    {"字距框", "字距", -1000, 1000},
+    {"行距框", "行距", -1000, 1000},
+};
+
+}  // namespace
+
+std::span<const platform::NumberRange> EffectTypingWindow::number_ranges() { return typing_ranges; }
+
 EffectTypingWindow::EffectTypingWindow(QWidget* parent)
     : QWidget(parent, Qt::Window), ui_(std::make_unique<Ui::EffectTypingWindow>()) {
     ui_->setupUi(this);
@@ -37,6 +54,7 @@ QByteArray render_typing_frame(const QByteArray& frame_picture, const QString& t
 void EffectTypingWindow::add_typing_effect() {
     // Another long frame operation may be letting events run.
     if (!frame_command_allowed()) return;
+    if (!platform::typed_numbers_in_range(this, number_ranges())) return;
     const QString text = ui_->效果文字框->toPlainText();
     if (text.isEmpty()) {
         platform::message_box(QStringLiteral("输入要添加打字效果的文本"), platform::mb_icon_warning,

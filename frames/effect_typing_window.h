@@ -3,9 +3,12 @@
 // position, as new frames or painted onto the selected frame and those after it keeping their
 // timing. Thread: the user-interface thread only.
 #include "platform/board/drawing_board.h"
+#include "platform/ui/number_range.h"
 
 #include <QPointer>
 #include <QWidget>
+
+#include <span>
 
 #include <memory>
 
@@ -23,6 +26,9 @@ public:
     ~EffectTypingWindow() override;
 
     Ui::EffectTypingWindow* ui() const { return ui_.get(); }
+
+    // The range of every number typed into the window, checked before a run starts.
+    static std::span<const platform::NumberRange> number_ranges();
 
     // "添加".
     void add_typing_effect();

@@ -13,6 +13,8 @@
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QLineEdit>
+#include <QStyle>
 
 namespace frames {
 
@@ -56,12 +58,11 @@ bool effect_run_allowed(QWidget* window, EffectInsertion insertion, int row, int
     return true;
 }
 
-void fit_boxes_into_label(QLabel* label, std::initializer_list<QWidget*> boxes) {
-    const QString text = label->text();
-    const QFontMetrics metrics(label->font());
-    const int left = label->x();
-    label->resize(metrics.horizontalAdvance(text) + 4, label->height());
-    std::vector<std::pair<int, int>> runs;  // pixel start and end of each blank run
+namespace {
+
+// The pixel start and end of each run of two or more blanks in text.
+std::vector<std::pair<int, int>> blank_runs(const QString& text, const QFontMetrics& metrics) {
+    std::vector<std::pair<int, int>> runs;
     for (qsizetype i = 0; i < text.size();) {
         if (text[i] != u' ') {
             ++i;
@@ -70,12 +71,63 @@ void fit_boxes_into_label(QLabel* label, std::initializer_list<QWidget*> boxes) 
         qsizetype end = i;
         while (end < text.size() && text[end] == u' ') ++end;
         if (end - i >= 2) {
-            runs.emplace_back(metrics.horizontalAdvance(text.left(i)),
-                              metrics.horizontalAdvance(text.left(end)));
+            runs.emplace_back(metrics.horizontalAdvance(text.left(i)), metrics.horizontalAdvance(text.left(end)));
         }
         i = end;
     }
+    return runs;
+}
+
+// The position of the last blank of run k, or -1.
+qsizetype blank_run_end(const QString& text, std::size_t k) {
+    std::size_t run = 0;
+    for (qsizetype i = 0; i < text.size();) {
+        if (text[i] != u' ') {
+            ++i;
+            continue;
+        }
+        qsizetype end = i;
+        while (end < text.size() && text[end] == u' ') ++end;
+        if (end - i >= 2 && run++ == k) return end - 1;
+        i = end;
+    }
+    return -1;
+}
+
+// The width a box needs to show its text, and at least four digits, whole.
+int box_width_for_digits(const QWidget* box) {
+    const auto* edit = qobject_cast<const QLineEdit*>(box);
+    const QFontMetrics metrics(box->font());
+    int text_width = metrics.horizontalAdvance(QStringLiteral("0000"));
+    if (edit) text_width = std::max(text_width, metrics.horizontalAdvance(edit->text()));
+    const int frame = box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, box);
+    // The edit box's own margins beside the text, and the cursor.
+    constexpr int text_margins = 2 * 2 + 2;
+    return text_width + 2 * frame + text_margins;
+}
+
+}  // namespace
+
+void fit_boxes_into_label(QLabel* label, std::initializer_list<QWidget*> boxes) {
+    QString text = label->text();
+    const QFontMetrics metrics(label->font());
+    const int left = label->x();
+    // A run too narrow for its box's number grows by blanks, so that the box never hides a digit
+    // nor the text after it.
     std::size_t k = 0;
+    for (QWidget* box : boxes) {
+        const int needed = box_width_for_digits(box) + 2;
+        for (;;) {
+            const auto runs = blank_runs(text, metrics);
+            if (k >= runs.size() || runs[k].second - runs[k].first >= needed) break;
+            text.insert(blank_run_end(text, k), u' ');
+        }
+        ++k;
+    }
+    if (text != label->text()) label->setText(text);
+    label->resize(metrics.horizontalAdvance(text) + 4, label->height());
+    const auto runs = blank_runs(text, metrics);
+    k = 0;
     for (QWidget* box : boxes) {
         if (k < runs.size()) {
             const auto [start, end] = runs[k];

@@ -4,6 +4,8 @@
 // Thread: the user-interface thread only.
 #include "frames/effect_frames.h"
 #include "platform/board/drawing_board.h"
+#include "platform/codecs/picture_limits.h"
+#include "platform/ui/number_range.h"
 
 #include <QImage>
 #include <QPointer>
@@ -13,6 +15,11 @@
 #include <initializer_list>
 
 namespace frames {
+
+// Limits the effect windows' boxes share. A position past the largest board lies on none; the
+// longest delay is the longest a GIF frame can hold (65535 hundredths of a second).
+inline constexpr int effect_position_limit = platform::kMaxPictureSide;
+inline constexpr int effect_delay_limit_ms = 655350;
 
 // What the main board shows, without the selection handles (its image layer); a null image
 // when there is no main board.
@@ -35,7 +42,8 @@ bool effect_run_allowed(QWidget* window, EffectInsertion insertion, int row, int
 
 // Places boxes into the blank runs of a label's text ("位置：x        y": the first box after the
 // x, the second after the y), as the forms were drawn: box k takes blank run k, a box beyond the
-// runs goes right after the text.
+// runs goes right after the text. A run too narrow for four digits (or the box's text) gets
+// blanks added, so that a box shows "1000" whole and never covers the text after it.
 void fit_boxes_into_label(QLabel* label, std::initializer_list<QWidget*> boxes);
 
 // Fills an insertion box as the windows' created events do: with no selected frame row,

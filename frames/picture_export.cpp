@@ -5,13 +5,16 @@
 #include "frames/dialog_hooks.h"
 #include "frames/frame_panel.h"
 #include "frames/frame_store.h"
+#include "frames/main_window_parts.h"
 #include "platform/codecs/bmp.h"
 #include "platform/codecs/gif_encoder.h"
+#include "platform/sys/termination_signals.h"
 #include "platform/ui/message_box.h"
 
 #include "ui_frame_panel.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QImage>
 #include <QImageWriter>
 #include <QSaveFile>
@@ -170,14 +173,23 @@ void save_all_frames() {
     // The format comes from the whole chosen path, whatever the numbered names end in.
     const int format = image_format_for_path(path);
     const int count = frame_table.count();
-    for (int i = 1; i <= count; ++i) {
-        QByteArray bytes = read_frame_picture(i);
-        if (format != 0) convert_image_format(bytes, format, bytes);
-        if (!write_export_file(numbered_picture_path(path, i), bytes)) {
-            report_save_failure();
-            return;
+    bool written = true;
+    {
+        // As the other saves: the bar counts the frames written, the windows repaint, and every
+        // frame command waits until the last one is.
+        BusyScope busy(recording_parts().main_window);
+        set_progress_maximum(count);
+        for (int i = 1; i <= count && written; ++i) {
+            QCoreApplication::processEvents();
+            if (platform::program_ending() || i > frame_table.count()) break;
+            QByteArray bytes = read_frame_picture(i);
+            if (format != 0) convert_image_format(bytes, format, bytes);
+            written = write_export_file(numbered_picture_path(path, i), bytes);
+            set_progress_value(i);
         }
+        set_progress_value(0);
     }
+    if (!written) report_save_failure();
 }
 
 }  // namespace frames

@@ -45,6 +45,7 @@ int capture_width = 0;
 int capture_height = 0;
 QImage cursor_canvas;
 bool fit_flag = false;
+bool recording_active = false;
 std::function<void(MissingService)> missing_service_hook;
 
 namespace {
@@ -231,6 +232,7 @@ void start_recording() {
 
     record_start = now_ms();
     mode = mode_recording;
+    recording_active = true;
     last_capture.clear();
     pending_delay = 0;
 
@@ -245,6 +247,9 @@ void start_recording() {
         minimise_main_window();
     }
     fit_flag = true;
+    // The buttons show the running recording before any box can open over it.
+    ui.录制钮->setText(QString::fromUtf8(stop_caption));
+    ui.暂停钮->setEnabled(true);
 
     // The sound starts before the pictures: a box about a missing sound server then shows
     // before the first tick.
@@ -254,16 +259,16 @@ void start_recording() {
             report_missing(MissingService::sound_server);
         }
     }
+    // The recording may have been stopped while the box was open.
+    if (!recording_active) return;
     set_recording_timer(capture_interval);
-
-    ui.录制钮->setText(QString::fromUtf8(stop_caption));
-    ui.暂停钮->setEnabled(true);
     if (QWidget* grip = board::grip_right(); grip && grip->isVisible()) board::hide_board_grips();
 }
 
 void stop_recording() {
     Ui::RecordingPanel& ui = *panel().ui();
     mode = mode_idle;
+    recording_active = false;
     // Every queued picture is stored before the table is shown.
     settle_frame_writes();
     const bool write_failed = take_frame_write_failure();
@@ -384,13 +389,10 @@ QString elapsed_time_text(std::int64_t elapsed_ms) {
            QString::number(seconds % 60) + QStringLiteral("秒");
 }
 
-bool recording_running() {
-    const RecordingPanel* existing = existing_recording_panel();
-    return existing && existing->ui()->录制钮->text() == QString::fromUtf8(stop_caption);
-}
+bool recording_running() { return recording_active && existing_recording_panel(); }
 
 void record_button() {
-    if (panel().ui()->录制钮->text() == QString::fromUtf8(record_caption)) {
+    if (!recording_running()) {
         start_recording();
     } else {
         stop_recording();
@@ -399,7 +401,7 @@ void record_button() {
 
 void pause_button_click() {
     Ui::RecordingPanel& ui = *panel().ui();
-    if (ui.录制钮->text() != QString::fromUtf8(stop_caption)) return;
+    if (!recording_running()) return;
     if (ui.暂停钮->text() == QString::fromUtf8(pause_caption)) {
         set_recording_timer(0);
         ui.暂停钮->setText(QString::fromUtf8(continue_caption));

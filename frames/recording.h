@@ -49,6 +49,9 @@ extern int capture_height;
 extern QImage cursor_canvas;
 // When set, the next capture resizes the board to the captured picture (and clears the flag).
 extern bool fit_flag;
+// True from the start of a recording until its stop, paused or not. The record and pause
+// buttons decide by it: their captions change only once a start has finished.
+extern bool recording_active;
 
 // Captions of the panel's buttons.
 inline constexpr const char* record_caption = "录制(&L)";
@@ -67,8 +70,8 @@ int capture_interval_from_panel();
 QString recorded_size_text(double bytes);
 QString elapsed_time_text(std::int64_t elapsed_ms);
 
-// The panel's button "录制钮", the hot key "录制": starts a recording when the caption reads
-// "录制(&L)", otherwise stops it.
+// The panel's button "录制钮", the hot key "录制": starts a recording when none runs, otherwise
+// stops it.
 void record_button();
 // True while a recording runs (paused or not).
 bool recording_running();

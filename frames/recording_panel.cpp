@@ -32,7 +32,11 @@ RecordingPanel::RecordingPanel(QWidget* parent)
     connect_controls();
 }
 
-RecordingPanel::~RecordingPanel() { release_cursor_canvas(); }
+RecordingPanel::~RecordingPanel() {
+    release_cursor_canvas();
+    // The buttons that showed the recording are gone; a new panel starts afresh.
+    recording_active = false;
+}
 
 void RecordingPanel::load_options() {
     filling_ = true;

@@ -188,8 +188,9 @@ SaveWindow::SaveWindow(QWidget* parent) : QDialog(parent), ui_(std::make_unique<
 
     // The loop box, frame rate, title and sound choice are not stored: they start afresh.
     ui_->帧频框->setText(recording_panel()->ui()->组合框_秒帧->currentText());
-    // A stored text that is none of the items (the default "无") selects no row.
-    ui_->保存格式框->setCurrentIndex(ui_->保存格式框->findText(settings::read(settings::frame_format)));
+    // A stored text that is none of the items (the default "无") shows "默认", which converts
+    // nothing either; showing it writes nothing back.
+    ui_->保存格式框->setCurrentIndex(std::max(0, ui_->保存格式框->findText(settings::read(settings::frame_format))));
     ui_->选择框_算法->setChecked(settings::read_flag(settings::dithering));
     ui_->选择框_交错->setChecked(settings::read_flag(settings::interlace));
 

@@ -1,7 +1,11 @@
 #include "platform/ui/file_dialog.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
+#include <QLocale>
 #include <QStringList>
 
 #include <utility>
@@ -14,6 +18,29 @@ FileDialogAnswerer& answerer() {
     static FileDialogAnswerer instance;
     return instance;
 }
+
+// The size and date columns in the program's own locale: Qt's file model writes them in the
+// system's ("4.88 KiB", "4 Jan 2027 03:14"), whatever the program speaks.
+class LocaleColumns : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    QVariant data(const QModelIndex& index, int role) const override {
+        constexpr int size_column = 1;
+        constexpr int date_column = 3;
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (role == Qt::DisplayRole && files && (index.column() == size_column || index.column() == date_column)) {
+            const QModelIndex source = mapToSource(index);
+            const QLocale locale;
+            if (index.column() == date_column) {
+                return locale.toString(files->lastModified(source), QLocale::ShortFormat);
+            }
+            if (!files->isDir(source)) {
+                return locale.formattedDataSize(files->size(source), 2, QLocale::DataSizeTraditionalFormat);
+            }
+        }
+        return QIdentityProxyModel::data(index, role);
+    }
+};
 
 }  // namespace
 
@@ -43,6 +70,7 @@ QString show_file_dialog(const FileDialogRequest& request, QWidget* parent) {
     QFileDialog dialog(parent, request.title, request.initial_folder,
                        qt_filter_from_runtime_filter(request.filter));
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setProxyModel(new LocaleColumns(&dialog));
     dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     // Set every time (also to nothing): one dialog's extension must not carry over to the next.

@@ -66,7 +66,19 @@ QWidget* box_parent(QWidget* parent) {
     return QApplication::activeWindow();
 }
 
+int open_boxes = 0;
+
+// Counts a box as open for as long as it is shown (or answered).
+struct OpenBox {
+    OpenBox() { ++open_boxes; }
+    ~OpenBox() { --open_boxes; }
+    OpenBox(const OpenBox&) = delete;
+    OpenBox& operator=(const OpenBox&) = delete;
+};
+
 }  // namespace
+
+bool message_box_open() { return open_boxes > 0; }
 
 QString message_box_title(const QString& title) {
     return title.isEmpty() ? QCoreApplication::applicationName() : title;
@@ -74,6 +86,7 @@ QString message_box_title(const QString& title) {
 
 int message_box(const QString& text, int flags, const QString& title, QWidget* parent) {
     const QString shown_title = message_box_title(title);
+    const OpenBox open;
     if (answerer()) return answerer()(text, flags, shown_title);
 
     const ButtonSet set = buttons_from_flags(flags);
@@ -88,6 +101,7 @@ int message_box(const QString& text, int flags, const QString& title, QWidget* p
 
 bool input_box(const QString& prompt, const QString& title, QString& value, QWidget* parent) {
     const QString shown_title = message_box_title(title);
+    const OpenBox open;
     if (input_answerer()) return input_answerer()(prompt, shown_title, value);
 
     bool accepted = false;

@@ -27,6 +27,10 @@ enum MessageBoxAnswer : int { answer_ok = 1, answer_cancel = 2, answer_yes = 6, 
 int message_box(const QString& text, int flags = mb_ok, const QString& title = QString(),
                 QWidget* parent = nullptr);
 
+// True while one of these boxes (or input boxes) is open, also one a test answers: keys that
+// arrive meanwhile from outside the box's own event loop are for nobody.
+bool message_box_open();
+
 // The title a box shows: the given one, or the program's name when it is empty.
 QString message_box_title(const QString& title);
 

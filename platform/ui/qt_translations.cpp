@@ -2,12 +2,15 @@
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QPointer>
 #include <QTranslator>
 
 namespace platform {
 
 bool install_qt_translations() {
+    // Whatever the system's locale: the programs speak Chinese only.
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::SimplifiedChineseScript, QLocale::China));
     QCoreApplication* application = QCoreApplication::instance();
     if (!application) return false;
     // One translator for the application's life, owned by it (and gone with it).

@@ -4,8 +4,10 @@
 // Thread: the UI thread, after the QApplication exists.
 namespace platform {
 
-// Loads "qtbase_zh_CN" from Qt's translations folder into the application; true when it was
-// found and installed. Calling it again installs nothing more.
+// Makes Simplified Chinese (China) the default locale, so that what Qt writes by locale (file
+// type names, sizes, dates, the file dialog's columns) speaks it too, and loads "qtbase_zh_CN"
+// from Qt's translations folder into the application; true when the translations were found
+// and installed. Calling it again installs nothing more.
 bool install_qt_translations();
 
 }  // namespace platform

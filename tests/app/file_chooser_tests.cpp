@@ -1,6 +1,7 @@
 // The program's own file chooser: its listing rules, the folder walk, renaming, deleting, new
 // folders and what "确定" gives back. Driven in-process on a folder tree of the test's own.
 #include "app/file_chooser_window.h"
+#include "platform/sys/special_folders.h"
 #include "platform/ui/message_box.h"
 #include "ui_file_chooser_window.h"
 
@@ -10,6 +11,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -250,6 +252,79 @@ TEST_F(FileChooserTest, SpecialFoldersAreTheDesktopsOwn) {
     EXPECT_EQ(window->ui()->目录显示框->text(), QStringLiteral("我的电脑"));
     ASSERT_GE(list()->topLevelItemCount(), 1);
     EXPECT_EQ(list()->topLevelItem(0)->text(0), QStringLiteral("/"));
+}
+
+TEST_F(FileChooserTest, RowsShowTheImageOfTheirKindAndAPictureNoPlainDocument) {
+    QDir(base).mkdir("sub");
+    for (const char* name : {"a.png", "b.GIF", "c.bmp", "d.jpg", "e.txt", "f.ini", "g.zip", "h.htm", "i.swf", "j.flv", "k.e"}) {
+        touch(base + "/" + name);
+    }
+    app::chooser_filter_index = 0;
+    open();
+    struct Case {
+        const char* name;
+        int image;
+    };
+    const Case cases[] = {{"sub", 5},  {"a.png", 6}, {"b.GIF", 6}, {"c.bmp", 7}, {"d.jpg", 8},  {"e.txt", 1},
+                          {"f.ini", 14}, {"g.zip", 0}, {"h.htm", 2}, {"i.swf", 11}, {"j.flv", 17}, {"k.e", 16}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(window->file_icon_index(base + "/" + c.name), c.image);
+        QTreeWidgetItem* shown = row(QString::fromUtf8(c.name));
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->icon(0).cacheKey(), window->chooser_image(c.image).cacheKey());
+    }
+    const auto looks = [this](int image) { return window->chooser_image(image).pixmap(32, 32).toImage(); };
+    ASSERT_FALSE(looks(6).isNull());
+    EXPECT_NE(looks(6), looks(10)) << "a picture is not a plain document";
+    EXPECT_NE(looks(7), looks(10));
+    EXPECT_NE(looks(1), looks(10));
+}
+
+TEST_F(FileChooserTest, ATypedFolderIsListedOnEnterAndATypedNameIsReturned) {
+    QDir(base).mkpath("deeper/inside");
+    touch(base + "/deeper/inside/typed.png");
+    touch(base + "/top.png");
+    open();
+    // Enter in the folder line: the folder, not the dialog's default button.
+    window->ui()->目录显示框->setText(base + "/deeper/inside/");
+    QTest::keyClick(window->ui()->目录显示框, Qt::Key_Return);
+    EXPECT_EQ(window->ui()->目录显示框->text(), base + "/deeper/inside");
+    EXPECT_EQ(row_names(list()), QStringList{"typed.png"});
+    EXPECT_EQ(window->result(), 0);
+    EXPECT_EQ(window->ui()->目录列表框->currentItem()->text(0), QStringLiteral("inside"));
+    // What is no folder changes nothing.
+    window->ui()->目录显示框->setText(base + "/nowhere");
+    QTest::keyClick(window->ui()->目录显示框, Qt::Key_Return);
+    EXPECT_EQ(row_names(list()), QStringList{"typed.png"});
+    window->ui()->目录显示框->setText(QStringLiteral("我的电脑"));
+    QTest::keyClick(window->ui()->目录显示框, Qt::Key_Enter);
+    EXPECT_EQ(list()->topLevelItem(0)->text(0), QStringLiteral("/"));
+
+    // A name typed with no row selected: a folder is listed, a missing name keeps the window,
+    // a file is the answer.
+    window->ui()->目录显示框->setText(base);
+    QTest::keyClick(window->ui()->目录显示框, Qt::Key_Return);
+    list()->clearSelection();
+    window->ui()->文件名框->setText(QStringLiteral("deeper"));
+    window->ui()->按钮1->click();
+    EXPECT_EQ(window->ui()->目录显示框->text(), base + "/deeper");
+    EXPECT_EQ(window->result(), 0);
+    window->ui()->文件名框->setText(QStringLiteral("inside/missing.png"));
+    window->ui()->按钮1->click();
+    EXPECT_EQ(window->result(), 0);
+    window->ui()->文件名框->setText(QStringLiteral("inside/typed.png"));
+    window->ui()->按钮1->click();
+    EXPECT_EQ(window->result(), int(QDialog::Accepted));
+    EXPECT_EQ(app::chooser_result, base + "/deeper/inside/typed.png");
+    EXPECT_EQ(app::chooser_paths, QStringList{base + "/deeper/inside/typed.png"});
+    EXPECT_EQ(app::chooser_last_folder, base + "/deeper/inside");
+
+    // A full path, from anywhere.
+    open();
+    window->ui()->文件名框->setText(base + "/top.png");
+    window->ui()->按钮1->click();
+    EXPECT_EQ(app::chooser_result, base + "/top.png");
 }
 
 }  // namespace

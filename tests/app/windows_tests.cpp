@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -26,6 +27,17 @@ TEST(HelpWindowTest, GuideTextFillsTheWindowAtEverySize) {
         EXPECT_EQ(text->geometry(), QRect(QPoint(0, 0), window.size()))
             << size.width() << "x" << size.height();
     }
+}
+
+TEST(HelpWindowTest, EscClosesItAlsoFromTheGuideText) {
+    app::HelpWindow window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto* text = window.findChild<QPlainTextEdit*>(QStringLiteral("编辑框1"));
+    QApplication::setActiveWindow(&window);
+    text->setFocus();
+    QTest::keyClick(text, Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window.isVisible(); }, 30000));
 }
 
 TEST(HelpWindowTest, GuideHasItsSectionsAndTheHotKeySentence) {

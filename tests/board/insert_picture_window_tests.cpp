@@ -10,11 +10,13 @@
 #include "platform/ui/colour_control.h"
 #include "platform/ui/file_dialog.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/number_range.h"
 #include "ui_insert_picture_window.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -180,15 +182,52 @@ TEST_F(InsertPicture, PicturesOrSizesBeyondTheBoardLimitsAreRefusedWithAMessage)
     const QString wide = write("wide.png", encoded(solid_picture(16385, 1, blue), "PNG"));
     const QString small = write("small.png", encoded(solid_picture(4, 4, blue), "PNG"));
     confirm(wide, QStringLiteral("无"), QString(), QString());
-    confirm(small, QStringLiteral("无"), QStringLiteral("16385"), QStringLiteral("1"));
     confirm(small, QStringLiteral("无"), QStringLiteral("10000"), QStringLiteral("10000"));
     EXPECT_TRUE(shape_list.empty());
-    ASSERT_EQ(messages.size(), 3u);
+    ASSERT_EQ(messages.size(), 2u);
     for (const QString& text : messages) {
         EXPECT_EQ(text, QString::fromUtf8(board::texts::picture_too_large));
     }
     confirm(small, QStringLiteral("无"), QStringLiteral("8000"), QStringLiteral("8000"));
     EXPECT_EQ(shape_list.count(), 1);  // 64 million pixels are still allowed
+    platform::set_message_box_answerer(nullptr);
+}
+
+TEST_F(InsertPicture, SizesPastTheirRangeAreRefusedAndTheWindowStaysOpen) {
+    std::vector<QString> messages;
+    platform::set_message_box_answerer([&messages](const QString& text, int, const QString&) {
+        messages.push_back(text);
+        return int(platform::answer_ok);
+    });
+    const QString small = write("small.png", encoded(solid_picture(4, 4, blue), "PNG"));
+    // Every edit box of the form is a size with a range, or the path.
+    QFile form(QStringLiteral(WELKMOOR_SOURCE_DIR "/board/insert_picture_window.ui"));
+    ASSERT_TRUE(form.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(form.readAll());
+    QStringList ranged;
+    for (const platform::NumberRange& range : board::InsertPictureWindow::number_ranges()) ranged << range.box;
+    static const QRegularExpression edit_box(QStringLiteral("<widget class=\"QLineEdit\" name=\"([^\"]+)\""));
+    for (const QRegularExpressionMatch& match : edit_box.globalMatch(text)) {
+        EXPECT_TRUE(ranged.contains(match.captured(1)) || match.captured(1) == QStringLiteral("编辑框1"))
+            << match.captured(1).toStdString();
+    }
+    for (const platform::NumberRange& range : board::InsertPictureWindow::number_ranges()) {
+        for (const QString& value : {QString::number(qint64{range.maximum} + 1), QString::number(qint64{range.minimum} - 1),
+                                     QStringLiteral("99999999999999999999999"),
+                                     QStringLiteral("-99999999999999999999999")}) {
+            SCOPED_TRACE(std::string(range.box) + " = " + value.toStdString());
+            messages.clear();
+            board::InsertPictureWindow window(boards.window.get());
+            window.ui()->编辑框1->setText(small);
+            window.ui()->编辑框3->setText(QStringLiteral("4"));
+            window.ui()->编辑框4->setText(QStringLiteral("4"));
+            window.findChild<QLineEdit*>(QString::fromUtf8(range.box))->setText(value);
+            window.ui()->按钮_确定->click();
+            EXPECT_EQ(window.result(), 0) << "still open";
+            EXPECT_EQ(messages, std::vector<QString>{platform::number_range_message(range)});
+            EXPECT_TRUE(shape_list.empty());
+        }
+    }
     platform::set_message_box_answerer(nullptr);
 }
 

@@ -11,12 +11,19 @@
 #include "frames_test_support.h"
 #include "platform/board/colour.h"
 #include "platform/ui/colour_control.h"
+#include "platform/ui/number_range.h"
 #include "ui_effect_colour_text_window.h"
 #include "ui_effect_reveal_window.h"
 #include "ui_effect_snow_window.h"
 #include "ui_effect_typing_window.h"
 #include "ui_frame_panel.h"
 
+#include <QFile>
+#include <QFontMetrics>
+#include <QRegularExpression>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStyle>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -108,6 +115,47 @@ TEST_F(EffectWindowsTest, ChosenColoursGoWhereTheirPickersSay) {
     choose_colour(snow.ui()->颜色选择器1, 0x00FF00);
     EXPECT_EQ(main_board->background_colour(), 0x00FF00u);
     EXPECT_EQ(main_board->image(), shown);
+}
+
+TEST_F(EffectWindowsTest, TheFlakeShowsWhenTheWindowOpens) {
+    frames::EffectSnowWindow window;
+    platform::DrawingBoard& preview = *window.ui()->画板1;
+    // Type 1 is drawn at (1, 1) without its background: white arms on black.
+    const auto white_shown = [&preview] {
+        const QImage image = preview.image();
+        if (image.pixelColor(1, 1) != QColor(Qt::black)) return false;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if ((image.pixel(x, y) & 0xFFFFFF) == 0xFFFFFF) return true;
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(white_shown, 30000));
+    EXPECT_EQ(window.ui()->雪花最大框->text(), "15") << "the form's sizes stay";
+}
+
+TEST_F(EffectWindowsTest, BoxesInALabelShowFourDigitsWholeAndLeaveTheTextAfterThem) {
+    frames::EffectRevealWindow reveal;
+    frames::EffectSnowWindow snow;
+    const std::pair<QLineEdit*, QLabel*> boxes[] = {
+        {reveal.ui()->编辑框, reveal.ui()->标签5},  // "显示速度：        毫秒"
+        {snow.ui()->延迟框, snow.ui()->标签9},
+    };
+    for (const auto& [box, label] : boxes) {
+        box->setText(QStringLiteral("1000"));
+        const QFontMetrics metrics(box->font());
+        const int frame = box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, box);
+        EXPECT_GE(box->width() - 2 * frame - 4, metrics.horizontalAdvance(QStringLiteral("1000")))
+            << box->objectName().toStdString();
+        const QString text = label->text();
+        const qsizetype after = text.indexOf(QStringLiteral("毫秒"));
+        ASSERT_GT(after, 0);
+        EXPECT_EQ(text.left(after).trimmed(), text.left(text.indexOf(u' ')).trimmed());
+        EXPECT_LE(box->geometry().right(), label->x() + QFontMetrics(label->font()).horizontalAdvance(text.left(after)))
+            << box->objectName().toStdString();
+        EXPECT_GE(box->x(), label->x() + QFontMetrics(label->font()).horizontalAdvance(text.left(text.indexOf(u' '))));
+    }
 }
 
 TEST_F(EffectWindowsTest, ChoosingAFlakeTypePreviewsIt) {
@@ -376,6 +424,93 @@ TEST_F(EffectWindowsTest, SnowKeepsTheBoardAndMakesFramesPastTheEndFromTheUnpain
         EXPECT_EQ(frame_image(step + 1), platform::decode_picture(reference.image_bmp())) << step;
         EXPECT_EQ(frames::frame_table.at(step + 1).delay_ms, 100);
     }
+}
+
+// The edit boxes of a form, from its .ui file.
+QStringList edit_boxes_of_form(const char* form) {
+    QFile file(QStringLiteral(WELKMOOR_SOURCE_DIR "/frames/") + QString::fromUtf8(form));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << form;
+    const QString text = QString::fromUtf8(file.readAll());
+    QStringList names;
+    static const QRegularExpression edit_box(QStringLiteral("<widget class=\"QLineEdit\" name=\"([^\"]+)\""));
+    for (const QRegularExpressionMatch& match : edit_box.globalMatch(text)) names << match.captured(1);
+    return names;
+}
+
+TEST_F(EffectWindowsTest, EveryNumberBoxRefusesTheFirstValuePastEachLimitBeforeAnyWork) {
+    add_frames(2);
+    select_row(0);
+    // Each frame's key and delay, and their number.
+    const auto frames_now = [] {
+        std::vector<std::pair<QString, int>> seen;
+        for (const frames::FrameRecord& record : frames::frame_table) seen.emplace_back(record.picture_key, record.delay_ms);
+        return seen;
+    };
+    const auto before = frames_now();
+    frames::EffectSnowWindow snow;
+    frames::EffectTypingWindow typing;
+    frames::EffectColourTextWindow colour_text;
+    frames::EffectRevealWindow reveal;
+    typing.ui()->效果文字框->setPlainText(QStringLiteral("ab"));
+    colour_text.ui()->效果文字框->setPlainText(QStringLiteral("ab"));
+    colour_text.ui()->列表框1->addItem(QStringLiteral("255"));
+    struct Form {
+        const char* file;
+        QWidget* window;
+        std::span<const platform::NumberRange> ranges;
+        std::function<void()> run;
+        QStringList not_numbers;
+    };
+    const Form forms[] = {
+        {"effect_snow_window.ui", &snow, frames::EffectSnowWindow::number_ranges(), [&] { snow.add_snow_effect(); }, {}},
+        {"effect_typing_window.ui", &typing, frames::EffectTypingWindow::number_ranges(),
+         [&] { typing.add_typing_effect(); }, {}},
+        {"effect_colour_text_window.ui", &colour_text, frames::EffectColourTextWindow::number_ranges(),
+         [&] { colour_text.add_colour_text_effect(); }, {QStringLiteral("色值框")}},
+        {"effect_colour_text_window.ui", &colour_text, frames::EffectColourTextWindow::colour_value_range(),
+         [&] { colour_text.add_colour_value(); }, {QStringLiteral("编辑框X"), QStringLiteral("编辑框Y"),
+                                                   QStringLiteral("编辑框1"), QStringLiteral("大小框")}},
+        {"effect_reveal_window.ui", &reveal, frames::EffectRevealWindow::number_ranges(),
+         [&] { reveal.add_reveal_effect(); }, {QStringLiteral("路径框")}},
+    };
+    for (const Form& form : forms) {
+        SCOPED_TRACE(form.file);
+        // Every edit box of the form is a number with a range, or no number at all.
+        QStringList ranged;
+        for (const platform::NumberRange& range : form.ranges) ranged << QString::fromUtf8(range.box);
+        for (const QString& name : edit_boxes_of_form(form.file)) {
+            EXPECT_TRUE(ranged.contains(name) || form.not_numbers.contains(name)) << name.toStdString();
+        }
+        // What the form starts with passes.
+        messages.clear();
+        EXPECT_TRUE(platform::typed_numbers_in_range(form.window, form.ranges));
+        EXPECT_TRUE(messages.empty());
+        for (const platform::NumberRange& range : form.ranges) {
+            auto* box = form.window->findChild<QLineEdit*>(QString::fromUtf8(range.box));
+            ASSERT_NE(box, nullptr) << range.box;
+            const QString kept = box->text();
+            const QString past[] = {
+                QString::number(qint64{range.maximum} + 1),
+                QString::number(qint64{range.minimum} - 1),
+                QStringLiteral("99999999999999999999999"),
+                QStringLiteral("-99999999999999999999999"),
+            };
+            for (const QString& value : past) {
+                SCOPED_TRACE(std::string(range.box) + " = " + value.toStdString());
+                messages.clear();
+                box->setText(value);
+                const int listed = colour_text.ui()->列表框1->count();
+                form.run();
+                ASSERT_EQ(messages.size(), 1u);
+                EXPECT_EQ(messages[0].text, platform::number_range_message(range));
+                EXPECT_EQ(frames_now(), before);
+                EXPECT_EQ(colour_text.ui()->列表框1->count(), listed);
+                EXPECT_EQ(snow.ui()->按钮1->text(), QStringLiteral("添加"));
+            }
+            box->setText(kept);
+        }
+    }
+    EXPECT_EQ(platform::number_range_message({"x", "数量", 0, 1000}), QStringLiteral("数量应在 0 到 1000 之间。"));
 }
 
 }  // namespace

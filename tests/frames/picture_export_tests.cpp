@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QProgressBar>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -167,6 +168,21 @@ TEST_F(PictureExportTest, AllFramesAsANumberedSeries) {
     }
     EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("a4.gif"))));
     EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("a.gif"))));
+}
+
+TEST_F(PictureExportTest, AllFramesRunTheProgressBarBehindTheBusyGuard) {
+    for (int i = 0; i < 4; ++i) add_frame(solid(2, 2, 0xFF0000FF));
+    answer_path = folder.filePath(QStringLiteral("f.bmp"));
+    std::vector<std::pair<int, bool>> seen;  // value, store busy
+    const QMetaObject::Connection watch = QObject::connect(
+        &progress, &QProgressBar::valueChanged, [&](int value) { seen.emplace_back(value, frames::frame_store_busy()); });
+    frames::save_all_frames();
+    QObject::disconnect(watch);
+    EXPECT_EQ(progress.maximum(), 4);
+    const std::vector<std::pair<int, bool>> expected = {{1, true}, {2, true}, {3, true}, {4, true}, {0, true}};
+    EXPECT_EQ(seen, expected);
+    EXPECT_FALSE(frames::frame_store_busy());
+    EXPECT_TRUE(QFile::exists(folder.filePath(QStringLiteral("f4.bmp"))));
 }
 
 TEST_F(PictureExportTest, FailedWriteIsReportedAndLeavesNothing) {

@@ -144,10 +144,19 @@ TEST_F(SaveWindowTest, SettingsAreReadAtCreationAndWrittenOnChange) {
     {
         // Nothing stored: the defaults, and creating the window writes nothing.
         frames::SaveWindow window;
-        EXPECT_EQ(window.ui()->保存格式框->currentIndex(), -1);  // "无" is none of the items
+        // "无" is none of the items: "默认", which converts nothing either.
+        EXPECT_EQ(window.ui()->保存格式框->currentIndex(), 0);
+        EXPECT_EQ(window.ui()->保存格式框->currentText(), QStringLiteral("默认"));
         EXPECT_TRUE(window.ui()->选择框_算法->isChecked());
         EXPECT_FALSE(window.ui()->选择框_交错->isChecked());
         EXPECT_FALSE(QFile::exists(settings::settings_file_path()));
+    }
+    {
+        // A stored text that is no item shows "默认" too, and stays as it was.
+        ASSERT_TRUE(settings::write(settings::frame_format, QStringLiteral("九位色")));
+        frames::SaveWindow window;
+        EXPECT_EQ(window.ui()->保存格式框->currentText(), QStringLiteral("默认"));
+        EXPECT_EQ(settings::read(settings::frame_format), QStringLiteral("九位色"));
     }
     ASSERT_TRUE(settings::write(settings::frame_format, QStringLiteral("单色")));
     ASSERT_TRUE(settings::write_flag(settings::dithering, false));

@@ -1,6 +1,7 @@
 // The file chooser on a real X server: the drop-down folder tree over a home of the test's own,
 // captured as a screenshot, and renaming through the row's own editor.
 #include "app/file_chooser_window.h"
+#include "platform/sys/special_folders.h"
 #include "ui_file_chooser_window.h"
 
 #include <QDir>
@@ -96,6 +97,41 @@ TEST_F(FileChooserWindowTest, TheRowEditorRenamesButNeverOutOfTheFolder) {
     EXPECT_FALSE(QFile::exists(home.path() + QStringLiteral("/图片/out.png")));
     rename_to(QStringLiteral("蓝 (1).png"));
     EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/蓝 (1).png")));
+}
+
+TEST_F(FileChooserWindowTest, RenamesCancelledOrUnchangedRenameNothingLaterInAnyFolder) {
+    QTreeWidget* list = window->ui()->文件列表框;
+    const auto edit_and_close = [&](Qt::Key key) {
+        QTreeWidgetItem* row = list->findItems(QStringLiteral("blue.png"), Qt::MatchExactly).value(0);
+        ASSERT_NE(row, nullptr);
+        list->setCurrentItem(row);
+        window->rename_current_file();
+        auto* editor = list->viewport()->findChild<QLineEdit*>();
+        ASSERT_NE(editor, nullptr);
+        if (key == Qt::Key_Escape) editor->setText(QStringLiteral("never.png"));
+        QTest::keyClick(editor, key);
+        // The editor goes once the event loop runs.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return list->viewport()->findChild<QLineEdit*>() == nullptr; }, 30000));
+        EXPECT_FALSE(row->flags() & Qt::ItemIsEditable);
+    };
+    edit_and_close(Qt::Key_Escape);  // cancelled
+    edit_and_close(Qt::Key_Return);  // confirmed with the name unchanged
+    const QStringList volumes = platform::mounted_volumes();
+    for (QToolButton* special : {window->ui()->图形按钮3, window->ui()->图形按钮4, window->ui()->图形按钮6,
+                                 window->ui()->图形按钮5, window->ui()->图形按钮2, window->ui()->图形按钮3}) {
+        SCOPED_TRACE(special->objectName().toStdString());
+        QTest::mouseClick(special, Qt::LeftButton);
+        if (special == window->ui()->图形按钮3) {
+            QStringList shown;
+            for (int i = 0; i < list->topLevelItemCount(); ++i) shown << list->topLevelItem(i)->text(0);
+            EXPECT_EQ(shown, volumes);
+        }
+    }
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("blue.png")});
+    window->ui()->目录显示框->setText(folder);
+    QTest::keyClick(window->ui()->目录显示框, Qt::Key_Return);
+    ASSERT_EQ(list->topLevelItemCount(), 1);
+    EXPECT_EQ(list->topLevelItem(0)->text(0), QStringLiteral("blue.png"));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "app/hotkey_dispatch.h"
 #include "app/hotkeys.h"
 #include "app/main_window.h"
+#include "app/program_texts.h"
 #include "app/settings_window.h"
 #include "board/settings_file.h"
 #include "frames/busy_guard.h"
@@ -15,6 +16,7 @@
 #include "frames/recording_targets.h"
 #include "frames/region_selector.h"
 #include "platform/codecs/bmp.h"
+#include "platform/media/sound_recorder.h"
 #include "platform/sys/paths.h"
 #include "platform/ui/message_box.h"
 #include "ui_main_window.h"
@@ -200,6 +202,41 @@ TEST_F(HotkeyRecordingTest, AKeyAnotherOfOurHotKeysHoldsIsReportedAsOurs) {
     EXPECT_TRUE(recording());
     tap_and_settle(XK_F2);
     EXPECT_FALSE(recording());
+}
+
+TEST_F(HotkeyRecordingTest, F2WhileAMessageBoxIsOpenIsIgnoredAndAfterwardsStopsTheRecording) {
+    // Before the process's first multimedia object: there is no sound server to find.
+    qputenv("PULSE_SERVER", "unix:/nonexistent/welkmoor-no-sound");
+    if (platform::SoundRecorder::available()) GTEST_SKIP() << "an audio input exists here";
+    int record_id = 0;
+    for (const app::HotkeyEntry& entry : app::hotkeys.entries()) {
+        if (entry.name == QStringLiteral("录制")) record_id = entry.id;
+    }
+    ASSERT_NE(record_id, 0);
+    frames::recording_panel()->ui()->选择框_录音->setChecked(true);
+    bool recording_while_box_open = false;
+    platform::set_message_box_answerer([&](const QString& text, int, const QString&) {
+        messages << text;
+        recording_while_box_open = recording();
+        // F2 twice while the box is up.
+        app::hotkey_pressed(record_id);
+        app::hotkey_pressed(record_id);
+        return int(platform::answer_ok);
+    });
+    app::hotkey_pressed(record_id);
+    EXPECT_EQ(messages, QStringList{QString::fromUtf8(texts::no_sound_server)});
+    EXPECT_TRUE(recording_while_box_open) << "the button shows the recording before the box";
+    ASSERT_TRUE(recording());
+    EXPECT_TRUE(frames::recording_active);
+    EXPECT_TRUE(window->时钟_录制.is_running());
+
+    // After the box: F2 stops what runs.
+    app::hotkey_pressed(record_id);
+    EXPECT_FALSE(recording());
+    EXPECT_FALSE(frames::recording_active);
+    EXPECT_EQ(frames::mode, frames::mode_idle);
+    EXPECT_EQ(messages.size(), 1);
+    frames::recording_panel()->ui()->选择框_录音->setChecked(false);
 }
 
 TEST_F(HotkeyRecordingTest, TheWindowsOwnIconGoesToTheTrayWhenARecordingStarts) {
