@@ -1,6 +1,8 @@
 #pragma once
 // A second X client of the test's own: it makes windows with known colours and properties, moves
 // the pointer and sends synthetic keys and buttons, as another program on the desktop would.
+#include "support/waiting.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -22,17 +24,7 @@
 
 namespace test_x11 {
 
-// Runs Qt's event loop until condition holds or timeout_ms passed; returns the condition.
-inline bool wait_until(const std::function<bool()>& condition, int timeout_ms = 5000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > timeout_ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return true;
-}
+using test_support::wait_until;
 
 // Held by every test that moves the pointer, presses keys or grabs them, so that such tests of
 // different test processes on the same X server do not run at the same time.

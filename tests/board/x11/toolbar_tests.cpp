@@ -4,6 +4,7 @@
 #include "board/panel_test_support.h"
 #include "board/board_canvases.h"
 #include "board/shape_rendering.h"
+#include "support/waiting.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -138,7 +139,8 @@ TEST_F(ToolbarTest, FirstDrawingToolOpensThePanelLeftOfTheWindowAndNotAgainOnceH
 
 TEST_F(ToolbarTest, ThePanelStaysOnTheScreenBesideAWindowAtTheLeftEdge) {
     pb.boards.window->move(0, 0);
-    QTest::qWait(50);
+    // The panel goes beside the window where the program has it.
+    ASSERT_TRUE(test_support::wait_until([&] { return pb.boards.window->frameGeometry().topLeft() == QPoint(0, 0); }));
     board::toggle_properties_panel();
     board::PropertiesPanel* panel = board::properties_panel();
     const QRect screen = panel->screen()->availableGeometry();

@@ -181,13 +181,17 @@ TEST(RegionSelectorScaledChild, WorksInTheScreensDevicePixels) {
     selector.begin(false);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&selector));
     EXPECT_EQ(selector.geometry(), screen->geometry()) << "the selector covers the logical screen exactly";
-    QTest::qWait(100);
     const QRect sample(700, 600, 64, 48);  // away from the panel
-    const QImage shown = frames::screen_capturer().capture(sample);
-    int unlike = 0;
-    for (int y = 0; y < sample.height(); ++y) {
-        for (int x = 0; x < sample.width(); ++x) unlike += shown.pixel(x, y) != picture.pixel(sample.x() + x, sample.y() + y);
-    }
+    int unlike = -1;
+    // The server shows the selector once it has drawn it.
+    test_x11::wait_until([&] {
+        const QImage shown = frames::screen_capturer().capture(sample);
+        unlike = 0;
+        for (int y = 0; y < sample.height(); ++y) {
+            for (int x = 0; x < sample.width(); ++x) unlike += shown.pixel(x, y) != picture.pixel(sample.x() + x, sample.y() + y);
+        }
+        return unlike == 0;
+    });
     EXPECT_EQ(unlike, 0);
 
     // Logical (50, 40) is device pixel (100, 80); (150.5, 120.5) is (301, 241).
