@@ -1,6 +1,7 @@
 // The file chooser on a real X server: the drop-down folder tree over a home of the test's own,
 // captured as a screenshot, and renaming through the row's own editor.
 #include "app/file_chooser_window.h"
+#include "support/waiting.h"
 #include "ui_file_chooser_window.h"
 
 #include <QDir>
@@ -60,7 +61,8 @@ TEST_F(FileChooserWindowTest, TheTreeDropsDownToTheFolderShown) {
     // Every folder above it is open, up to its volume.
     for (QTreeWidgetItem* above = current->parent(); above; above = above->parent()) EXPECT_TRUE(above->isExpanded());
 
-    QTest::qWait(50);
+    // The layout the drop-down asked for, before the picture is taken.
+    QCoreApplication::sendPostedEvents();
     const QImage shot = window->grab().toImage();
     const QString shots = qEnvironmentVariable("WELKMOOR_SCREENSHOT_DIR", QDir::tempPath());
     const QString saved = QDir(shots).filePath(QStringLiteral("file_chooser_tree.png"));
@@ -88,7 +90,8 @@ TEST_F(FileChooserWindowTest, TheRowEditorRenamesButNeverOutOfTheFolder) {
         ASSERT_NE(editor, nullptr);
         editor->setText(name);
         QTest::keyClick(editor, Qt::Key_Return);
-        QTest::qWait(20);  // the editor goes once the event loop runs
+        // The editor goes once the event loop runs.
+        ASSERT_TRUE(test_support::wait_until([&] { return !list->viewport()->findChild<QLineEdit*>(); }));
     };
     rename_to(QStringLiteral("../out.png"));
     EXPECT_EQ(row->text(0), QStringLiteral("blue.png"));
