@@ -34,7 +34,7 @@ protected:
         app::chooser_filter_index = 2;
         window = std::make_unique<app::FileChooserWindow>();
         window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), test_support::patience_ms));
     }
     void TearDown() override {
         window.reset();

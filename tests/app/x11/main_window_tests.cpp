@@ -40,7 +40,7 @@ protected:
     void start() {
         window = std::make_unique<app::MainWindow>();
         window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), test_support::patience_ms));
         // The panels appear once the window has been placed.
         ASSERT_TRUE(test_support::wait_until([] { return frames::frame_panel()->isVisible(); }));
     }

@@ -55,7 +55,7 @@ protected:
         client.warp_pointer(1220, 980);
         window = std::make_unique<app::MainWindow>();
         window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), test_support::patience_ms));
         ASSERT_TRUE(test_x11::wait_until([] { return frames::recording_panel()->isVisible(); }));
         // The board is recorded: what is stored does not depend on the rest of the screen.
         frames::recording_panel()->ui()->选择框_录画板->click();

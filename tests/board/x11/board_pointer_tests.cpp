@@ -41,7 +41,7 @@ protected:
         boards.window->setWindowFlag(Qt::X11BypassWindowManagerHint);
         boards.window->move(40, 30);
         boards.window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(boards.window.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(boards.window.get(), test_support::patience_ms));
         boards.main->show();
         boards.main->set_pen_colour(blue);
         boards.main->set_brush_colour(green);

@@ -26,7 +26,7 @@ protected:
         board::playback_hooks = {[this] { ++plays; }, [this] { ++stops; }, [this] { ++pauses; }};
         pb.boards.window->move(400, 100);
         pb.boards.window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(pb.boards.window.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(pb.boards.window.get(), test_support::patience_ms));
     }
     void TearDown() override {
         board::playback_hooks = {};

@@ -217,7 +217,7 @@ TEST_F(X11RecordingTest, ChosenRegionBecomesTheTargetAndIsPreviewed) {
 
 TEST_F(X11RecordingTest, MinimisedWhileRecordingAndRestoredAfter) {
     h().boards.window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(h().boards.window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(h().boards.window.get(), test_support::patience_ms));
     h().minimise.setChecked(true);
     frames::record_button();
     EXPECT_TRUE(h().boards.window->isMinimized());
@@ -425,7 +425,7 @@ TEST_F(X11RecordingTest, WithATrayTheMinimisedWindowWaitsBehindItsIcon) {
     icon.fill(Qt::red);
     h().boards.window->setWindowIcon(QIcon(icon));
     h().boards.window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(h().boards.window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(h().boards.window.get(), test_support::patience_ms));
     h().minimise.setChecked(true);
     frames::record_button();
     EXPECT_TRUE(h().boards.window->isMinimized());

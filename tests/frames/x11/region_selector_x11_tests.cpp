@@ -93,7 +93,7 @@ public:
 TEST_F(RegionSelectorX11Test, ThePreviewShowsTheScreenWithoutTheSelectorEvenAtItsEdges) {
     client.show(QRect(0, 0, 1280, 1024), rgb_grey);
     OwnWindow under(QRect(50, 50, 400, 300), QColor(0x40, 0x90, 0x40));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&under));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&under, test_support::patience_ms));
     recording_test::when_region_selector_opens([](frames::RegionSelector& s) { draw_and_confirm(s, QPointF(100, 100), QPointF(299, 249)); });
     frames::select_record_region();
     ASSERT_EQ(frames::record_region, (frames::RegionRect{100, 100, 299, 249}));
@@ -114,7 +114,7 @@ TEST_F(RegionSelectorX11Test, ThePreviewShowsTheScreenWithoutTheSelectorEvenAtIt
 TEST_F(RegionSelectorX11Test, TheFrozenScreenIsTakenAfterTheMenuThatOpenedItClosed) {
     client.show(QRect(0, 0, 1280, 1024), rgb_red);
     OwnWindow owner(QRect(200, 200, 600, 500), QColor(255, 0, 0));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner, test_support::patience_ms));
     QMenu menu(&owner);
     QAction* item = menu.addAction(QStringLiteral("圈选录制区域(&B)"));
     QImage frozen;
@@ -126,7 +126,7 @@ TEST_F(RegionSelectorX11Test, TheFrozenScreenIsTakenAfterTheMenuThatOpenedItClos
         frames::select_record_region();
     });
     menu.popup(QPoint(300, 300));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu, test_support::patience_ms));
     const QRect where = menu.geometry();
     // The menu is on the screen now.
     QImage before = frames::screen_capturer().capture(where);
@@ -179,7 +179,7 @@ TEST(RegionSelectorScaledChild, WorksInTheScreensDevicePixels) {
     }
     frames::RegionSelector selector(frames::RegionSelectorColours{}, picture);
     selector.begin(false);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&selector));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&selector, test_support::patience_ms));
     EXPECT_EQ(selector.geometry(), screen->geometry()) << "the selector covers the logical screen exactly";
     const QRect sample(700, 600, 64, 48);  // away from the panel
     int unlike = -1;
