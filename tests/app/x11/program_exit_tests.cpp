@@ -31,7 +31,7 @@ public:
     void TearDown() override {
         if (program.state() != QProcess::NotRunning) {
             program.kill();
-            program.waitForFinished(5000);
+            program.waitForFinished(test_support::patience_ms);
         }
     }
     QString exe() const { return folder.path() + "/Welkmoor"; }
@@ -206,7 +206,7 @@ TEST_F(ProgramExitTest, EndsByEveryPathWhateverWindowsAreOpen) {
         expect_ended_cleanly();
         if (program.state() != QProcess::NotRunning) {
             program.kill();
-            program.waitForFinished(5000);
+            program.waitForFinished(test_support::patience_ms);
         }
     }
 }

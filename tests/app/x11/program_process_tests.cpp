@@ -25,7 +25,7 @@ protected:
         for (auto& process : processes) {
             if (process->state() != QProcess::NotRunning) {
                 process->kill();
-                process->waitForFinished(5000);
+                process->waitForFinished(test_support::patience_ms);
             }
         }
     }
@@ -105,7 +105,7 @@ TEST_F(ProgramProcessTest, AKilledCopysWorkingFileGoesAtTheNextStart) {
     ASSERT_TRUE(wait_for([&] { return QFile::exists(path("DOvad1.lz")); }));
     terminate(first);
     second.kill();  // no chance to clean up
-    ASSERT_TRUE(second.waitForFinished(5000));
+    ASSERT_TRUE(second.waitForFinished(test_support::patience_ms));
     ASSERT_TRUE(QFile::exists(path("DOvad1.lz")));
 
     QProcess& third = start_copy();
