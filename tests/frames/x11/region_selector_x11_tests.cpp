@@ -128,9 +128,11 @@ TEST_F(RegionSelectorX11Test, TheFrozenScreenIsTakenAfterTheMenuThatOpenedItClos
     menu.popup(QPoint(300, 300));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu, test_support::patience_ms));
     const QRect where = menu.geometry();
-    // The menu is on the screen now.
-    QImage before = frames::screen_capturer().capture(where);
-    EXPECT_NE(before.pixel(where.width() / 2, where.height() / 2), qRgb(255, 0, 0));
+    // The menu is on the screen once it has drawn itself there.
+    EXPECT_TRUE(test_x11::wait_until([&] {
+        const QImage before = frames::screen_capturer().capture(where);
+        return before.pixel(where.width() / 2, where.height() / 2) != qRgb(255, 0, 0);
+    }));
     menu.setActiveAction(item);
     QTest::keyClick(&menu, Qt::Key_Return);
     ASSERT_FALSE(frozen.isNull());
