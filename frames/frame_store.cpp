@@ -15,6 +15,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <memory>
@@ -40,17 +41,25 @@ constexpr std::int64_t move_chunk = std::int64_t{4} << 20;
 
 constexpr std::int64_t separator_length = static_cast<std::int64_t>(FRAME_SEPARATOR.size());
 
-// The test seam of fail_frame_file_write_for_tests.
-int writes_until_failure = 0;
-bool fail_next_write = false;
+// The test seam of fail_frame_file_write_for_tests. Atomic: the recording's writer thread
+// counts it down while the user-interface thread arms or clears it.
+std::atomic<int> writes_until_failure{0};
+std::atomic<bool> fail_next_write{false};
+
+// True when this write is the one the seam was armed for; counts the others down.
+bool seam_strikes() {
+    int left = writes_until_failure.load();
+    while (left > 0 && !writes_until_failure.compare_exchange_weak(left, left - 1)) {
+    }
+    return left == 1;
+}
 
 ssize_t write_parts(int fd, const iovec* parts, int count, std::int64_t offset) {
-    if (fail_next_write) {
-        fail_next_write = false;
+    if (fail_next_write.exchange(false)) {
         errno = EIO;
         return -1;
     }
-    if (writes_until_failure > 0 && --writes_until_failure == 0) {
+    if (seam_strikes()) {
         const std::size_t half = parts[0].iov_len / 2;
         if (half > 0) {
             fail_next_write = true;
@@ -450,8 +459,10 @@ bool copy_working_frame_file_to(const QString& target) {
 }
 
 void fail_frame_file_write_for_tests(int write) {
-    writes_until_failure = std::max(0, write);
+    // Cleared before it is armed, so a write in between never sees half of the change.
+    writes_until_failure = 0;
     fail_next_write = false;
+    writes_until_failure = std::max(0, write);
 }
 
 // The calls frame_store_io.h shares with the store's other writers.

@@ -101,6 +101,8 @@ std::int64_t frame_file_length();
 
 // For tests only: the write-th low-level write from now on (1 = the next) writes half of its
 // first buffer and the write after it fails with EIO, as a failing disk would. 0 turns it off.
+// The recording's writer thread may be writing meanwhile: a recording's armed write is reached
+// only once its frames are written, so settle_frame_writes before turning it off.
 void fail_frame_file_write_for_tests(int write);
 
 }  // namespace frames

@@ -8,29 +8,10 @@ bash "$root/scripts/setup.sh"
 bash "$root/scripts/build.sh"
 build=${BUILD_DIR:-$root/build}
 
-# A private X server on the first free display number.
-display_no=90
-while [ -e "/tmp/.X11-unix/X$display_no" ] || [ -e "/tmp/.X$display_no-lock" ]; do
-  display_no=$((display_no + 1))
-done
-Xvfb ":$display_no" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-cleanup() {
-  kill "$xvfb_pid" 2>/dev/null || true
-  wait "$xvfb_pid" 2>/dev/null || true
-  [ -n "${TMPDIR:-}" ] && [ -d "$TMPDIR" ] && rm -rf "$TMPDIR"
-}
-trap cleanup EXIT
-for _ in $(seq 1 100); do
-  [ -e "/tmp/.X11-unix/X$display_no" ] && break
-  sleep 0.1
-done
-export DISPLAY=":$display_no"
-
-# Test programs keep their own scratch files under a private temporary folder.
-export TMPDIR=$(mktemp -d)
-export XDG_RUNTIME_DIR="$TMPDIR/runtime"
-mkdir -p -m 0700 "$XDG_RUNTIME_DIR"
+# A private X server on the first free display number, and a private temporary folder.
+source "$root/scripts/private-xvfb.sh"
+trap stop_private_xvfb EXIT
+start_private_xvfb
 
 # The file readers' fuzz targets, a short while each, with AddressSanitizer (clang only).
 if command -v clang++ >/dev/null 2>&1 && [ -z "${WELKMOOR_SKIP_FUZZ:-}" ]; then

@@ -14,6 +14,7 @@
 #include "platform/sys/paths.h"
 #include "platform/text/gbk.h"
 #include "platform/ui/message_box.h"
+#include "support/waiting.h"
 #include "ui_update_window.h"
 
 #include <QApplication>
@@ -144,8 +145,7 @@ public:
         app::set_update_executable_for_tests(executable);
         app::reset_update_state();
         settings::write(settings::update_address, server.base());
-        settings::write(settings::update_public_key,
-                        QByteArray(reinterpret_cast<const char*>(public_key), sizeof public_key).toHex());
+        settings::write(settings::update_public_key, public_key_hex());
         frames::frame_table.clear();
         app::update_check_done_for_tests = [this] { ++checks_done; };
         platform::set_message_box_answerer([this](const QString& text, int flags, const QString&) {
@@ -167,6 +167,9 @@ public:
         frames::frame_table.clear();
     }
 
+    QByteArray public_key_hex() const {
+        return QByteArray(reinterpret_cast<const char*>(public_key), sizeof public_key).toHex();
+    }
     static void put(const QString& path, const QByteArray& bytes) {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -201,7 +204,7 @@ public:
                 window = update_window();
                 return window || checks_done > 0;
             },
-            20000);
+            test_support::patience_ms);
         EXPECT_TRUE(ended);
         return window;
     }
@@ -216,7 +219,7 @@ public:
         std::optional<bool> result;
         QObject::connect(window, &app::UpdateWindow::update_ended, [&](bool installed) { result = installed; });
         if (press) window->ui()->按钮_更新->click();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 30000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, test_support::patience_ms));
         return result;
     }
     // Checks, presses "更新" and expects the update to stop with this one message.
@@ -281,7 +284,7 @@ TEST_F(OnlineUpdateTest, AFullUpdateReplacesTheFilesAndRestartsThroughTheMainWin
     EXPECT_EQ(app::update_done, 1);
     EXPECT_EQ(app::pending_restart(), executable);
     EXPECT_TRUE(messages.empty()) << messages.front().toStdString();  // nothing at stake: nothing asked
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !main_window.isVisible(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !main_window.isVisible(); }, test_support::patience_ms));
     // Every file was fetched with its signature, in order.
     EXPECT_EQ(server.requests,
               (QStringList{"/gxxt/Dgxsj.asp?id=1002", "/xiaz/lib.so", "/xiaz/lib.so.sig",
@@ -380,10 +383,14 @@ TEST_F(OnlineUpdateTest, WithoutAnAddressOrAKeyNothingIsAsked) {
         settings::write(settings::update_address, address);
         if (key != "00") settings::write(settings::update_public_key, key);
         app::start_update_check(&main_window);
-        QTest::qWait(50);
     }
-    EXPECT_TRUE(server.requests.isEmpty());
     EXPECT_EQ(checks_done, 0);
+    // Last, a check that asks: a request of those before it would have reached the server first.
+    settings::write(settings::update_address, server.base());
+    settings::write(settings::update_public_key, public_key_hex());
+    app::start_update_check(&main_window);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return checks_done == 1; }, test_support::patience_ms));
+    EXPECT_EQ(server.requests, QStringList{"/gxxt/Dgxsj.asp?id=1002"});
 }
 
 TEST_F(OnlineUpdateTest, AnArchiveAsTheLastFileMustHoldTheProgramUnderItsOwnName) {
@@ -413,8 +420,8 @@ TEST_F(OnlineUpdateTest, TheRestartStartsTheProgramByItsPathInItsFolder) {
     app::request_restart(executable);
     app::restart_after_update();
     EXPECT_TRUE(app::pending_restart().isEmpty());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(program_folder + "/started"); }, 20000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return content(program_folder + "/started").endsWith('\n'); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(program_folder + "/started"); }, test_support::patience_ms));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return content(program_folder + "/started").endsWith('\n'); }, test_support::patience_ms));
     EXPECT_EQ(content(program_folder + "/started"),
               "0 " + QFileInfo(program_folder).canonicalFilePath().toUtf8() + "\n");
 }
@@ -451,9 +458,9 @@ TEST_F(OnlineUpdateTest, NotNowRemovesWhatWasDownloaded) {
     ASSERT_NE(window, nullptr);
     window->ui()->按钮_更新->click();
     EXPECT_FALSE(window->ui()->按钮_更新->isEnabled());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests.contains("/xiaz/Welkmoor-3.1.8"); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests.contains("/xiaz/Welkmoor-3.1.8"); }, test_support::patience_ms));
     // Another copy of the program starting now leaves a running update's files alone.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(program_folder + "/Welkmoor-3.1.8.tmp"); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(program_folder + "/Welkmoor-3.1.8.tmp"); }, test_support::patience_ms));
     const std::string running = folder_names();
     app::remove_update_leftovers(program_folder);
     EXPECT_EQ(folder_names(), running);
@@ -464,7 +471,8 @@ TEST_F(OnlineUpdateTest, NotNowRemovesWhatWasDownloaded) {
     QObject::connect(window, &app::UpdateWindow::update_ended, [&](bool installed) { result = installed; });
     window->ui()->按钮2->click();
     EXPECT_EQ(result, false);
-    QTest::qWait(50);
+    // The download goes, and its partial file with it, once deferred deletes run.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(messages.empty());
     expect_folder_untouched();
 }

@@ -173,8 +173,15 @@ TEST(BoardCanvases, WholeBoardCopies) {
 }
 
 TEST(BoardCanvases, NothingHappensWithoutTheBoards) {
+    // No board at all: the calls change none of the board's state but what they always set.
     board::set_main_board(nullptr);
     board::set_board_grips(nullptr, nullptr, nullptr);
+    ASSERT_EQ(board::board_canvas, nullptr);
+    ASSERT_EQ(board::back_buffer, nullptr);
+    Boards::reset_state();
+    const Rect selected{10, 20, 30, 40};
+    board::selected_rect = selected;
+    board::grip_drag = 2;
     board::present_canvas();
     board::snapshot_board();
     board::restore_board_from_back_buffer();
@@ -184,7 +191,42 @@ TEST(BoardCanvases, NothingHappensWithoutTheBoards) {
     board::place_board_grips();
     board::hide_board_grips();
     board::draw_selection_handles();
-    SUCCEED();
+    EXPECT_FALSE(board::handles_shown);
+    EXPECT_EQ(board::handle_rects, (std::array<Rect, 8>{}));
+    EXPECT_EQ(board::selected_rect, selected);
+    EXPECT_EQ(board::polygon_open, 1);
+    EXPECT_EQ(board::grip_drag, 0);
+}
+
+TEST(BoardCanvases, WithoutTheMainBoardTheWorkBoardsAndGripsStayAsTheyAre) {
+    Boards boards;
+    platform::DrawingBoard& canvas = *board::board_canvas;
+    platform::DrawingBoard& back = *board::back_buffer;
+    canvas.draw_picture(solid_picture(10, 10, red), 0, 0, 10, 10);
+    back.draw_picture(solid_picture(10, 10, blue), 0, 0, 10, 10);
+    board::set_main_board(nullptr);
+    boards.main->set_board_size(300, 200);
+    boards.main->draw_picture(solid_picture(10, 10, green), 0, 0, 10, 10);
+    const QImage main_before = boards.main->screen().copy();
+    const QImage canvas_before = canvas.image().copy();
+    const QImage back_before = back.image().copy();
+    const QPoint grip_before = boards.grips[0]->pos();
+
+    board::selected_rect = {50, 50, 60, 60};
+    board::present_canvas();
+    board::snapshot_board();
+    board::restore_board_from_back_buffer();
+    board::resize_board_canvases();
+    board::place_board_grips();
+    board::draw_selection_handles();
+
+    EXPECT_EQ(canvas.image(), canvas_before);
+    EXPECT_EQ(back.image(), back_before);
+    EXPECT_EQ(canvas.size(), QSize(568, 387));
+    EXPECT_EQ(boards.main->screen(), main_before);
+    EXPECT_FALSE(board::handles_shown);
+    for (QLabel* grip : boards.grips) EXPECT_TRUE(grip->isHidden());
+    EXPECT_EQ(boards.grips[0]->pos(), grip_before);
 }
 
 }  // namespace

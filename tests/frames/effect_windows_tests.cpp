@@ -12,6 +12,7 @@
 #include "platform/board/colour.h"
 #include "platform/ui/colour_control.h"
 #include "platform/ui/number_range.h"
+#include "support/waiting.h"
 #include "ui_effect_colour_text_window.h"
 #include "ui_effect_reveal_window.h"
 #include "ui_effect_snow_window.h"
@@ -161,7 +162,7 @@ TEST_F(EffectWindowsTest, BoxesInALabelShowFourDigitsWholeAndLeaveTheTextAfterTh
 TEST_F(EffectWindowsTest, ChoosingAFlakeTypePreviewsIt) {
     frames::EffectSnowWindow window;
     window.ui()->雪花类型框->setCurrentText(QStringLiteral("类型3"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.ui()->雪花最大框->text() == "30"; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.ui()->雪花最大框->text() == "30"; }, test_support::patience_ms));
     EXPECT_EQ(window.ui()->颜色选择器2->colour(), 0xEEEEF9u);
     // Drawn at (1, 1) with its background left out: the corner stays black.
     EXPECT_EQ(window.ui()->画板1->image().pixelColor(1, 1), QColor(Qt::black));

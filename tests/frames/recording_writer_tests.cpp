@@ -39,22 +39,41 @@ protected:
 };
 
 TEST_F(RecordingWriterTest, AFailedWriteKeepsTheFramesBeforeItWholeAndSaysSoOnce) {
-    for (int failing : {1, 2, 3}) {
-        SCOPED_TRACE(failing);
+    struct Case {
+        int failing;  // the frame whose write fails
+        // Held: every frame is queued before the writer starts, so the failure is known before
+        // the next tick. Free: the writer runs beside the ticks, at whatever pace the machine
+        // gives it, and the failure is seen at a tick or at the stop.
+        bool held;
+    };
+    for (const Case c : {Case{1, true}, Case{2, true}, Case{3, true}, Case{1, false}, Case{2, false},
+                         Case{3, false}}) {
+        SCOPED_TRACE(testing::Message() << "frame " << c.failing << (c.held ? ", held" : ", free"));
         h().messages.clear();
         frames::record_button();
-        frames::fail_frame_file_write_for_tests(failing);
-        // The failure is seen at a later tick at the latest; the ticks after it store nothing.
-        for (int n = 1; n <= failing + 4 && h().recording(); ++n) tick_with(colour_of(n));
-        // The stop waits for the writer; the failing write is disarmed only then, however far
-        // behind the ticks a loaded machine's writer is.
-        if (h().recording()) frames::record_button();
+        frames::hold_frame_writes_for_tests(c.held);
+        frames::fail_frame_file_write_for_tests(c.failing);
+        if (c.held) {
+            // Two frames queued behind the failing one, within the queue's length.
+            for (int n = 1; n <= c.failing + 2; ++n) tick_with(colour_of(n));
+            frames::settle_frame_writes();
+            EXPECT_TRUE(h().recording());
+            EXPECT_TRUE(h().messages.empty());
+            // The next tick stops the recording and says so.
+            tick_with(colour_of(c.failing + 3));
+            EXPECT_FALSE(h().recording());
+        } else {
+            for (int n = 1; n <= c.failing + 4 && h().recording(); ++n) tick_with(colour_of(n));
+            if (h().recording()) frames::record_button();
+        }
+        // Only now is the armed write surely behind: the stop waited for every write.
+        frames::hold_frame_writes_for_tests(false);
         frames::fail_frame_file_write_for_tests(0);
 
         EXPECT_FALSE(h().recording());
         ASSERT_EQ(h().messages.size(), 1u);
         EXPECT_EQ(h().messages[0].text, QStringLiteral("写入帧文件失败"));
-        ASSERT_EQ(frame_table.count(), failing - 1);
+        ASSERT_EQ(frame_table.count(), c.failing - 1);
         // The ticks counted what they queued; the status bar counts what the list holds.
         EXPECT_EQ(h().status_bar->panel_text(1), QStringLiteral("帧数：") + QString::number(frame_table.count()));
         double stored = 0;
@@ -67,7 +86,8 @@ TEST_F(RecordingWriterTest, AFailedWriteKeepsTheFramesBeforeItWholeAndSaysSoOnce
             EXPECT_EQ(board_test::pixel(Harness::frame_image(n), 5, 5), colour_of(n)) << n;
             end += frame_table.at(n).picture_length + 8;
         }
-        // The file ends at the last whole picture: no half block of the failed write.
+        // The file ends at the last whole picture: no half block of the failed write, nothing
+        // of the frames queued behind it.
         EXPECT_EQ(frames::frame_file_length(), end);
         EXPECT_EQ(bytes_on_disk(), end);
         EXPECT_FALSE(frames::frame_store_broken());
@@ -79,6 +99,7 @@ TEST_F(RecordingWriterTest, AFailedWriteKeepsTheFramesBeforeItWholeAndSaysSoOnce
     frames::record_button();
     ASSERT_EQ(frame_table.count(), 1);
     EXPECT_EQ(board_test::pixel(Harness::frame_image(1), 5, 5), colour_of(9));
+    EXPECT_EQ(h().messages.size(), 1u) << "no second report";
 }
 
 TEST_F(RecordingWriterTest, StopWithWritesQueuedStoresEveryQueuedFrameFirst) {

@@ -2,12 +2,13 @@
 // moving, nudging, confirming and cancelling, pointer shapes, the tip, the panel, the clipboard
 // and how little a mouse move repaints.
 #include "frames/region_selector.h"
+#include "support/waiting.h"
 
 #include <QApplication>
 #include <QClipboard>
-#include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QPaintEvent>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -35,15 +36,14 @@ QImage pattern(int width = 800, int height = 600) {
     return image;
 }
 
-// Runs pending events until the condition holds or two seconds went by.
-bool settle(const std::function<bool()>& done) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > 2000) return false;
-        QTest::qWait(5);
-    }
-    return true;
+// Runs pending events until the condition holds or the test's patience ran out.
+bool settle(const std::function<bool()>& done) { return test_support::wait_until(done); }
+
+// Delivers every paint that the updates so far asked for: a widget's update posts a request
+// that paints it when delivered, so no paint is left to come after this.
+void paint_pending() {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents();
 }
 
 class PaintRecorder : public QObject {
@@ -453,23 +453,23 @@ TEST_F(RegionSelectorTest, AMouseMoveRepaintsOnlyWhatChanged) {
         QApplication::processEvents();
         return selector->isVisible() && selector->windowHandle()->isExposed();
     }));
-    QTest::qWait(20);
+    paint_pending();
     selector->installEventFilter(&recorder);
 
     // Hovering over the screen changes nothing on it.
     move({600, 500});
     move({610, 510});
-    QTest::qWait(20);
+    paint_pending();
     EXPECT_TRUE(recorder.painted.isEmpty());
 
     move({450, 350});
     press({450, 350});
     move({455, 352});
     move({460, 355});
-    ASSERT_TRUE(settle([&] { return recorder.paints > 0; }));
-    QTest::qWait(20);
+    paint_pending();
+    ASSERT_GT(recorder.paints, 0);
     release({460, 355});
-    QTest::qWait(20);
+    paint_pending();
     EXPECT_EQ(selector->selection(), (RegionRect{110, 105, 510, 405}));
     const QRegion& painted = recorder.painted;
     EXPECT_FALSE(painted.contains(QPoint(300, 250)));  // the inside of the rectangle
@@ -493,11 +493,13 @@ protected:
         QTimer::singleShot(0, [steps] {
             RegionSelector* s = frames::active_region_selector();
             ASSERT_NE(s, nullptr);
+            const QPointer<RegionSelector> opened(s);
             steps(s);
-        });
-        QTimer::singleShot(5000, [] {
-            for (int i = 0; i < 3 && frames::active_region_selector(); ++i)
-                QTest::keyClick(frames::active_region_selector(), Qt::Key_Escape);
+            // Only this selector: a later test's own is none of this one's business.
+            QTimer::singleShot(test_support::patience_ms, [opened] {
+                for (int i = 0; i < 3 && opened && frames::active_region_selector() == opened; ++i)
+                    QTest::keyClick(opened, Qt::Key_Escape);
+            });
         });
     }
     static void draw(RegionSelector* s, QPoint from, QPoint to) {

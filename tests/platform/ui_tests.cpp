@@ -3,10 +3,12 @@
 #include "platform/ui/status_bar.h"
 #include "platform/ui/timer.h"
 #include "platform/ui/tray_icon.h"
+#include "support/waiting.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -32,19 +34,20 @@ namespace {
 template <typename T>
 void when_dialog_opens(std::function<void(T*)> check) {
     auto* poller = new QTimer(qApp);
-    auto started = std::make_shared<int>(0);
+    auto started = std::make_shared<QElapsedTimer>();
+    started->start();
     QObject::connect(poller, &QTimer::timeout, poller, [poller, started, check] {
         if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
             poller->stop();
             poller->deleteLater();
             check(dialog);
-            QTimer::singleShot(5000, dialog, [dialog] {
+            QTimer::singleShot(test_support::patience_ms, dialog, [dialog] {
                 ADD_FAILURE() << "the dialog stayed open";
                 dialog->close();
             });
             return;
         }
-        if (++*started > 500) {  // some seconds: the dialog never came
+        if (started->elapsed() > test_support::patience_ms) {  // the dialog never came
             poller->stop();
             poller->deleteLater();
             ADD_FAILURE() << "no dialog opened";
@@ -277,14 +280,20 @@ TEST(RuntimeTimer, TicksWhileRunningAndNotAfterStopping) {
         ++ticks;
         loop.quit();
     });
-    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+    QTimer::singleShot(test_support::patience_ms, &loop, &QEventLoop::quit);
     timer.set_interval(5);
     loop.exec();
     EXPECT_GE(ticks, 1);
 
     timer.set_interval(0);
     const int stopped_at = ticks;
-    QTimer::singleShot(60, &loop, &QEventLoop::quit);
+    // Over several ticks of a timer of the same interval, however slowly they come.
+    QTimer reference;
+    int reference_ticks = 0;
+    QObject::connect(&reference, &QTimer::timeout, &loop, [&] {
+        if (++reference_ticks == 5) loop.quit();
+    });
+    reference.start(5);
     loop.exec();
     EXPECT_EQ(ticks, stopped_at) << "a stopped timer does not tick";
 }

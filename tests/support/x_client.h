@@ -1,9 +1,12 @@
 #pragma once
 // A second X client of the test's own: it makes windows with known colours and properties, moves
 // the pointer and sends synthetic keys and buttons, as another program on the desktop would.
+#include "support/waiting.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QByteArray>
 #include <QFile>
 #include <QRect>
 #include <QThread>
@@ -12,6 +15,9 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <xcb/xcb.h>
+
+#include <QAbstractNativeEventFilter>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -22,17 +28,7 @@
 
 namespace test_x11 {
 
-// Runs Qt's event loop until condition holds or timeout_ms passed; returns the condition.
-inline bool wait_until(const std::function<bool()>& condition, int timeout_ms = 5000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > timeout_ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return true;
-}
+using test_support::wait_until;
 
 // Held by every test that moves the pointer, presses keys or grabs them, so that such tests of
 // different test processes on the same X server do not run at the same time.
@@ -117,6 +113,52 @@ public:
 
     Atom atom(const char* name) { return XInternAtom(display, name, False); }
 
+    // A window property's items as bytes (format 8) or longs (format 32); empty when absent.
+    QByteArray property(Window window, const char* name, Atom type, long longs = 1024) {
+        Atom got_type = 0;
+        int format = 0;
+        unsigned long items = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        QByteArray bytes;
+        if (XGetWindowProperty(display, window, atom(name), 0, longs, False, type, &got_type, &format, &items,
+                               &after, &data) == Success &&
+            data) {
+            const qsizetype unit = format == 32 ? qsizetype(sizeof(long)) : format / 8;
+            bytes = QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(items) * unit);
+        }
+        if (data) XFree(data);
+        return bytes;
+    }
+    QByteArray utf8_title(Window window) { return property(window, "_NET_WM_NAME", atom("UTF8_STRING")); }
+
+    // The viewable top-level windows of the process pid (by their _NET_WM_PID), bottom first.
+    std::vector<Window> windows_of(long pid) {
+        std::vector<Window> found;
+        Window root_return = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display, root, &root_return, &parent, &children, &count)) return found;
+        for (unsigned int i = 0; i < count; ++i) {
+            XWindowAttributes attributes{};
+            if (!XGetWindowAttributes(display, children[i], &attributes) || attributes.map_state != IsViewable) continue;
+            const QByteArray pid_bytes = property(children[i], "_NET_WM_PID", XA_CARDINAL, 1);
+            if (pid_bytes.size() == qsizetype(sizeof(long)) && *reinterpret_cast<const long*>(pid_bytes.constData()) == pid) {
+                found.push_back(children[i]);
+            }
+        }
+        if (children) XFree(children);
+        return found;
+    }
+    // The first of them titled title (any title when empty), 0 when none.
+    Window window_of(long pid, const QByteArray& title = {}) {
+        for (Window window : windows_of(pid)) {
+            if (title.isEmpty() || utf8_title(window) == title) return window;
+        }
+        return 0;
+    }
+
     void set_utf8_title(Window window, const QByteArray& utf8) {
         XChangeProperty(display, window, atom("_NET_WM_NAME"), atom("UTF8_STRING"), 8, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(utf8.constData()), static_cast<int>(utf8.size()));
@@ -193,5 +235,37 @@ private:
     }
     static inline int errors_ = 0;
 };
+
+// Waits until this program has handled every X event the server sent it before now, and what
+// handling them posted: client changes a property of window, one of this program's top-level
+// windows, and the server sends the change after those events. For checks that something did
+// not happen (a key press that nothing took), where there is no condition to wait for.
+inline bool wait_for_earlier_x_events(XClient& client, unsigned long window) {
+    struct Fence : QAbstractNativeEventFilter {
+        Atom atom = 0;
+        bool seen = false;
+        bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+            if (type != "xcb_generic_event_t") return false;
+            const auto* event = static_cast<const xcb_generic_event_t*>(message);
+            if ((event->response_type & 0x7F) == XCB_PROPERTY_NOTIFY &&
+                reinterpret_cast<const xcb_property_notify_event_t*>(event)->atom == atom) {
+                seen = true;
+            }
+            return false;
+        }
+    } fence;
+    fence.atom = client.atom("WELKMOOR_TEST_FENCE");
+    QCoreApplication::instance()->installNativeEventFilter(&fence);
+    const long value = 1;
+    XChangeProperty(client.display, window, fence.atom, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&value), 1);
+    XSync(client.display, False);
+    const bool seen = wait_until([&] { return fence.seen; });
+    QCoreApplication::instance()->removeNativeEventFilter(&fence);
+    // What the earlier events posted (a hot key's press is handled from the event loop).
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents();
+    return seen;
+}
 
 }  // namespace test_x11

@@ -10,6 +10,7 @@
 #include "frames/recording_panel.h"
 #include "platform/sys/paths.h"
 #include "platform/ui/status_bar.h"
+#include "support/waiting.h"
 #include "ui_main_window.h"
 
 #include <QApplication>
@@ -29,7 +30,7 @@ protected:
         platform::set_program_folder_for_tests(folder.path());
         window = std::make_unique<app::MainWindow>();
         window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), test_support::patience_ms));
     }
     void TearDown() override {
         board::current_tool.clear();

@@ -8,6 +8,7 @@
 #include "frames/recording_panel.h"
 #include "platform/sys/paths.h"
 #include "platform/ui/message_box.h"
+#include "support/waiting.h"
 #include "ui_main_window.h"
 
 #include <QFile>
@@ -27,7 +28,7 @@ protected:
         platform::set_program_folder_for_tests(folder.path());
         window = std::make_unique<app::MainWindow>();
         window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), test_support::patience_ms));
         frames::file_dialog_hook = [this](int, QString& path, const QString&, const QString&,
                                           const QString&) {
             path = folder.filePath(QStringLiteral("menu.cg"));

@@ -6,6 +6,7 @@
 #include "frames/recording_panel.h"
 #include "platform/sys/paths.h"
 #include "platform/ui/message_box.h"
+#include "support/waiting.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -27,7 +28,7 @@ protected:
         });
         window = std::make_unique<app::MainWindow>();
         window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), test_support::patience_ms));
     }
     void TearDown() override {
         window.reset();

@@ -2,6 +2,7 @@
 // captured as a screenshot, and renaming through the row's own editor.
 #include "app/file_chooser_window.h"
 #include "platform/sys/special_folders.h"
+#include "support/waiting.h"
 #include "ui_file_chooser_window.h"
 
 #include <QDir>
@@ -34,7 +35,7 @@ protected:
         app::chooser_filter_index = 2;
         window = std::make_unique<app::FileChooserWindow>();
         window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), test_support::patience_ms));
     }
     void TearDown() override {
         window.reset();
@@ -61,7 +62,8 @@ TEST_F(FileChooserWindowTest, TheTreeDropsDownToTheFolderShown) {
     // Every folder above it is open, up to its volume.
     for (QTreeWidgetItem* above = current->parent(); above; above = above->parent()) EXPECT_TRUE(above->isExpanded());
 
-    QTest::qWait(50);
+    // The layout the drop-down asked for, before the picture is taken.
+    QCoreApplication::sendPostedEvents();
     const QImage shot = window->grab().toImage();
     const QString shots = qEnvironmentVariable("WELKMOOR_SCREENSHOT_DIR", QDir::tempPath());
     const QString saved = QDir(shots).filePath(QStringLiteral("file_chooser_tree.png"));
@@ -89,7 +91,8 @@ TEST_F(FileChooserWindowTest, TheRowEditorRenamesButNeverOutOfTheFolder) {
         ASSERT_NE(editor, nullptr);
         editor->setText(name);
         QTest::keyClick(editor, Qt::Key_Return);
-        QTest::qWait(20);  // the editor goes once the event loop runs
+        // The editor goes once the event loop runs.
+        ASSERT_TRUE(test_support::wait_until([&] { return !list->viewport()->findChild<QLineEdit*>(); }));
     };
     rename_to(QStringLiteral("../out.png"));
     EXPECT_EQ(row->text(0), QStringLiteral("blue.png"));

@@ -8,6 +8,7 @@
 #include "platform/codecs/bmp.h"
 #include "platform/sys/paths.h"
 #include "platform/ui/message_box.h"
+#include "support/waiting.h"
 #include "ui_frame_panel.h"
 #include "ui_main_window.h"
 
@@ -33,7 +34,7 @@ protected:
         });
         window = std::make_unique<app::MainWindow>();
         window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), test_support::patience_ms));
     }
     void TearDown() override {
         window.reset();

@@ -9,6 +9,7 @@
 #include "platform/ini/ini_file.h"
 #include "platform/sys/paths.h"
 #include "platform/ui/status_bar.h"
+#include "support/waiting.h"
 #include "ui_main_window.h"
 
 #include <QApplication>
@@ -39,9 +40,9 @@ protected:
     void start() {
         window = std::make_unique<app::MainWindow>();
         window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), test_support::patience_ms));
         // The panels appear once the window has been placed.
-        for (int i = 0; i < 50 && !frames::frame_panel()->isVisible(); ++i) QTest::qWait(20);
+        ASSERT_TRUE(test_support::wait_until([] { return frames::frame_panel()->isVisible(); }));
     }
     Ui::MainWindow& ui() { return *window->ui(); }
     QString path(const char* name) const { return folder.path() + "/" + name; }
@@ -182,9 +183,10 @@ TEST_F(MainWindowTest, RecordingOptionItemsWriteTheirKeys) {
 
 TEST_F(MainWindowTest, ProgressBarFollowsResize) {
     start();
-    window->resize(800, 600);
-    QTest::qWait(50);
     const QWidget* client = ui().centralwidget;
+    const QSize before = client->size();
+    window->resize(800, 600);
+    ASSERT_TRUE(test_support::wait_until([&] { return client->size() != before; }));
     EXPECT_EQ(ui().进度条1->y(), client->height() - 26);
     EXPECT_EQ(ui().进度条1->width(), client->width());
 }
@@ -196,8 +198,13 @@ TEST_F(MainWindowTest, BarsAndGripsStayAboveAFullHdFrameOnTheBoard) {
     frame.fill(QColor(255, 0, 0));
     ASSERT_TRUE(board->set_board_size(1920, 1080));
     board->draw_picture(frame, 0, 0, 1920, 1080);
-    QTest::qWait(100);
-    QApplication::processEvents();
+    // The bars are drawn in the same flush as the board under them.
+    QScreen* screen = window->screen();
+    const QPoint inside = board->mapToGlobal(QPoint(20, 20));
+    const auto board_shown = [&] {
+        return screen->grabWindow(0, inside.x(), inside.y(), 1, 1).toImage().pixel(0, 0) == qRgb(255, 0, 0);
+    };
+    ASSERT_TRUE(test_support::wait_until(board_shown));
 
     // Above the board in the stacking order.
     const QObjectList order = ui().centralwidget->children();
@@ -206,7 +213,6 @@ TEST_F(MainWindowTest, BarsAndGripsStayAboveAFullHdFrameOnTheBoard) {
         EXPECT_GT(order.indexOf(piece), order.indexOf(board)) << piece->objectName().toStdString();
     }
     // On the screen: no pixel of the frame shows through the bars.
-    QScreen* screen = window->screen();
     for (QWidget* bar : std::initializer_list<QWidget*>{ui().进度条1, ui().状态条1}) {
         SCOPED_TRACE(bar->objectName().toStdString());
         const QPoint at = bar->mapToGlobal(QPoint(0, 0));
@@ -219,8 +225,7 @@ TEST_F(MainWindowTest, BarsAndGripsStayAboveAFullHdFrameOnTheBoard) {
         EXPECT_EQ(red, 0);
     }
     // ...and the board shows beside them.
-    const QPoint inside = board->mapToGlobal(QPoint(20, 20));
-    EXPECT_EQ(screen->grabWindow(0, inside.x(), inside.y(), 1, 1).toImage().pixel(0, 0), qRgb(255, 0, 0));
+    EXPECT_TRUE(board_shown());
 }
 
 TEST_F(MainWindowTest, WorkingFrameFileLivesAsLongAsTheWindow) {

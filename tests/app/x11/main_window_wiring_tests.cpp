@@ -9,6 +9,7 @@
 #include "frames/recording_panel.h"
 #include "platform/sys/paths.h"
 #include "platform/ui/message_box.h"
+#include "support/waiting.h"
 #include "ui_main_window.h"
 
 #include <QTemporaryDir>
@@ -46,7 +47,7 @@ protected:
     void start() {
         window = std::make_unique<app::MainWindow>();
         window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), test_support::patience_ms));
     }
 
     QTemporaryDir folder;
@@ -64,7 +65,7 @@ TEST_F(MainWindowWiringTest, TheStartAsksTheServiceOnlyWithBothSettings) {
     settings::write(settings::update_address, server.base());
     settings::write(settings::update_public_key, QString(64, u'a'));
     start();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return checks_done == 1; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return checks_done == 1; }, test_support::patience_ms));
     EXPECT_EQ(server.requests, QStringList{"/gxxt/Dgxsj.asp?id=1002"});
     EXPECT_TRUE(window->isVisible());  // the own version: nothing offered
 }

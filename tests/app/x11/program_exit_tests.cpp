@@ -31,7 +31,7 @@ public:
     void TearDown() override {
         if (program.state() != QProcess::NotRunning) {
             program.kill();
-            program.waitForFinished(5000);
+            program.waitForFinished(test_support::patience_ms);
         }
     }
     QString exe() const { return folder.path() + "/Welkmoor"; }
@@ -40,7 +40,7 @@ public:
     void start() {
         program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         program.start(exe(), {});
-        ASSERT_TRUE(program.waitForStarted(5000));
+        ASSERT_TRUE(program.waitForStarted(test_support::patience_ms));
         main_window = wait_for_window(app::main_window_caption());
         ASSERT_NE(main_window, 0u);
         ASSERT_TRUE(QFile::exists(path("DOvad.lz")));
@@ -49,75 +49,43 @@ public:
     // The program's mapped top-level window of that title, 0 when it does not show in time.
     Window wait_for_window(const QString& title) {
         Window found = 0;
-        test_x11::wait_until([&] { return (found = find_window(title)) != 0; }, 10000);
+        test_x11::wait_until([&] { return (found = x.window_of(program.processId(), title.toUtf8())) != 0; });
         return found;
     }
 
     // The program's viewable top-level windows.
-    int count_windows() {
+    int count_windows() { return int(x.windows_of(program.processId()).size()); }
+
+    // The program's viewable menus (and other windows the window manager does not place).
+    int count_menus() {
         int count = 0;
-        for_each_window([&](Window) { ++count; });
+        for (Window window : x.windows_of(program.processId())) {
+            XWindowAttributes attributes{};
+            if (XGetWindowAttributes(x.display, window, &attributes) && attributes.override_redirect) ++count;
+        }
         return count;
     }
 
-    void for_each_window(const std::function<void(Window)>& visit) {
-        Window root_return = 0;
-        Window parent = 0;
-        Window* children = nullptr;
-        unsigned int count = 0;
-        if (!XQueryTree(x.display, x.root, &root_return, &parent, &children, &count)) return;
-        for (unsigned int i = 0; i < count; ++i) {
-            XWindowAttributes attributes{};
-            if (XGetWindowAttributes(x.display, children[i], &attributes) &&
-                attributes.map_state == IsViewable && window_pid(children[i]) == program.processId()) {
-                visit(children[i]);
-            }
-        }
-        if (children) XFree(children);
-    }
-
-    Window find_window(const QString& title) {
-        Window found = 0;
-        for_each_window([&](Window window) {
-            if (!found && window_title(window) == title) found = window;
-        });
-        return found;
-    }
-
-    // A window property's items as bytes (format 8) or longs (format 32); empty when absent.
-    QByteArray property(Window window, const char* name, Atom type, int longs) {
-        Atom got_type = 0;
-        int format = 0;
-        unsigned long items = 0;
-        unsigned long after = 0;
-        unsigned char* data = nullptr;
-        QByteArray bytes;
-        if (XGetWindowProperty(x.display, window, x.atom(name), 0, longs, False, type, &got_type, &format,
-                               &items, &after, &data) == Success &&
-            data) {
-            const qsizetype unit = format == 32 ? qsizetype(sizeof(long)) : format / 8;
-            bytes = QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(items) * unit);
-        }
-        if (data) XFree(data);
-        return bytes;
-    }
-
-    long window_pid(Window window) {
-        const QByteArray pid = property(window, "_NET_WM_PID", XA_CARDINAL, 1);
-        return pid.size() == sizeof(long) ? *reinterpret_cast<const long*>(pid.constData()) : -1;
-    }
-
-    QString window_title(Window window) {
-        return QString::fromUtf8(property(window, "_NET_WM_NAME", x.atom("UTF8_STRING"), 1024));
-    }
-
-    // Keys typed into the main window, as the user would.
+    // Keys typed into the main window, as the user would: the server sends them to it once it
+    // has the focus, after the focus change itself.
     void type_into_main_window(const std::function<void()>& keys) {
         XSetInputFocus(x.display, main_window, RevertToParent, CurrentTime);
         XSync(x.display, False);
-        QTest::qWait(200);
+        ASSERT_TRUE(test_x11::wait_until([&] {
+            Window focus = 0;
+            int revert = 0;
+            XGetInputFocus(x.display, &focus, &revert);
+            return focus == main_window;
+        }));
         keys();
         XSync(x.display, False);
+    }
+
+    // Opens a menu of the menu bar by its Alt key and waits until it shows.
+    void open_menu(KeySym key) {
+        const int before = count_menus();
+        with_modifier(XK_Alt_L, key);
+        ASSERT_TRUE(test_x11::wait_until([&] { return count_menus() > before; })) << "no menu";
     }
 
     void with_modifier(KeySym modifier, KeySym key) {
@@ -141,7 +109,7 @@ public:
 
     // The program ended on its own, cleanly, left no working file and freed its hot keys.
     void expect_ended_cleanly() {
-        EXPECT_TRUE(program.waitForFinished(8000)) << "still running";
+        EXPECT_TRUE(program.waitForFinished(test_support::patience_ms)) << "still running";
         EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(program.exitCode(), 0);
         EXPECT_FALSE(QFile::exists(path("DOvad.lz")));
@@ -166,8 +134,7 @@ TEST_F(ProgramExitTest, EndsByEveryPathWhateverWindowsAreOpen) {
     };
     const Windows help_and_split{"help and split", [](ProgramExitTest& t) {
         t.type_into_main_window([&] {
-            t.with_modifier(XK_Alt_L, XK_h);
-            QTest::qWait(300);
+            t.open_menu(XK_h);
             t.x.tap(XK_a);
         });
         if (!t.wait_for_window(QStringLiteral("使用帮助"))) return false;
@@ -177,16 +144,14 @@ TEST_F(ProgramExitTest, EndsByEveryPathWhateverWindowsAreOpen) {
     const Windows modal[] = {
         {"about", [](ProgramExitTest& t) {
              t.type_into_main_window([&] {
-                 t.with_modifier(XK_Alt_L, XK_h);
-                 QTest::qWait(300);
+                 t.open_menu(XK_h);
                  t.x.tap(XK_b);
              });
              return t.wait_for_window(QStringLiteral("关于")) != 0;
          }},
         {"settings", [](ProgramExitTest& t) {
              t.type_into_main_window([&] {
-                 t.with_modifier(XK_Alt_L, XK_g);
-                 QTest::qWait(300);
+                 t.open_menu(XK_g);
                  t.x.tap(XK_f);
              });
              return t.wait_for_window(QStringLiteral("设置")) != 0;
@@ -198,21 +163,21 @@ TEST_F(ProgramExitTest, EndsByEveryPathWhateverWindowsAreOpen) {
         {"message box", [](ProgramExitTest& t) {
              const int before = t.count_windows();
              t.type_into_main_window([&] {  // "播放/停止(&E)" with no frames
-                 t.with_modifier(XK_Alt_L, XK_l);
-                 QTest::qWait(300);
+                 t.open_menu(XK_l);
                  t.x.tap(XK_e);
              });
-             return test_x11::wait_until([&] { return t.count_windows() > before; }, 10000);
+             // The box, not the menu before it.
+             return test_x11::wait_until([&] { return t.count_menus() == 0 && t.count_windows() > before; });
          }},
         {"file dialog", [](ProgramExitTest& t) {
              const int before = t.count_windows();
              t.type_into_main_window([&] { t.with_modifier(XK_Control_L, XK_g); });
-             return test_x11::wait_until([&] { return t.count_windows() > before; }, 10000);
+             return test_x11::wait_until([&] { return t.count_windows() > before; });
          }},
         {"region selector", [](ProgramExitTest& t) {
              const int before = t.count_windows();
              t.type_into_main_window([&] { t.with_modifier(XK_Control_L, XK_q); });
-             return test_x11::wait_until([&] { return t.count_windows() > before; }, 10000);
+             return test_x11::wait_until([&] { return t.count_windows() > before; });
          }},
     };
     const struct {
@@ -241,7 +206,7 @@ TEST_F(ProgramExitTest, EndsByEveryPathWhateverWindowsAreOpen) {
         expect_ended_cleanly();
         if (program.state() != QProcess::NotRunning) {
             program.kill();
-            program.waitForFinished(5000);
+            program.waitForFinished(test_support::patience_ms);
         }
     }
 }

@@ -8,6 +8,9 @@
 #include <csignal>
 #include <memory>
 
+// Last: the X11 headers define names that Qt uses.
+#include "support/x_client.h"
+
 namespace {
 
 class ProgramProcessTest : public ::testing::Test {
@@ -22,7 +25,7 @@ protected:
         for (auto& process : processes) {
             if (process->state() != QProcess::NotRunning) {
                 process->kill();
-                process->waitForFinished(5000);
+                process->waitForFinished(test_support::patience_ms);
             }
         }
     }
@@ -34,19 +37,13 @@ protected:
         QProcess& process = *processes.back();
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process.start(exe(), {});
-        EXPECT_TRUE(process.waitForStarted(5000));
+        EXPECT_TRUE(process.waitForStarted(test_support::patience_ms));
         return process;
     }
-    static bool wait_for(const std::function<bool()>& condition) {
-        for (int i = 0; i < 200; ++i) {
-            if (condition()) return true;
-            QTest::qWait(50);
-        }
-        return condition();
-    }
+    static bool wait_for(const std::function<bool()>& condition) { return test_support::wait_until(condition); }
     static void terminate(QProcess& process) {
         ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
-        EXPECT_TRUE(process.waitForFinished(10000));
+        EXPECT_TRUE(process.waitForFinished(test_support::patience_ms));
         EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(process.exitCode(), 0);
     }
@@ -77,9 +74,12 @@ TEST_F(ProgramProcessTest, ANormalRunPrintsNothingOnStderr) {
     environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
     program.setProcessEnvironment(environment);
     program.start(exe(), {});
-    ASSERT_TRUE(program.waitForStarted(5000));
+    ASSERT_TRUE(program.waitForStarted(test_support::patience_ms));
     ASSERT_TRUE(wait_for([&] { return QFile::exists(path("DOvad.lz")); }));
-    QTest::qWait(300);
+    // Up and showing its window: what it says while starting has been said.
+    test_x11::XClient x;
+    ASSERT_NE(x.display, nullptr) << "no X display";
+    ASSERT_TRUE(wait_for([&] { return x.window_of(program.processId()) != 0; }));
     terminate(program);
     EXPECT_EQ(program.readAllStandardError(), QByteArray());
     EXPECT_EQ(program.readAllStandardOutput(), QByteArray());
@@ -105,7 +105,7 @@ TEST_F(ProgramProcessTest, AKilledCopysWorkingFileGoesAtTheNextStart) {
     ASSERT_TRUE(wait_for([&] { return QFile::exists(path("DOvad1.lz")); }));
     terminate(first);
     second.kill();  // no chance to clean up
-    ASSERT_TRUE(second.waitForFinished(5000));
+    ASSERT_TRUE(second.waitForFinished(test_support::patience_ms));
     ASSERT_TRUE(QFile::exists(path("DOvad1.lz")));
 
     QProcess& third = start_copy();

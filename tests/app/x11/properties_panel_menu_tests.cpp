@@ -7,6 +7,7 @@
 #include "frames/frame_panel.h"
 #include "frames/recording_panel.h"
 #include "platform/sys/paths.h"
+#include "support/waiting.h"
 #include "ui_main_window.h"
 #include "ui_properties_panel.h"
 
@@ -27,8 +28,8 @@ protected:
         window = std::make_unique<app::MainWindow>();
         window->move(300, 40);
         window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        for (int i = 0; i < 50 && !frames::frame_panel()->isVisible(); ++i) QTest::qWait(20);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), test_support::patience_ms));
+        ASSERT_TRUE(test_support::wait_until([] { return frames::frame_panel()->isVisible(); }));
     }
     void TearDown() override {
         board::destroy_properties_panel();

@@ -57,8 +57,8 @@ protected:
         client.warp_pointer(1220, 980);
         window = std::make_unique<app::MainWindow>();
         window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        for (int i = 0; i < 50 && !frames::recording_panel()->isVisible(); ++i) QTest::qWait(20);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), test_support::patience_ms));
+        ASSERT_TRUE(test_x11::wait_until([] { return frames::recording_panel()->isVisible(); }));
         // The board is recorded: what is stored does not depend on the rest of the screen.
         frames::recording_panel()->ui()->选择框_录画板->click();
         // Without a window manager a minimised window stays where it is; keep it simple.
@@ -76,11 +76,11 @@ protected:
         const frames::RecordingPanel* panel = frames::existing_recording_panel();
         return panel && panel->ui()->录制钮->text() == QString::fromUtf8(frames::stop_caption);
     }
-    // Taps a key and lets the press arrive (a press that arrives later would start a recording
-    // after the check).
+    // Taps a key and waits until the press was handled, if it came to this program at all (a
+    // press handled later would start a recording after the check).
     void tap_and_settle(KeySym key) {
         client.tap(key);
-        QTest::qWait(300);
+        ASSERT_TRUE(test_x11::wait_for_earlier_x_events(client, window->winId()));
     }
 
     test_x11::InputLock lock;
@@ -122,12 +122,12 @@ TEST_F(HotkeyRecordingTest, KeysDoNothingWhileBusyOrWhileTheRegionSelectorIsOpen
         QTest::keyClick(selector, Qt::Key_Escape);
     });
     poll.start(5);
-    QTimer::singleShot(5000, [] {
+    // Only while this test runs: a later test's selector is none of its business.
+    QTimer::singleShot(test_support::patience_ms, &poll, [] {
         if (frames::active_region_selector()) QTest::keyClick(frames::active_region_selector(), Qt::Key_Escape);
     });
     frames::select_record_region();
     EXPECT_TRUE(tapped);
-    QTest::qWait(100);
     EXPECT_FALSE(recording());
 }
 

@@ -4,6 +4,7 @@
 #include "board/shape_rendering.h"
 
 #include <QGuiApplication>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -20,6 +21,19 @@ using board::Point;
 using board::Rect;
 using namespace board_test;
 
+// The pointer position of the last move any window of the program was told of.
+class PointerWatch : public QObject {
+public:
+    PointerWatch() { QCoreApplication::instance()->installEventFilter(this); }
+    bool eventFilter(QObject* receiver, QEvent* event) override {
+        if (event->type() == QEvent::MouseMove && receiver->isWindowType()) {
+            last = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
+        }
+        return false;
+    }
+    QPoint last{-1, -1};
+};
+
 class BoardPointer : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -27,7 +41,7 @@ protected:
         boards.window->setWindowFlag(Qt::X11BypassWindowManagerHint);
         boards.window->move(40, 30);
         boards.window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(boards.window.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(boards.window.get(), test_support::patience_ms));
         boards.main->show();
         boards.main->set_pen_colour(blue);
         boards.main->set_brush_colour(green);
@@ -37,19 +51,24 @@ protected:
         move_to({-20, -20});
     }
 
-    // Moves the pointer to board pixel p and waits until the board saw the move.
+    // Moves the pointer to board pixel p and waits until the program saw the move (off the
+    // window, until the server has the pointer there).
     void move_to(Point p) {
-        x.warp_pointer(origin.x() + p.x(), origin.y() + p.y());
-        test_x11::wait_until([&] { return QCursor::pos() == origin + p; }, 2000);
-        QTest::qWait(15);
+        const QPoint to = origin + p;
+        x.warp_pointer(to.x(), to.y());
+        if (boards.window->frameGeometry().contains(to)) {
+            ASSERT_TRUE(test_x11::wait_until([&] { return watch.last == to; })) << to.x() << "," << to.y();
+        } else {
+            ASSERT_TRUE(test_x11::wait_until([&] { return QCursor::pos() == to; }));
+        }
     }
     void press() {
         x.button(1, true);
-        test_x11::wait_until([] { return board::mouse_state != 0; }, 2000);
+        ASSERT_TRUE(test_x11::wait_until([] { return board::mouse_state != 0; }));
     }
     void release() {
         x.button(1, false);
-        test_x11::wait_until([] { return board::mouse_state == 0; }, 2000);
+        ASSERT_TRUE(test_x11::wait_until([] { return board::mouse_state == 0; }));
     }
     void drag(const std::vector<Point>& path) {
         move_to(path.front());
@@ -79,11 +98,12 @@ protected:
     }
 
     bool screen_shows(const QImage& expected) {
-        return test_x11::wait_until([&] { return screen_of_board() == expected; }, 3000);
+        return test_x11::wait_until([&] { return screen_of_board() == expected; });
     }
 
     test_x11::InputLock lock;
     test_x11::XClient x;
+    PointerWatch watch;
     ToolBoards boards;
     QPoint origin;
 };

@@ -4,6 +4,7 @@
 #include "board/panel_test_support.h"
 #include "board/board_canvases.h"
 #include "board/shape_rendering.h"
+#include "support/waiting.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -25,7 +26,7 @@ protected:
         board::playback_hooks = {[this] { ++plays; }, [this] { ++stops; }, [this] { ++pauses; }};
         pb.boards.window->move(400, 100);
         pb.boards.window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(pb.boards.window.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(pb.boards.window.get(), test_support::patience_ms));
     }
     void TearDown() override {
         board::playback_hooks = {};
@@ -138,7 +139,8 @@ TEST_F(ToolbarTest, FirstDrawingToolOpensThePanelLeftOfTheWindowAndNotAgainOnceH
 
 TEST_F(ToolbarTest, ThePanelStaysOnTheScreenBesideAWindowAtTheLeftEdge) {
     pb.boards.window->move(0, 0);
-    QTest::qWait(50);
+    // The panel goes beside the window where the program has it.
+    ASSERT_TRUE(test_support::wait_until([&] { return pb.boards.window->frameGeometry().topLeft() == QPoint(0, 0); }));
     board::toggle_properties_panel();
     board::PropertiesPanel* panel = board::properties_panel();
     const QRect screen = panel->screen()->availableGeometry();

@@ -41,8 +41,7 @@ public:
         return test_x11::wait_until(
             [&] {
                 return lines().contains("ready") && frames::find_editor_window(capturer, name) != 0;
-            },
-            20000);
+            });
     }
     QList<QByteArray> lines() const {
         QList<QByteArray> result = frames_test::file_bytes(log_).split('\n');
@@ -57,7 +56,7 @@ public:
     }
     // Runs the event loop (the clipboard is served from it) until count pastes arrived.
     bool wait_for_pastes(int count) {
-        return test_x11::wait_until([&] { return pastes().size() >= count; }, 20000);
+        return test_x11::wait_until([&] { return pastes().size() >= count; });
     }
 
 private:
@@ -81,7 +80,7 @@ protected:
             });
         main_window.setGeometry(20, 20, 200, 100);
         main_window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&main_window));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&main_window, test_support::patience_ms));
     }
     void TearDown() override {
         frames::before_paste_hook_for_tests = nullptr;

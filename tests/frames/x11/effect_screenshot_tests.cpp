@@ -10,6 +10,7 @@
 #include "frames/effect_typing_window.h"
 #include "frames/effect_window_support.h"
 #include "frames/frames_test_support.h"
+#include "support/waiting.h"
 #include "ui_effect_colour_text_window.h"
 #include "ui_effect_reveal_window.h"
 #include "ui_effect_snow_window.h"
@@ -47,22 +48,27 @@ protected:
         FramesTest::TearDown();
     }
 
-    // Frame n as the screen shows it on a board of its own.
-    static QImage screenshot(int n) {
+    // Frame n as the screen shows it on a board of its own, once the screen shows expected (or
+    // the test's patience ran out).
+    static QImage screenshot(int n, const QImage& expected) {
         platform::DrawingBoard viewer;
         viewer.setWindowFlag(Qt::FramelessWindowHint);
         viewer.set_board_size(board_width, board_height);
         frames::put_board_image(viewer, platform::decode_picture(frames::read_frame_picture(n)));
         viewer.move(40, 40);
         viewer.show();
-        if (!QTest::qWaitForWindowExposed(&viewer)) return {};
+        if (!QTest::qWaitForWindowExposed(&viewer, test_support::patience_ms)) return {};
         viewer.invalidate();
-        QTest::qWait(50);
         QScreen* screen = QGuiApplication::primaryScreen();
-        const QPoint at = viewer.mapToGlobal(QPoint(0, 0));
-        return screen->grabWindow(0, at.x(), at.y(), board_width, board_height)
-            .toImage()
-            .convertToFormat(QImage::Format_RGB32);
+        QImage shot;
+        test_support::wait_until([&] {
+            const QPoint at = viewer.mapToGlobal(QPoint(0, 0));
+            shot = screen->grabWindow(0, at.x(), at.y(), board_width, board_height)
+                       .toImage()
+                       .convertToFormat(QImage::Format_RGB32);
+            return shot == expected;
+        });
+        return shot;
     }
     static QImage rgb32(const QByteArray& picture) {
         return platform::decode_picture(picture).convertToFormat(QImage::Format_RGB32);
@@ -88,7 +94,8 @@ TEST_F(EffectScreenshotTest, Snow) {
         frames::put_board_image(reference, board_image);
         frames::move_and_draw_flakes(reference, flake);
     }
-    EXPECT_EQ(screenshot(2), rgb32(reference.image_bmp()));
+    const QImage expected = rgb32(reference.image_bmp());
+    EXPECT_EQ(screenshot(2, expected), expected);
 }
 
 TEST_F(EffectScreenshotTest, Typing) {
@@ -108,7 +115,8 @@ TEST_F(EffectScreenshotTest, Typing) {
                                   frames::measure_char_height(points))) {
         reference->text_out(typed.at.x(), typed.at.y(), typed.text);
     }
-    EXPECT_EQ(screenshot(3), rgb32(reference->image_bmp()));
+    const QImage expected = rgb32(reference->image_bmp());
+    EXPECT_EQ(screenshot(3, expected), expected);
 }
 
 TEST_F(EffectScreenshotTest, ColourText) {
@@ -127,8 +135,8 @@ TEST_F(EffectScreenshotTest, ColourText) {
 
     ASSERT_TRUE(frames::colour_text_board);
     frames::colour_text_board->set_text_colour(32768);
-    EXPECT_EQ(screenshot(1),
-              rgb32(frames::render_colour_text_frame(original, QStringLiteral("变色"))));
+    const QImage expected = rgb32(frames::render_colour_text_frame(original, QStringLiteral("变色")));
+    EXPECT_EQ(screenshot(1, expected), expected);
 }
 
 TEST_F(EffectScreenshotTest, PictureReveal) {
@@ -147,10 +155,9 @@ TEST_F(EffectScreenshotTest, PictureReveal) {
 
     platform::DrawingBoard reference;
     reference.set_board_size(board_width, board_height);
-    EXPECT_EQ(screenshot(2),
-              rgb32(frames::render_reveal_frame(reference, canvas->image(), picture,
-                                                frames::RevealVariant::zoom_four_sides,
-                                                QPoint(100, 60), 4, 2)));
+    const QImage expected = rgb32(frames::render_reveal_frame(
+        reference, canvas->image(), picture, frames::RevealVariant::zoom_four_sides, QPoint(100, 60), 4, 2));
+    EXPECT_EQ(screenshot(2, expected), expected);
 }
 
 }  // namespace

@@ -24,9 +24,11 @@
 #include "platform/ui/status_bar.h"
 #include "platform/ui/timer.h"
 #include "platform/ui/tray_icon.h"
+#include "support/waiting.h"
 
 #include <QAction>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 #include <QCheckBox>
@@ -170,8 +172,8 @@ private:
 };
 
 // Runs action on the region selector once it is on the screen (opening it first lets the
-// screen settle, which runs queued calls), or gives up after a few seconds; a selector left open
-// then is left with Esc.
+// screen settle, which runs queued calls), or gives up after the test's patience; a selector the
+// action left open is left with Esc a while later, so that a failing test ends.
 inline void when_region_selector_opens(std::function<void(frames::RegionSelector&)> action) {
     auto* poll = new QTimer;
     poll->setInterval(5);
@@ -179,16 +181,19 @@ inline void when_region_selector_opens(std::function<void(frames::RegionSelector
     started->start();
     QObject::connect(poll, &QTimer::timeout, [poll, started, action] {
         frames::RegionSelector* s = frames::active_region_selector();
-        if (!s && started->elapsed() < 5000) return;
+        if (!s && started->elapsed() < test_support::patience_ms) return;
         poll->stop();
         poll->deleteLater();
-        if (s) action(*s);
+        if (!s) return;
+        const QPointer<frames::RegionSelector> opened(s);
+        action(*s);
+        // Only this selector: a later test's own is none of this one's business.
+        QTimer::singleShot(test_support::patience_ms, [opened] {
+            for (int i = 0; i < 3 && opened && frames::active_region_selector() == opened; ++i)
+                QTest::keyClick(opened, Qt::Key_Escape);
+        });
     });
     poll->start();
-    QTimer::singleShot(10000, [] {
-        for (int i = 0; i < 3 && frames::active_region_selector(); ++i)
-            QTest::keyClick(frames::active_region_selector(), Qt::Key_Escape);
-    });
 }
 
 }  // namespace recording_test

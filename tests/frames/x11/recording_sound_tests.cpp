@@ -4,6 +4,7 @@
 #include "platform/media/media_backend.h"
 #include "platform/media/private_folder.h"
 #include "platform/media/sound_recorder.h"
+#include "support/waiting.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -22,18 +23,7 @@
 namespace {
 
 using recording_test::Harness;
-
-// Runs the event loop until condition holds or timeout_ms passed; returns the condition.
-bool test_wait(const std::function<bool()>& condition, int timeout_ms) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > timeout_ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(5);
-    }
-    return true;
-}
+using test_support::patience_ms;
 
 class RecordingSoundTest : public ::testing::Test {
 protected:
@@ -66,10 +56,10 @@ protected:
         server->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         server->start(program, {"--daemonize=no", "--exit-idle-time=-1", "-n", "-F", script.fileName(),
                                 "--use-pid-file=no", "--log-target=stderr", "--log-level=error"});
-        if (!server->waitForStarted(5000)) return;
+        if (!server->waitForStarted(patience_ms)) return;
         QElapsedTimer clock;
         clock.start();
-        while (!QFileInfo::exists(socket) && clock.elapsed() < 10000) QThread::msleep(20);
+        while (!QFileInfo::exists(socket) && clock.elapsed() < patience_ms) QThread::msleep(20);
         if (!QFileInfo::exists(socket)) return;
         // Before the first multimedia object of the process.
         qputenv("PULSE_SERVER", ("unix:" + socket).toUtf8());
@@ -111,6 +101,9 @@ TEST_F(RecordingSoundTest, RecordingWithSoundWritesAWavAsLongAsTheRecording) {
     h.check("选择框_录画板")->click();
     h.check("选择框_录音")->click();
     h.frames_per_second()->setCurrentText(QStringLiteral("2"));
+    // From before the start to after the stop: the sound can be no longer than that.
+    QElapsedTimer clock;
+    clock.start();
     frames::record_button();
     ASSERT_TRUE(h.recording());
     ASSERT_TRUE(h.missing.empty());
@@ -121,11 +114,9 @@ TEST_F(RecordingSoundTest, RecordingWithSoundWritesAWavAsLongAsTheRecording) {
 
     // The recording timer runs for real here: the board records itself while the sound comes
     // in (the test source delivers in bursts of about two seconds).
-    QElapsedTimer clock;
-    clock.start();
-    const bool enough = test_wait([&] { return recorder.recorded_bytes() >= 3 * bytes_per_second; }, 12000);
-    const qint64 elapsed_ms = clock.elapsed();
+    const bool enough = test_support::wait_until([&] { return recorder.recorded_bytes() >= 3 * bytes_per_second; });
     frames::record_button();
+    const qint64 elapsed_ms = clock.elapsed();
     ASSERT_TRUE(enough);
     EXPECT_FALSE(recorder.is_recording());
     EXPECT_GE(frames::frame_table.count(), 1);

@@ -261,7 +261,7 @@ TEST_F(X11RecordingTest, ChosenRegionBecomesTheTargetAndIsPreviewed) {
 
 TEST_F(X11RecordingTest, MinimisedWhileRecordingAndRestoredAfter) {
     h().boards.window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(h().boards.window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(h().boards.window.get(), test_support::patience_ms));
     h().minimise.setChecked(true);
     frames::record_button();
     EXPECT_TRUE(h().boards.window->isMinimized());
@@ -462,14 +462,14 @@ TEST_F(X11RecordingTest, WithATrayTheMinimisedWindowWaitsBehindItsIcon) {
     const Window tray = client.make_window(QRect(0, 0, 1, 1), 0);
     XSetSelectionOwner(client.display, client.atom("_NET_SYSTEM_TRAY_S0"), tray, CurrentTime);
     XSync(client.display, False);
-    if (!test_x11::wait_until([] { return platform::TrayIcon::available(); }, 2000)) {
+    if (!test_x11::wait_until([] { return platform::TrayIcon::available(); })) {
         GTEST_SKIP() << "Qt does not see the tray";
     }
     QPixmap icon(16, 16);
     icon.fill(Qt::red);
     h().boards.window->setWindowIcon(QIcon(icon));
     h().boards.window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(h().boards.window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(h().boards.window.get(), test_support::patience_ms));
     h().minimise.setChecked(true);
     frames::record_button();
     EXPECT_TRUE(h().boards.window->isMinimized());
@@ -484,7 +484,7 @@ TEST_F(X11RecordingTest, WithATrayTheMinimisedWindowWaitsBehindItsIcon) {
     // The tray goes; later tests see none again.
     XDestroyWindow(client.display, tray);
     XSync(client.display, False);
-    EXPECT_TRUE(test_x11::wait_until([] { return !platform::TrayIcon::available(); }, 2000));
+    EXPECT_TRUE(test_x11::wait_until([] { return !platform::TrayIcon::available(); }));
 }
 
 }  // namespace

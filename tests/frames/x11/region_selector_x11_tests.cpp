@@ -93,7 +93,7 @@ public:
 TEST_F(RegionSelectorX11Test, ThePreviewShowsTheScreenWithoutTheSelectorEvenAtItsEdges) {
     client.show(QRect(0, 0, 1280, 1024), rgb_grey);
     OwnWindow under(QRect(50, 50, 400, 300), QColor(0x40, 0x90, 0x40));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&under));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&under, test_support::patience_ms));
     recording_test::when_region_selector_opens([](frames::RegionSelector& s) { draw_and_confirm(s, QPointF(100, 100), QPointF(299, 249)); });
     frames::select_record_region();
     ASSERT_EQ(frames::record_region, (frames::RegionRect{100, 100, 299, 249}));
@@ -114,7 +114,7 @@ TEST_F(RegionSelectorX11Test, ThePreviewShowsTheScreenWithoutTheSelectorEvenAtIt
 TEST_F(RegionSelectorX11Test, TheFrozenScreenIsTakenAfterTheMenuThatOpenedItClosed) {
     client.show(QRect(0, 0, 1280, 1024), rgb_red);
     OwnWindow owner(QRect(200, 200, 600, 500), QColor(255, 0, 0));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner, test_support::patience_ms));
     QMenu menu(&owner);
     QAction* item = menu.addAction(QStringLiteral("圈选录制区域(&B)"));
     QImage frozen;
@@ -126,11 +126,13 @@ TEST_F(RegionSelectorX11Test, TheFrozenScreenIsTakenAfterTheMenuThatOpenedItClos
         frames::select_record_region();
     });
     menu.popup(QPoint(300, 300));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu, test_support::patience_ms));
     const QRect where = menu.geometry();
-    // The menu is on the screen now.
-    QImage before = frames::screen_capturer().capture(where);
-    EXPECT_NE(before.pixel(where.width() / 2, where.height() / 2), qRgb(255, 0, 0));
+    // The menu is on the screen once it has drawn itself there.
+    EXPECT_TRUE(test_x11::wait_until([&] {
+        const QImage before = frames::screen_capturer().capture(where);
+        return before.pixel(where.width() / 2, where.height() / 2) != qRgb(255, 0, 0);
+    }));
     menu.setActiveAction(item);
     QTest::keyClick(&menu, Qt::Key_Return);
     ASSERT_FALSE(frozen.isNull());
@@ -179,15 +181,19 @@ TEST(RegionSelectorScaledChild, WorksInTheScreensDevicePixels) {
     }
     frames::RegionSelector selector(frames::RegionSelectorColours{}, picture);
     selector.begin(false);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&selector));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&selector, test_support::patience_ms));
     EXPECT_EQ(selector.geometry(), screen->geometry()) << "the selector covers the logical screen exactly";
-    QTest::qWait(100);
     const QRect sample(700, 600, 64, 48);  // away from the panel
-    const QImage shown = frames::screen_capturer().capture(sample);
-    int unlike = 0;
-    for (int y = 0; y < sample.height(); ++y) {
-        for (int x = 0; x < sample.width(); ++x) unlike += shown.pixel(x, y) != picture.pixel(sample.x() + x, sample.y() + y);
-    }
+    int unlike = -1;
+    // The server shows the selector once it has drawn it.
+    test_x11::wait_until([&] {
+        const QImage shown = frames::screen_capturer().capture(sample);
+        unlike = 0;
+        for (int y = 0; y < sample.height(); ++y) {
+            for (int x = 0; x < sample.width(); ++x) unlike += shown.pixel(x, y) != picture.pixel(sample.x() + x, sample.y() + y);
+        }
+        return unlike == 0;
+    });
     EXPECT_EQ(unlike, 0);
 
     // Logical (50, 40) is device pixel (100, 80); (150.5, 120.5) is (301, 241).

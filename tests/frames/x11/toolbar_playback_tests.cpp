@@ -18,7 +18,7 @@ protected:
         harness = std::make_unique<Harness>();
         harness->toolbar->setGeometry(0, 0, 650, 29);
         harness->boards.window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(harness->boards.window.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(harness->boards.window.get(), test_support::patience_ms));
     }
     void TearDown() override { harness.reset(); }
 

@@ -4,6 +4,7 @@
 #include "platform/media/sound_player.h"
 #include "platform/media/sound_recorder.h"
 #include "platform/media/wav_writer.h"
+#include "support/waiting.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -29,21 +30,13 @@ namespace {
 
 using platform::SoundPlayer;
 using platform::SoundRecorder;
+using test_support::patience_ms;
+using test_support::wait_until;
 
 void run_events_for(int ms) {
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
-}
-
-bool wait_for(const std::function<bool()>& condition, int timeout_ms) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > timeout_ms) return false;
-        run_events_for(10);
-    }
-    return true;
 }
 
 // A short 16-bit mono sine tone as WAV bytes.
@@ -83,10 +76,10 @@ protected:
         server->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         server->start(program, {"--daemonize=no", "--exit-idle-time=-1", "-n", "-F", script.fileName(),
                                 "--use-pid-file=no", "--log-target=stderr", "--log-level=error"});
-        if (!server->waitForStarted(5000)) return;
+        if (!server->waitForStarted(patience_ms)) return;
         QElapsedTimer clock;
         clock.start();
-        while (!QFileInfo::exists(socket) && clock.elapsed() < 10000) QThread::msleep(20);
+        while (!QFileInfo::exists(socket) && clock.elapsed() < patience_ms) QThread::msleep(20);
         if (!QFileInfo::exists(socket)) return;
         // Before the first multimedia object: the audio layer connects once.
         qputenv("PULSE_SERVER", ("unix:" + socket).toUtf8());
@@ -124,7 +117,7 @@ TEST_F(SoundTest, RecordsTheMicrophoneToAWavFile) {
     EXPECT_FALSE(QFileInfo::exists(path));  // only put in place at the end
     // The test source delivers in bursts of about two seconds.
     const qint64 enough = 3 * 2 * recorder.format().sampleRate() * recorder.format().channelCount() + 8820;
-    EXPECT_TRUE(wait_for([&] { return recorder.recorded_bytes() >= enough; }, 10000));
+    EXPECT_TRUE(wait_until([&] { return recorder.recorded_bytes() >= enough; }));
     ASSERT_TRUE(recorder.stop()) << recorder.error_text().toStdString();
     EXPECT_FALSE(recorder.is_recording());
     EXPECT_FALSE(recorder.stop());
@@ -181,7 +174,7 @@ TEST_F(SoundTest, PlaysWavFromMemoryAndFromAFile) {
     QDir::setCurrent(working);
     ASSERT_TRUE(started);
     ASSERT_TRUE(from_memory.play_bytes(tone_wav(22050, 0.3)));
-    EXPECT_TRUE(wait_for([&] { return finished == 2 || !failure.isEmpty(); }, 10000));
+    EXPECT_TRUE(wait_until([&] { return finished == 2 || !failure.isEmpty(); }));
     EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
     EXPECT_EQ(finished, 2);
 
@@ -201,7 +194,7 @@ TEST_F(SoundTest, BadSoundsFailWithoutHarm) {
     EXPECT_FALSE(player.play_file(folder->filePath("missing.wav")));
     EXPECT_FALSE(player.play_bytes(QByteArray()));
     ASSERT_TRUE(player.play_bytes(QByteArray("RIFF\x10\0\0\0WAVEjunkjunkjunk", 24)));
-    EXPECT_TRUE(wait_for([&] { return !failure.isEmpty(); }, 10000));
+    EXPECT_TRUE(wait_until([&] { return !failure.isEmpty(); }));
     EXPECT_FALSE(player.is_playing());
 
     SoundRecorder recorder;

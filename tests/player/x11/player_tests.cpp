@@ -247,52 +247,13 @@ TEST_F(PlayerTest, ExportedFileRunsAndAPlainPlayerSaysFileError) {
     };
     test_x11::XClient x;
     ASSERT_NE(x.display, nullptr);
-    // A shown top-level window of process pid with the given title (any title when empty);
-    // 0 when there is none. Other tests may show windows on the same server meanwhile.
-    const auto window_of = [&](qint64 pid, const QByteArray& title) -> Window {
-        const auto property = [&](Window window, const char* name, Atom type) {
-            Atom actual = 0;
-            int format = 0;
-            unsigned long items = 0, after = 0;
-            unsigned char* data = nullptr;
-            QByteArray bytes;
-            if (XGetWindowProperty(x.display, window, x.atom(name), 0, 256, False, type, &actual,
-                                   &format, &items, &after, &data) == Success && data) {
-                const int unit = format == 32 ? static_cast<int>(sizeof(long)) : format / 8;
-                bytes = QByteArray(reinterpret_cast<const char*>(data),
-                                   static_cast<qsizetype>(items) * unit);
-                XFree(data);
-            }
-            return bytes;
-        };
-        Window root_return = 0, parent = 0, found = 0;
-        Window* children = nullptr;
-        unsigned int count = 0;
-        XQueryTree(x.display, x.root, &root_return, &parent, &children, &count);
-        for (unsigned int i = 0; i < count && !found; ++i) {
-            XWindowAttributes attributes{};
-            if (!XGetWindowAttributes(x.display, children[i], &attributes) ||
-                attributes.map_state != IsViewable) {
-                continue;
-            }
-            const QByteArray window_pid = property(children[i], "_NET_WM_PID", XA_CARDINAL);
-            if (window_pid.size() < static_cast<qsizetype>(sizeof(long)) ||
-                *reinterpret_cast<const long*>(window_pid.constData()) != pid) {
-                continue;
-            }
-            if (title.isEmpty() || property(children[i], "_NET_WM_NAME", x.atom("UTF8_STRING")) == title) {
-                found = children[i];
-            }
-        }
-        if (children) XFree(children);
-        return found;
-    };
+    // Other tests may show windows on the same server meanwhile: only the process's own count.
 
     QProcess exported;
     exported.start(write_program(QStringLiteral("movie.exe"),
                                  animation(frames::player_image(), "8,6;0;exported", {10, 10})));
     ASSERT_TRUE(exported.waitForStarted());
-    EXPECT_TRUE(wait_until([&] { return window_of(exported.processId(), "控制器") != 0; }, 20000));
+    EXPECT_TRUE(wait_until([&] { return x.window_of(exported.processId(), "控制器") != 0; }));
     EXPECT_EQ(exported.state(), QProcess::Running);
     exported.kill();
     exported.waitForFinished();
@@ -302,12 +263,12 @@ TEST_F(PlayerTest, ExportedFileRunsAndAPlainPlayerSaysFileError) {
     plain.start(write_program(QStringLiteral("player"), frames::player_image().toByteArray()));
     ASSERT_TRUE(plain.waitForStarted());
     Window box = 0;
-    ASSERT_TRUE(wait_until([&] { return (box = window_of(plain.processId(), "播放器")) != 0; }, 20000));
+    ASSERT_TRUE(wait_until([&] { return (box = x.window_of(plain.processId(), "播放器")) != 0; }));
     EXPECT_TRUE(wait_until([&] {
         XSetInputFocus(x.display, box, RevertToPointerRoot, CurrentTime);
         x.tap(XK_Return);
         return plain.waitForFinished(200);
-    }, 20000));
+    }));
     EXPECT_EQ(plain.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(plain.exitCode(), 0);
     if (plain.state() != QProcess::NotRunning) plain.kill();
