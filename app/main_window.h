@@ -52,12 +52,16 @@ protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    // The first expose of the window, after which its frame is where the window manager put it.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // Makes the board's pieces known to board/ and frames/, which cannot see this window.
     void register_board_parts();
     // The main window's services that frames/ reaches through hooks.
     void install_frame_hooks();
+    // Both panels beside the window, once it has its place on the screen.
+    void show_panels_at_start();
     void connect_popup_twins(QWidget* panel, const QString& prefix);
     void connect_menu();
     // Runs handler on the item's state as it was before Qt toggled it.

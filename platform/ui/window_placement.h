@@ -1,0 +1,49 @@
+#pragma once
+// Where the windows that stand beside a main window go, from frame geometry (title bar and
+// border included) in screen coordinates, and the pieces of it a window manager adds.
+// Thread: the user-interface thread only.
+#include <QMargins>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+
+class QWidget;
+
+namespace platform {
+
+// The main window as the panels see it: its frame, the screen y just below its menu bar and
+// toolbar, and the free area of its screen.
+struct PanelSite {
+    QRect main_frame;
+    int bars_bottom = 0;
+    QRect screen;
+};
+
+// The top-left corner that keeps a window of the given frame size on the screen; a window
+// larger than the screen keeps its top-left corner on it.
+QPoint keep_on_screen(QPoint at, QSize frame, const QRect& screen);
+
+// Against the main window's right edge, top edges level.
+QPoint frame_panel_place(const PanelSite& site, QSize frame);
+// Below the main window, centred on it.
+QPoint recording_panel_place(const PanelSite& site, QSize frame);
+// Just left of the main window, top edges level, where that is on the screen; else where it
+// covers neither the menu bar nor the toolbar: to the right of the frame panel's place when it
+// fits there, else below the toolbar.
+QPoint properties_panel_place(const PanelSite& site, QSize frame, QSize frame_panel_frame);
+
+// The site of a shown main window: its frame, the bottom of bars (null: the top of its client
+// area) and its screen's free area.
+PanelSite panel_site(const QWidget& main_window, const QWidget* bars);
+
+// What the window manager adds around window: its own frame once it has been shown, else the
+// frame of like (another window of the same program, decorated the same way).
+QMargins frame_margins(const QWidget& window, const QWidget* like = nullptr);
+// window's frame size, also before it was first shown.
+QSize frame_size(const QWidget& window, const QWidget* like = nullptr);
+// Puts window's frame top-left corner at place. The client area is placed, at place plus the
+// frame's margins: how a move of the frame itself lands depends on whether the window has its
+// native window yet and on the window manager.
+void move_frame_to(QWidget& window, QPoint place, const QWidget* like = nullptr);
+
+}  // namespace platform
