@@ -42,7 +42,6 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QTimer>
-#include <QWindow>
 
 namespace app {
 
@@ -203,25 +202,12 @@ void MainWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (panels_shown_once_) return;
     panels_shown_once_ = true;
-    // The panels go beside the frame the window manager gives the window. A manager reparents
-    // and places a window before it maps it, so the frame is final once the window is first
-    // exposed; without a manager it is the window's own place.
-    QWindow* window = windowHandle();
-    if (window && !window->isExposed()) {
-        window->installEventFilter(this);
-    } else {
-        QTimer::singleShot(0, this, &MainWindow::show_panels_at_start);
-    }
-}
-
-bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-    QWindow* window = windowHandle();
-    if (watched == window && event->type() == QEvent::Expose && window->isExposed()) {
-        window->removeEventFilter(this);
+    // The panels go beside the frame the window manager gives the window; without a manager
+    // it is the window's own place.
+    platform::when_first_exposed(*this, [this] {
         // Once this expose is handled: the panels are not to be painted before the window.
         QTimer::singleShot(0, this, &MainWindow::show_panels_at_start);
-    }
-    return QMainWindow::eventFilter(watched, event);
+    });
 }
 
 void MainWindow::show_panels_at_start() {

@@ -52,8 +52,6 @@ protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    // The first expose of the window, after which its frame is where the window manager put it.
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // Makes the board's pieces known to board/ and frames/, which cannot see this window.

@@ -1,10 +1,13 @@
 #include "platform/ui/window_placement.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
+#include <utility>
 
 namespace platform {
 
@@ -70,6 +73,45 @@ QSize frame_size(const QWidget& window, const QWidget* like) {
 void move_frame_to(QWidget& window, QPoint place, const QWidget* like) {
     const QMargins margins = frame_margins(window, like);
     window.setGeometry(QRect(place + QPoint(margins.left(), margins.top()), window.size()));
+}
+
+namespace {
+
+// Runs its step at the native window's first expose, then goes.
+class ExposeWatch : public QObject {
+public:
+    ExposeWatch(QWindow* window, std::function<void()> step) : QObject(window), step_(std::move(step)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* window = static_cast<QWindow*>(watched);
+        if (event->type() == QEvent::Expose && window->isExposed() && step_) {
+            window->removeEventFilter(this);
+            deleteLater();
+            std::exchange(step_, {})();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> step_;
+};
+
+}  // namespace
+
+void when_first_exposed(QWidget& window, std::function<void()> step) {
+    QWindow* handle = window.windowHandle();
+    if (!handle || handle->isExposed()) {
+        step();
+        return;
+    }
+    for (QObject* child : handle->children()) {
+        if (auto* earlier = dynamic_cast<ExposeWatch*>(child)) {
+            handle->removeEventFilter(earlier);
+            delete earlier;
+        }
+    }
+    handle->installEventFilter(new ExposeWatch(handle, std::move(step)));
 }
 
 }  // namespace platform

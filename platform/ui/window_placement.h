@@ -7,6 +7,8 @@
 #include <QRect>
 #include <QSize>
 
+#include <functional>
+
 class QWidget;
 
 namespace platform {
@@ -45,5 +47,9 @@ QSize frame_size(const QWidget& window, const QWidget* like = nullptr);
 // frame's margins: how a move of the frame itself lands depends on whether the window has its
 // native window yet and on the window manager.
 void move_frame_to(QWidget& window, QPoint place, const QWidget* like = nullptr);
+// Runs step once window's frame is known: a window manager reparents and places a window
+// before it maps it, so that is at the window's first expose after show (at once when it is
+// exposed already). A later step for the same window replaces one still waiting.
+void when_first_exposed(QWidget& window, std::function<void()> step);
 
 }  // namespace platform
