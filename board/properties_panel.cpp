@@ -145,10 +145,11 @@ void resize_eraser_side(bool width_side, const QString& text) {
 int spray_radius_for_range(int typed_range) { return std::max(1, clamp_user_side(typed_range) / 2); }
 
 PropertiesPanel::PropertiesPanel(QWidget* owner)
-    : QWidget(owner, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
+    : QWidget(owner, platform::panel_window_flags),
       ui_(std::make_unique<Ui::PropertiesPanel>()) {
     ui_->setupUi(this);
     setFixedSize(187, 577);
+    platform::refuse_window_states(*this, Qt::WindowMaximized);
     install_panel_hooks();
     connect_controls();
     properties_panel_created();

@@ -55,6 +55,10 @@ PanelSite panel_site(const QWidget& main_window, const QWidget* bars) {
 
 QMargins frame_margins(const QWidget& window, const QWidget* like) {
     const auto margins_of = [](const QWidget& shown) {
+        // The native window's own, which it reads anew once the manager has reframed it.
+        if (const QWindow* handle = shown.windowHandle(); handle && shown.testAttribute(Qt::WA_Mapped)) {
+            return handle->frameMargins();
+        }
         const QRect frame = shown.frameGeometry();
         const QRect client = shown.geometry();
         return QMargins(client.left() - frame.left(), client.top() - frame.top(),
@@ -97,11 +101,38 @@ private:
     std::function<void()> step_;
 };
 
+// Puts its window back into the normal state when it enters a refused one.
+class StateGuard : public QObject {
+public:
+    StateGuard(QWidget& window, Qt::WindowStates states) : QObject(&window), states_(states) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* window = static_cast<QWidget*>(watched);
+        if (event->type() == QEvent::WindowStateChange && (window->windowState() & states_)) {
+            // After the change has been delivered everywhere.
+            QMetaObject::invokeMethod(this, [this, window] {
+                window->setWindowState(window->windowState() & ~states_);
+                if (window->isVisible()) window->raise();
+            }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    Qt::WindowStates states_;
+};
+
 }  // namespace
 
+void refuse_window_states(QWidget& window, Qt::WindowStates states) {
+    window.installEventFilter(new StateGuard(window, states));
+}
+
 void when_first_exposed(QWidget& window, std::function<void()> step) {
+    // Mapped: exposed since it was last shown.
     QWindow* handle = window.windowHandle();
-    if (!handle || handle->isExposed()) {
+    if (!handle || window.testAttribute(Qt::WA_Mapped)) {
         step();
         return;
     }

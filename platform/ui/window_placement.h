@@ -6,12 +6,21 @@
 #include <QPoint>
 #include <QRect>
 #include <QSize>
+#include <Qt>
 
 #include <functional>
 
 class QWidget;
 
 namespace platform {
+
+// A panel beside the main window: a tool window with a title and a close button only, so that a
+// window manager offers neither maximise nor minimise for it.
+inline constexpr Qt::WindowFlags panel_window_flags =
+    Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint;
+// A non-modal window of the main window (made with it as parent): transient for it, so that a
+// window manager keeps it above the main window and places it over it; title and close button.
+inline constexpr Qt::WindowFlags tool_window_flags = Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
 
 // The main window as the panels see it: its frame, the screen y just below its menu bar and
 // toolbar, and the free area of its screen.
@@ -47,6 +56,12 @@ QSize frame_size(const QWidget& window, const QWidget* like = nullptr);
 // frame's margins: how a move of the frame itself lands depends on whether the window has its
 // native window yet and on the window manager.
 void move_frame_to(QWidget& window, QPoint place, const QWidget* like = nullptr);
+// Undoes the given states (maximised, minimised) whenever the window manager puts window in one
+// of them: a window of fixed size has no use for maximising, and a modal window minimised on
+// its own would leave the program blocked behind it. Window managers that ignore the hints
+// offer them all the same.
+void refuse_window_states(QWidget& window, Qt::WindowStates states);
+
 // Runs step once window's frame is known: a window manager reparents and places a window
 // before it maps it, so that is at the window's first expose after show (at once when it is
 // exposed already). A later step for the same window replaces one still waiting.
