@@ -204,10 +204,7 @@ void MainWindow::showEvent(QShowEvent* event) {
     panels_shown_once_ = true;
     // The panels go beside the frame the window manager gives the window; without a manager
     // it is the window's own place.
-    platform::when_first_exposed(*this, [this] {
-        // Once this expose is handled: the panels are not to be painted before the window.
-        QTimer::singleShot(0, this, &MainWindow::show_panels_at_start);
-    });
+    platform::when_first_exposed(*this, [this] { show_panels_at_start(); });
 }
 
 void MainWindow::show_panels_at_start() {
