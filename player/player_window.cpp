@@ -192,13 +192,15 @@ void PlayerWindow::set_border(bool normal) {
 }
 
 void PlayerWindow::full_screen_menu() {
+    // Sized before the border changes: the window manager takes the window anew then, at the
+    // size it has on the server.
     if (ui_->菜单_全屏->isChecked()) {
-        set_border(true);
         resize(windowed_width, windowed_height);
+        set_border(true);
         ui_->菜单_全屏->setChecked(false);
     } else {
-        set_border(false);
         resize(screen_rect(this).size());
+        set_border(false);
         ui_->菜单_全屏->setChecked(true);
     }
     show_at_screen_corner();

@@ -369,9 +369,10 @@ TEST_F(WindowManagerTest, PlayerFrameStandsOnTheScreenWithItsControllerAboveIt) 
         const Window window = server->window_of(wide.processId(), QStringLiteral("播放器"));
         const std::optional<QRect> frame = window ? server->frame(window) : std::nullopt;
         if (frame) last = *frame;
-        // Decorated again, title bar on the screen.
-        return frame && frame->topLeft() == QPoint(0, 0) && frame->height() > 200;
+        // Decorated again, title bar on the screen, at the windowed size.
+        return frame && frame->topLeft() == QPoint(0, 0) && frame->height() > 600 && frame->width() < 900;
     }, timeout_ms)) << last.x() << "," << last.y() << " " << last.width() << "x" << last.height();
+    EXPECT_TRUE(screen_rect().contains(last));
 }
 
 }  // namespace
