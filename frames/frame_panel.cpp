@@ -58,7 +58,9 @@ int current_frame = 0;
 FramePanel::FramePanel(QWidget* parent)
     : QWidget(parent, platform::panel_window_flags), ui_(std::make_unique<Ui::FramePanel>()) {
     ui_->setupUi(this);
-    // Only its height follows the user; maximised, its delay box would leave the screen.
+    // Only its height follows the user; maximised, its delay box would leave the screen. Its
+    // width is a hint to the window manager too, so that the manager never fights it.
+    setFixedWidth(panel_width);
     platform::refuse_window_states(*this, Qt::WindowMaximized);
 
     QTreeWidget* list = ui_->帧列表框;

@@ -176,6 +176,29 @@ public:
         return at == order.end() ? -1 : static_cast<int>(at - order.begin());
     }
 
+    bool has_state(Window window, const char* state) {
+        const std::vector<unsigned long> states = property(window, "_NET_WM_STATE", XA_ATOM);
+        return std::find(states.begin(), states.end(), atom(state)) != states.end();
+    }
+    // Asks the manager, as its title bar buttons would, to put window in state, then to keep it
+    // above the others: the manager handles requests in order, so once it is kept above, the
+    // state request has been handled.
+    void request(Window window, const char* message, std::vector<long> data) {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = atom(message);
+        event.xclient.format = 32;
+        for (std::size_t i = 0; i < data.size() && i < 5; ++i) event.xclient.data.l[i] = data[i];
+        XSendEvent(display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+        XSync(display, False);
+    }
+    void request_state_then_above(Window window, const char* message, std::vector<long> data) {
+        request(window, message, std::move(data));
+        request(window, "_NET_WM_STATE", {1, static_cast<long>(atom("_NET_WM_STATE_ABOVE")), 0, 1});
+    }
+    bool handled(Window window) { return has_state(window, "_NET_WM_STATE_ABOVE"); }
+
     // Keys typed into window, modifier held.
     void type(Window window, KeySym modifier, const std::vector<KeySym>& keys) {
         XSetInputFocus(display, window, RevertToParent, CurrentTime);
@@ -275,18 +298,44 @@ TEST_F(WindowManagerTest, PanelsStandBesideThePlacedMainWindowAndToolWindowsAreI
                frames->top() == window->top() && recording->top() == window->bottom() + 1;
     };
     EXPECT_TRUE(wait_until(placed, timeout_ms));
-    const QRect window = *server->frame(main);
-    EXPECT_NE(window.topLeft(), QPoint(0, 0)) << "the manager places a new window";
+    const QRect first = *server->frame(main);
+    EXPECT_NE(first.topLeft(), QPoint(0, 0)) << "the manager places a new window";
     for (const Window panel : {frame_panel, recording_panel}) {
         const QRect frame = *server->frame(panel);
-        EXPECT_FALSE(frame.intersects(window)) << server->title(panel).constData();
+        EXPECT_FALSE(frame.intersects(first)) << server->title(panel).constData();
         EXPECT_TRUE(screen_rect().contains(frame)) << server->title(panel).constData();
         EXPECT_EQ(server->transient_for(panel), main);
     }
     // Of its design size: nothing to maximise.
     EXPECT_FALSE(server->allows(recording_panel, "_NET_WM_ACTION_MAXIMIZE_HORZ"));
     const QRect recording = *server->frame(recording_panel);
-    EXPECT_LE(std::abs(recording.center().x() - window.center().x()), 1);
+    EXPECT_LE(std::abs(recording.center().x() - first.center().x()), 1);
+
+    // Maximised, the frame panel goes back to its size at once.
+    const QRect frame_panel_before = *server->frame(frame_panel);
+    server->request_state_then_above(frame_panel, "_NET_WM_STATE",
+                                     {1, static_cast<long>(server->atom("_NET_WM_STATE_MAXIMIZED_VERT")),
+                                      static_cast<long>(server->atom("_NET_WM_STATE_MAXIMIZED_HORZ")), 1});
+    EXPECT_TRUE(wait_until([&] {
+        return server->handled(frame_panel) && !server->has_state(frame_panel, "_NET_WM_STATE_MAXIMIZED_VERT") &&
+               server->frame(frame_panel) == frame_panel_before;
+    }, timeout_ms));
+
+    // Moved, the main window takes the recording panel anew below its frame.
+    XMoveWindow(server->display, main, 300, 150);
+    XSync(server->display, False);
+    EXPECT_TRUE(wait_until([&] { return server->frame(main)->left() == 299; }, timeout_ms));
+    for (int i = 0; i < 2; ++i) {
+        const bool shown = server->window_of(program.processId(), QStringLiteral("录制面板")) != 0;
+        server->type(main, XK_Alt_L, {XK_g, XK_c});
+        EXPECT_TRUE(wait_until([&] {
+            return (server->window_of(program.processId(), QStringLiteral("录制面板")) != 0) != shown;
+        }, timeout_ms));
+    }
+    EXPECT_TRUE(wait_until([&] { return server->frame(recording_panel)->top() == server->frame(main)->bottom() + 1; },
+                           timeout_ms))
+        << server->frame(recording_panel)->top() << " " << server->frame(main)->bottom();
+    const QRect window = *server->frame(main);
 
     // "属性设置" just left of the main window, where the manager's placement leaves room.
     server->type(main, XK_Control_L, {XK_w});
@@ -325,6 +374,14 @@ TEST_F(WindowManagerTest, PanelsStandBesideThePlacedMainWindowAndToolWindowsAreI
     ASSERT_NE(settings, 0u);
     EXPECT_EQ(server->transient_for(settings), main);
     EXPECT_FALSE(server->allows(settings, "_NET_WM_ACTION_MAXIMIZE_HORZ"));
+    // Minimised through the manager, it comes back: the main window it blocks stays usable.
+    server->request_state_then_above(settings, "WM_CHANGE_STATE", {IconicState});
+    EXPECT_TRUE(wait_until([&] {
+        XWindowAttributes attributes{};
+        return server->handled(settings) && XGetWindowAttributes(server->display, settings, &attributes) &&
+               attributes.map_state == IsViewable && !server->has_state(settings, "_NET_WM_STATE_HIDDEN") &&
+               !server->has_state(main, "_NET_WM_STATE_HIDDEN");
+    }, timeout_ms));
 }
 
 // A self-playing file of one frame of width x height behind the player.
