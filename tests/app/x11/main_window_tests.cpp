@@ -41,7 +41,7 @@ protected:
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         // The panels appear once the window has been placed.
-        for (int i = 0; i < 50 && !frames::frame_panel()->isVisible(); ++i) QTest::qWait(20);
+        ASSERT_TRUE(QTest::qWaitFor([] { return frames::frame_panel()->isVisible(); }, 30000));
     }
     Ui::MainWindow& ui() { return *window->ui(); }
     QString path(const char* name) const { return folder.path() + "/" + name; }
