@@ -347,6 +347,35 @@ TEST_F(WindowManagerTest, PanelsStandBesideThePlacedMainWindowAndToolWindowsAreI
     EXPECT_EQ(server->transient_for(properties), main);
     EXPECT_FALSE(server->allows(properties, "_NET_WM_ACTION_MAXIMIZE_HORZ"));
 
+    // At the screen's left edge there is no room left of it: "属性设置" goes beside the frame
+    // panel's place, off the main window's menu bar and toolbar. Near the right edge the frame
+    // panel is kept on the screen.
+    const auto toggle_twice = [&](KeySym modifier, std::vector<KeySym> keys, const QString& title) {
+        for (int i = 0; i < 2; ++i) {
+            const bool shown = server->window_of(program.processId(), title) != 0;
+            server->type(main, modifier, keys);
+            EXPECT_TRUE(wait_until([&] { return (server->window_of(program.processId(), title) != 0) != shown; },
+                                   timeout_ms)) << title.toStdString();
+        }
+    };
+    XMoveWindow(server->display, main, 1, 20);
+    XSync(server->display, False);
+    EXPECT_TRUE(wait_until([&] { return server->frame(main)->topLeft() == QPoint(0, 0); }, timeout_ms));
+    toggle_twice(XK_Control_L, {XK_w}, QStringLiteral("属性设置"));
+    const int beside_frame_panel = server->frame(main)->right() + 1 + server->frame(frame_panel)->width();
+    EXPECT_TRUE(wait_until([&] { return server->frame(properties)->left() == beside_frame_panel; }, timeout_ms))
+        << server->frame(properties)->left();
+    EXPECT_FALSE(server->frame(properties)->intersects(*server->frame(main)));
+    XMoveWindow(server->display, main, screen_size.width() - 100, 150);
+    XSync(server->display, False);
+    EXPECT_TRUE(wait_until([&] { return server->frame(main)->left() == screen_size.width() - 101; }, timeout_ms));
+    toggle_twice(XK_Alt_L, {XK_g, XK_a}, QStringLiteral("帧控制面板"));
+    EXPECT_TRUE(wait_until([&] { return screen_rect().contains(*server->frame(frame_panel)); }, timeout_ms))
+        << server->frame(frame_panel)->left();
+    XMoveWindow(server->display, main, 300, 150);
+    XSync(server->display, False);
+    EXPECT_TRUE(wait_until([&] { return server->frame(main)->left() == 299; }, timeout_ms));
+
     // The non-modal tool windows stay above the main window: transient for it.
     const struct {
         KeySym modifier;
