@@ -19,6 +19,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QMouseEvent>
 #include <QProcess>
 #include <QScreen>
 #include <QSlider>
@@ -239,7 +240,10 @@ TEST_F(PlayerTest, RightClickAnywhereOnTheWindowOpensTheMenu) {
     QWidget* central = window.centralWidget();
     const QPoint beside(central->width() / 2, central->height() - 10);
     ASSERT_FALSE(window.ui()->画板1->geometry().contains(beside));
-    QTest::mouseClick(central, Qt::RightButton, {}, beside);
+    // Straight to the widget: what the pointer did in tests before this one does not count.
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(beside), QPointF(central->mapToGlobal(beside)),
+                        Qt::RightButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(central, &release);
     EXPECT_TRUE(wait_until([&] { return window.ui()->命令->isVisible(); }, 30000));
     window.ui()->命令->hide();
 }
