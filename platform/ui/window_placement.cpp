@@ -45,7 +45,10 @@ QPoint properties_panel_place(const PanelSite& site, QSize frame, QSize frame_pa
 
 PanelSite panel_site(const QWidget& main_window, const QWidget* bars) {
     PanelSite site;
-    site.main_frame = main_window.frameGeometry();
+    // The native window's, read anew once the manager has framed it.
+    const QWindow* handle = main_window.windowHandle();
+    site.main_frame = handle && main_window.testAttribute(Qt::WA_Mapped) ? handle->frameGeometry()
+                                                                         : main_window.frameGeometry();
     site.bars_bottom = bars ? bars->mapToGlobal(QPoint(0, bars->height())).y()
                             : main_window.mapToGlobal(QPoint(0, 0)).y();
     const QScreen* screen = main_window.screen() ? main_window.screen() : QGuiApplication::primaryScreen();
