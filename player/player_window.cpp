@@ -213,6 +213,9 @@ void PlayerWindow::show_at_screen_corner() {
     platform::move_frame_to(*this, corner);
     show();
     platform::when_first_exposed(*this, [this, corner] {
+        // A border on a window as tall or wide as the screen would push the frame off it.
+        const QSize room = screen_rect(this).size().shrunkBy(platform::frame_margins(*this));
+        if (size().height() > room.height() || size().width() > room.width()) resize(size().boundedTo(room));
         platform::move_frame_to(*this, corner);
         if (controller_) place_controller();
     });

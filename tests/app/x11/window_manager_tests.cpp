@@ -440,6 +440,15 @@ TEST_F(WindowManagerTest, PlayerFrameStandsOnTheScreenWithItsControllerAboveIt) 
     small.kill();
     small.waitForFinished();
 
+    // As tall as the screen: the decorated window is made to fit, title bar and all.
+    QProcess& tall = start(write_program(QStringLiteral("tall.exe"), self_playing_file(40, screen_size.height())));
+    const Window tall_player = wait_for(tall, QStringLiteral("播放器"));
+    ASSERT_NE(tall_player, 0u);
+    EXPECT_TRUE(wait_until([&] { return screen_rect().contains(*server->frame(tall_player)); }, timeout_ms))
+        << server->frame(tall_player)->y() << " " << server->frame(tall_player)->height();
+    tall.kill();
+    tall.waitForFinished();
+
     // As wide as the screen: full screen, the controller above it; Esc leaves full screen and
     // the decorated window's frame stands at the screen's corner.
     QProcess& wide = start(write_program(QStringLiteral("wide.exe"), self_playing_file(screen_size.width(), 200)));
