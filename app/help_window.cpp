@@ -1,5 +1,6 @@
 #include "app/help_window.h"
 
+#include "platform/ui/window_placement.h"
 #include "ui_help_window.h"
 
 #include <QFont>
@@ -13,7 +14,9 @@ namespace {
 constexpr int guide_font_pixels = 14;
 }  // namespace
 
-HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window), ui_(std::make_unique<Ui::HelpWindow>()) {
+HelpWindow::HelpWindow(QWidget* parent)
+    : QWidget(parent, platform::tool_window_flags | Qt::WindowMinMaxButtonsHint),
+      ui_(std::make_unique<Ui::HelpWindow>()) {
     ui_->setupUi(this);
     QFont font = ui_->编辑框1->font();
     font.setPixelSize(guide_font_pixels);

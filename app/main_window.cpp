@@ -35,6 +35,7 @@
 #include "platform/text/gbk.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/status_bar.h"
+#include "platform/ui/window_placement.h"
 #include "ui_main_window.h"
 
 #include <QCloseEvent>
@@ -201,11 +202,14 @@ void MainWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (panels_shown_once_) return;
     panels_shown_once_ = true;
-    // After the window manager has placed the window, so that its frame is known.
-    QTimer::singleShot(0, this, [this] {
-        toggle_frame_panel();
-        toggle_recording_panel();
-    });
+    // The panels go beside the frame the window manager gives the window; without a manager
+    // it is the window's own place.
+    platform::when_first_exposed(*this, [this] { show_panels_at_start(); });
+}
+
+void MainWindow::show_panels_at_start() {
+    toggle_frame_panel();
+    toggle_recording_panel();
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {
@@ -247,8 +251,9 @@ void MainWindow::toggle_frame_panel() {
             connect(panel, &frames::FramePanel::hidden_by_close, item,
                     [item] { item->setChecked(false); });
         }
-        const QRect main = frameGeometry();
-        panel->move(main.left() + main.width(), main.top());
+        const platform::PanelSite site = platform::panel_site(*this, ui_->工具条1);
+        platform::move_frame_to(
+            *panel, platform::frame_panel_place(site, platform::frame_size(*panel, this)), this);
         panel->show();
         item->setChecked(true);
     } else {
@@ -266,10 +271,9 @@ void MainWindow::toggle_recording_panel() {
             connect(panel, &frames::RecordingPanel::hidden_by_close, item,
                     [item] { item->setChecked(false); });
         }
-        const QRect main = frameGeometry();
-        const int panel_width = panel->frameGeometry().width();
-        // Integer division truncates toward zero, as the placement always did.
-        panel->move(main.left() + (main.width() - panel_width) / 2, main.top() + main.height());
+        const platform::PanelSite site = platform::panel_site(*this, ui_->工具条1);
+        platform::move_frame_to(
+            *panel, platform::recording_panel_place(site, platform::frame_size(*panel, this)), this);
         panel->show();
         item->setChecked(true);
     } else {

@@ -58,6 +58,8 @@ private:
     void register_board_parts();
     // The main window's services that frames/ reaches through hooks.
     void install_frame_hooks();
+    // Both panels beside the window, once it has its place on the screen.
+    void show_panels_at_start();
     void connect_popup_twins(QWidget* panel, const QString& prefix);
     void connect_menu();
     // Runs handler on the item's state as it was before Qt toggled it.

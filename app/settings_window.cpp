@@ -4,12 +4,16 @@
 #include "app/program_texts.h"
 #include "board/settings_file.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/window_placement.h"
 #include "ui_settings_window.h"
 
 namespace app {
 
 SettingsWindow::SettingsWindow(QWidget* parent) : QDialog(parent), ui_(std::make_unique<Ui::SettingsWindow>()) {
     ui_->setupUi(this);
+    // Modal and of its design size: neither maximised nor minimised on its own.
+    setFixedSize(size());
+    platform::refuse_window_states(*this, Qt::WindowMaximized | Qt::WindowMinimized);
     struct Row {
         QComboBox* box;
         QPushButton* button;

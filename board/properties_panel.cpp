@@ -12,13 +12,12 @@
 #include "platform/board/colour.h"
 #include "platform/text/number.h"
 #include "platform/ui/colour_control.h"
+#include "platform/ui/window_placement.h"
 #include "ui_properties_panel.h"
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QPointer>
-#include <QScreen>
 
 #include <algorithm>
 
@@ -142,24 +141,16 @@ void resize_eraser_side(bool width_side, const QString& text) {
     if (QWidget* square = eraser_square()) square->resize(with_typed_side(square->size(), width_side, text));
 }
 
-// Keeps a window of the given frame size on the screen that holds the point.
-QPoint keep_on_screen(QPoint at, QSize size, QScreen* screen) {
-    if (!screen) return at;
-    const QRect area = screen->availableGeometry();
-    const int x = std::clamp(at.x(), area.left(), std::max(area.left(), area.right() + 1 - size.width()));
-    const int y = std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() + 1 - size.height()));
-    return {x, y};
-}
-
 }  // namespace
 
 int spray_radius_for_range(int typed_range) { return std::max(1, clamp_user_side(typed_range) / 2); }
 
 PropertiesPanel::PropertiesPanel(QWidget* owner)
-    : QWidget(owner, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
+    : QWidget(owner, platform::panel_window_flags),
       ui_(std::make_unique<Ui::PropertiesPanel>()) {
     ui_->setupUi(this);
     setFixedSize(187, 577);
+    platform::refuse_window_states(*this, Qt::WindowMaximized);
     install_panel_hooks();
     connect_controls();
     properties_panel_created();
@@ -304,16 +295,17 @@ void toggle_properties_panel() {
     QWidget* owner = main ? main->window() : nullptr;
     if (!the_panel) new PropertiesPanel(owner);
     PropertiesPanel* panel = the_panel.data();
-    // Just left of the main window, top edges level; never off the screen.
-    const QSize size = panel->frameGeometry().size();
-    QPoint at = panel->pos();
-    QScreen* screen = QGuiApplication::primaryScreen();
     if (owner) {
-        const QRect main_frame = owner->frameGeometry();
-        at = QPoint(main_frame.left() - size.width(), main_frame.top());
-        if (owner->screen()) screen = owner->screen();
+        // The frame panel and the toolbar are the main window's, found by their names.
+        const QWidget* frame_panel =
+            owner->findChild<QWidget*>(QStringLiteral("FramePanel"), Qt::FindDirectChildrenOnly);
+        const platform::PanelSite site =
+            platform::panel_site(*owner, owner->findChild<QWidget*>(QStringLiteral("工具条1")));
+        const QPoint place = platform::properties_panel_place(
+            site, platform::frame_size(*panel, owner),
+            frame_panel ? platform::frame_size(*frame_panel, owner) : QSize());
+        platform::move_frame_to(*panel, place, owner);
     }
-    panel->move(keep_on_screen(at, size, screen));
     if (item) item->setChecked(true);
     panel->show();
     // Filled by its created event and now shown: from here on its edits apply.

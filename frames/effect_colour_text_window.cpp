@@ -7,6 +7,7 @@
 #include "frames/effect_window_support.h"
 #include "platform/text/number.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/window_placement.h"
 #include "ui_effect_colour_text_window.h"
 
 namespace frames {
@@ -31,8 +32,11 @@ std::span<const platform::NumberRange> EffectColourTextWindow::number_ranges() {
 std::span<const platform::NumberRange> EffectColourTextWindow::colour_value_range() { return colour_value_ranges; }
 
 EffectColourTextWindow::EffectColourTextWindow(QWidget* parent)
-    : QWidget(parent, Qt::Window), ui_(std::make_unique<Ui::EffectColourTextWindow>()) {
+    : QWidget(parent, platform::tool_window_flags), ui_(std::make_unique<Ui::EffectColourTextWindow>()) {
     ui_->setupUi(this);
+    // A window of its design size.
+    setFixedSize(size());
+    platform::refuse_window_states(*this, Qt::WindowMaximized);
     fit_boxes_into_label(ui_->标签1, {ui_->编辑框X, ui_->编辑框Y});
     fit_boxes_into_label(ui_->标签2, {ui_->编辑框1});
     fill_text_effect_boxes(ui_->编辑框X, ui_->编辑框Y, ui_->编辑框1, ui_->颜色选择器1, ui_->大小框,

@@ -11,6 +11,7 @@
 #include "platform/codecs/bmp.h"
 #include "platform/text/number.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/window_placement.h"
 #include "ui_effect_reveal_window.h"
 
 #include <QFile>
@@ -43,8 +44,11 @@ platform::DrawingBoard* canvas_board() {
 std::span<const platform::NumberRange> EffectRevealWindow::number_ranges() { return reveal_ranges; }
 
 EffectRevealWindow::EffectRevealWindow(QWidget* parent)
-    : QWidget(parent, Qt::Window), ui_(std::make_unique<Ui::EffectRevealWindow>()) {
+    : QWidget(parent, platform::tool_window_flags), ui_(std::make_unique<Ui::EffectRevealWindow>()) {
     ui_->setupUi(this);
+    // A window of its design size.
+    setFixedSize(size());
+    platform::refuse_window_states(*this, Qt::WindowMaximized);
     fit_boxes_into_label(ui_->标签1, {ui_->编辑框X, ui_->编辑框Y});
     fit_boxes_into_label(ui_->标签5, {ui_->编辑框});
     set_position_boxes(board::effect_position.x(), board::effect_position.y());

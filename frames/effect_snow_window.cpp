@@ -10,6 +10,7 @@
 #include "platform/codecs/bmp.h"
 #include "platform/text/number.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/window_placement.h"
 #include "ui_effect_snow_window.h"
 
 #include <QEvent>
@@ -54,8 +55,11 @@ constexpr platform::NumberRange snow_ranges[] = {
 std::span<const platform::NumberRange> EffectSnowWindow::number_ranges() { return snow_ranges; }
 
 EffectSnowWindow::EffectSnowWindow(QWidget* parent)
-    : QWidget(parent, Qt::Window), ui_(std::make_unique<Ui::EffectSnowWindow>()) {
+    : QWidget(parent, platform::tool_window_flags), ui_(std::make_unique<Ui::EffectSnowWindow>()) {
     ui_->setupUi(this);
+    // A window of its design size.
+    setFixedSize(size());
+    platform::refuse_window_states(*this, Qt::WindowMaximized);
     fit_boxes_into_label(ui_->标签3, {ui_->编辑框1, ui_->编辑框2});
     fit_boxes_into_label(ui_->标签9, {ui_->延迟框});
     ui_->画板1->set_board_size(72, 72);

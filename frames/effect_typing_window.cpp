@@ -8,6 +8,7 @@
 #include "frames/effect_window_support.h"
 #include "platform/text/number.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/window_placement.h"
 #include "ui_effect_typing_window.h"
 
 namespace frames {
@@ -32,8 +33,11 @@ constexpr platform::NumberRange typing_ranges[] = {
 std::span<const platform::NumberRange> EffectTypingWindow::number_ranges() { return typing_ranges; }
 
 EffectTypingWindow::EffectTypingWindow(QWidget* parent)
-    : QWidget(parent, Qt::Window), ui_(std::make_unique<Ui::EffectTypingWindow>()) {
+    : QWidget(parent, platform::tool_window_flags), ui_(std::make_unique<Ui::EffectTypingWindow>()) {
     ui_->setupUi(this);
+    // A window of its design size.
+    setFixedSize(size());
+    platform::refuse_window_states(*this, Qt::WindowMaximized);
     fit_boxes_into_label(ui_->标签1, {ui_->编辑框X, ui_->编辑框Y});
     fit_boxes_into_label(ui_->标签2, {ui_->编辑框1});
     fit_boxes_into_label(ui_->标签6, {ui_->字距框});

@@ -10,6 +10,7 @@
 #include "frames/frame_table.h"
 #include "platform/board/drawing_board.h"
 #include "platform/ui/status_bar.h"
+#include "platform/ui/window_placement.h"
 #include "ui_frame_panel.h"
 
 #include <QCloseEvent>
@@ -56,8 +57,12 @@ void set_status_text(const QString& text) {
 int current_frame = 0;
 
 FramePanel::FramePanel(QWidget* parent)
-    : QWidget(parent, Qt::Tool), ui_(std::make_unique<Ui::FramePanel>()) {
+    : QWidget(parent, platform::panel_window_flags), ui_(std::make_unique<Ui::FramePanel>()) {
     ui_->setupUi(this);
+    // Only its height follows the user; maximised, its delay box would leave the screen. Its
+    // width is a hint to the window manager too, so that the manager never fights it.
+    setFixedWidth(panel_width);
+    platform::refuse_window_states(*this, Qt::WindowMaximized);
 
     QTreeWidget* list = ui_->帧列表框;
     for (int column = 0; column < static_cast<int>(std::size(column_widths)); ++column) {

@@ -14,6 +14,7 @@
 #include "platform/sys/termination_signals.h"
 #include "platform/ui/message_box.h"
 
+#include "platform/ui/window_placement.h"
 #include "ui_frame_panel.h"
 #include "ui_gif_import.h"
 
@@ -133,9 +134,10 @@ void open_gif() {
 }
 
 GifSplitWindow::GifSplitWindow(QWidget* parent)
-    : QWidget(parent, Qt::Window), ui_(std::make_unique<Ui::GifSplitWindow>()) {
+    : QWidget(parent, platform::tool_window_flags), ui_(std::make_unique<Ui::GifSplitWindow>()) {
     ui_->setupUi(this);
     setFixedSize(563, 426);
+    platform::refuse_window_states(*this, Qt::WindowMaximized);
     gif_path.clear();
     player_.setSingleShot(true);
     connect(&player_, &QTimer::timeout, this, &GifSplitWindow::next_frame);

@@ -4,6 +4,7 @@
 #include "frames/busy_guard.h"
 #include "frames/recording.h"
 #include "frames/recording_targets.h"
+#include "platform/ui/window_placement.h"
 #include "ui_recording_panel.h"
 
 #include <QCloseEvent>
@@ -24,8 +25,10 @@ auto command(Action action) {
 }  // namespace
 
 RecordingPanel::RecordingPanel(QWidget* parent)
-    : QWidget(parent, Qt::Tool), ui_(std::make_unique<Ui::RecordingPanel>()) {
+    : QWidget(parent, platform::panel_window_flags), ui_(std::make_unique<Ui::RecordingPanel>()) {
     ui_->setupUi(this);
+    setFixedSize(size());
+    platform::refuse_window_states(*this, Qt::WindowMaximized);
     // A new panel's board box is unchecked, and so is what it stands for.
     record_board = 0;
     load_options();

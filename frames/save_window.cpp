@@ -23,6 +23,7 @@
 #include "platform/ui/message_box.h"
 
 #include "ui_recording_panel.h"
+#include "platform/ui/window_placement.h"
 #include "ui_save_window.h"
 
 #include <QCoreApplication>
@@ -185,6 +186,7 @@ bool export_frame_loop(int count, const std::function<bool(int i, const QByteArr
 SaveWindow::SaveWindow(QWidget* parent) : QDialog(parent), ui_(std::make_unique<Ui::SaveWindow>()) {
     ui_->setupUi(this);
     setFixedSize(330, 246);
+    platform::refuse_window_states(*this, Qt::WindowMaximized | Qt::WindowMinimized);
 
     // The loop box, frame rate, title and sound choice are not stored: they start afresh.
     ui_->帧频框->setText(recording_panel()->ui()->组合框_秒帧->currentText());

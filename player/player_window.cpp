@@ -9,6 +9,7 @@
 #include "platform/media/sound_player.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/timer.h"
+#include "platform/ui/window_placement.h"
 
 #include "ui_controller_window.h"
 #include "ui_player_window.h"
@@ -110,8 +111,8 @@ bool PlayerWindow::player_created(QByteArrayView own_file) {
     }
     ui_->菜单_全屏->setChecked(full_screen);
     const int height = std::min(parsed->height, screen.height());
-    setGeometry(screen.x(), screen.y(), width, height);
-    show();
+    resize(width, height);
+    show_at_screen_corner();
 
     player_current = 1;
     open_controller_menu();
@@ -191,33 +192,57 @@ void PlayerWindow::set_border(bool normal) {
 }
 
 void PlayerWindow::full_screen_menu() {
+    // Sized before the border changes: the window manager takes the window anew then, at the
+    // size it has on the server.
     if (ui_->菜单_全屏->isChecked()) {
+        resize(windowed_width, windowed_height);
         set_border(true);
-        const QRect screen = screen_rect(this);
-        setGeometry(screen.x(), screen.y(), windowed_width, windowed_height);
         ui_->菜单_全屏->setChecked(false);
     } else {
+        resize(screen_rect(this).size());
         set_border(false);
-        setGeometry(screen_rect(this));
         ui_->菜单_全屏->setChecked(true);
     }
+    show_at_screen_corner();
+}
+
+void PlayerWindow::show_at_screen_corner() {
+    // The frame's corner, title bar included, is the screen's; it is known only once the window
+    // manager has decorated the window, and so is the controller's place beside it.
+    const QPoint corner = screen_rect(this).topLeft();
+    platform::move_frame_to(*this, corner);
+    show();
+    platform::when_first_exposed(*this, [this, corner] {
+        // A border on a window as tall or wide as the screen would push the frame off it.
+        const QSize room = screen_rect(this).size().shrunkBy(platform::frame_margins(*this));
+        if (size().height() > room.height() || size().width() > room.width()) resize(size().boundedTo(room));
+        platform::move_frame_to(*this, corner);
+        if (controller_) place_controller();
+    });
 }
 
 void PlayerWindow::open_controller_menu() {
     if (controller_) return;
     auto* controller = new ControllerWindow(this);
     controller_ = controller;
-    // Beside the player window, or inside it at its far edge when the screen has no room.
-    const QRect screen = screen_rect(this);
-    const QRect player = geometry();
-    const int left = player.width() <= screen.width() - controller->width() + side_tolerance
-                         ? player.x() + player.width()
-                         : player.width() - controller->width();
-    const int top = player.height() <= screen.height() - controller->height() + side_tolerance
-                        ? player.y() + player.height()
-                        : player.height() - controller->height();
-    controller->move(left, top);
+    place_controller();
     controller->show();
+}
+
+void PlayerWindow::place_controller() {
+    // Beside the player window, or inside it at its far edge when the screen has no room; from
+    // both frames.
+    ControllerWindow* controller = controller_.data();
+    const QRect screen = screen_rect(this);
+    const QRect player = frameGeometry();
+    const QSize size = platform::frame_size(*controller, this);
+    const int left = player.width() <= screen.width() - size.width() + side_tolerance
+                         ? player.x() + player.width()
+                         : player.width() - size.width();
+    const int top = player.height() <= screen.height() - size.height() + side_tolerance
+                        ? player.y() + player.height()
+                        : player.height() - size.height();
+    platform::move_frame_to(*controller, platform::keep_on_screen({left, top}, size, screen), this);
 }
 
 void PlayerWindow::about_menu() {
@@ -234,6 +259,15 @@ void PlayerWindow::resizeEvent(QResizeEvent* event) {
         ui_->画板1->set_board_size(event->size().width(), event->size().height());
         repaint_picture();
     }
+}
+
+void PlayerWindow::mouseReleaseEvent(QMouseEvent* event) {
+    // Also beside the board, where a full-screen window is wider or taller than the animation.
+    if (event->button() == Qt::RightButton) {
+        board_right_button_released();
+        return;
+    }
+    QMainWindow::mouseReleaseEvent(event);
 }
 
 bool PlayerWindow::eventFilter(QObject* watched, QEvent* event) {

@@ -55,9 +55,13 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     void set_border(bool normal);
+    // Shows the window with its frame at the screen's top-left corner.
+    void show_at_screen_corner();
+    void place_controller();
     void repaint_picture();
 
     std::unique_ptr<Ui::PlayerWindow> ui_;

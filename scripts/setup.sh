@@ -19,7 +19,7 @@ packages=(
   # fonts
   fonts-wqy-microhei
   # tests
-  libgtest-dev libgmock-dev xvfb xauth x11-utils pulseaudio ffmpeg gifsicle clang libclang-rt-14-dev
+  libgtest-dev libgmock-dev xvfb xauth x11-utils openbox pulseaudio ffmpeg gifsicle clang libclang-rt-14-dev
 )
 
 missing=()

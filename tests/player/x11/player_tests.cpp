@@ -20,6 +20,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QMouseEvent>
 #include <QProcess>
 #include <QScreen>
 #include <QSlider>
@@ -232,6 +233,29 @@ TEST_F(PlayerTest, WideBoardOpensFullScreenAndEscLeavesIt) {
     window.ui()->菜单_全屏->trigger();
     EXPECT_TRUE(window.ui()->菜单_全屏->isChecked());
     EXPECT_EQ(window.geometry(), screen);
+}
+
+// In full screen the window is larger than the animation: a right click beside the board opens
+// the menu as one on it does.
+TEST_F(PlayerTest, RightClickAnywhereOnTheWindowOpensTheMenu) {
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const QByteArray settings = QByteArray::number(screen.width() + 100) + ",50;0";
+    player::PlayerWindow window;
+    ASSERT_TRUE(window.player_created(animation(fake_image, settings, {10, 10})));
+    ASSERT_TRUE(wait_until([] { return player::player_current == 3; }));
+    window.ui()->菜单_全屏->trigger();
+    window.ui()->菜单_全屏->trigger();
+    ASSERT_TRUE(window.ui()->菜单_全屏->isChecked());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QWidget* central = window.centralWidget();
+    const QPoint beside(central->width() / 2, central->height() - 10);
+    ASSERT_FALSE(window.ui()->画板1->geometry().contains(beside));
+    // Straight to the widget: what the pointer did in tests before this one does not count.
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(beside), QPointF(central->mapToGlobal(beside)),
+                        Qt::RightButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(central, &release);
+    EXPECT_TRUE(wait_until([&] { return window.ui()->命令->isVisible(); }, 30000));
+    window.ui()->命令->hide();
 }
 
 // The exported file as a program of its own, with the image built into the main program.
