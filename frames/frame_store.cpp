@@ -281,6 +281,8 @@ void close_and_delete_working_frame_file() {
         unlink_if_held(working_file.fd(), frame_file_path);
     }
     working_file.close();
+    // A replaced file may still be closing on its thread: the process does not end under it.
+    FrameStoreReplacement::wait_for_old_files();
 }
 
 bool reopen_working_frame_file() {
