@@ -407,6 +407,10 @@ Result ours(const Scene& s, bool dither, int depth, int threads) {
     if (!encoder.finish()) return r;
     r.seconds = timer.elapsed() / 1000.0;
     r.cpu = bench_support::cpu_seconds() - cpu_start;
+    if (getenv("GIF_STAGES")) {
+        const GifStageSeconds t = encoder.stage_seconds();
+        std::printf("    stages: reducing %.2f analysing %.2f placing %.2f compressing %.2f\n", t.reducing, t.analysing, t.placing_work, t.compressing);
+    }
     r.gif = out;
     r.bytes = out.size();
     return r;

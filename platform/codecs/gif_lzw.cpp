@@ -196,6 +196,15 @@ public:
                     next_trial = 0;
                 } else {
                     next_trial = i + kTrialPixels;
+                    // The full table no longer changes: the trial's codes are the ones to send,
+                    // but for the last, which the trial's end may have cut short.
+                    const std::size_t keep = kept_.size() - (next_trial < s.size ? 1 : 0);
+                    for (std::size_t k = 0; k < keep; ++k) {
+                        put(kept_[k].code);
+                        previous = kept_[k].code;
+                        i += static_cast<std::size_t>(kept_[k].length);
+                    }
+                    continue;
                 }
             }
             const bool grows = previous >= 0 && !codes_.full();
@@ -219,6 +228,10 @@ private:
     Codes codes_;
     std::unique_ptr<Table> table_;
     std::unique_ptr<Table> trial_table_;  // made at the first trial
+    struct Sent {
+        int code, length;
+    };
+    std::vector<Sent> kept_;  // the last trial's codes with the full table
     std::uint64_t bits_ = 0;
     int bit_count_ = 0;
     std::vector<std::uint8_t> out_;
@@ -241,10 +254,12 @@ private:
         const Stream window{s.a, s.b, to};
         std::uint64_t full_bits = 0, fresh_bits = 0;
         Codes on = codes_;
+        kept_.clear();
         for (std::size_t i = from; i < to;) {
             int length = 0, first = 0;
             const int code = longest_match(*table_, window, i, -1, -1, length, first);
             full_bits += static_cast<std::uint64_t>(on.send(code));
+            kept_.push_back({code, length});
             i += static_cast<std::size_t>(length);
         }
         Codes fresh = codes_;
