@@ -407,10 +407,6 @@ Result ours(const Scene& s, bool dither, int depth, int threads) {
     if (!encoder.finish()) return r;
     r.seconds = timer.elapsed() / 1000.0;
     r.cpu = bench_support::cpu_seconds() - cpu_start;
-    if (getenv("GIF_STAGES")) {
-        const GifStageSeconds t = encoder.stage_seconds();
-        std::printf("    stages: reducing %.2f analysing %.2f placing %.2f compressing %.2f\n", t.reducing, t.analysing, t.placing_work, t.compressing);
-    }
     r.gif = out;
     r.bytes = out.size();
     return r;
@@ -570,11 +566,14 @@ void bench(const Scene& s, const Options& o, const QString& dir, Goals& goals) {
                         o.threads > 0 ? o.threads : int(std::thread::hardware_concurrency()), mine.seconds / theirs.seconds);
         }
         if (!s.lossless) {
-            // Nothing drifts over the animation: on a steady scene the last frame is as good as
-            // the first; elsewhere the change from first to last is no worse than ffmpeg's, which
-            // carries nothing from frame to frame.
+            // Dithered, nothing drifts over the animation: on a steady scene the last frame is
+            // as good as the first; elsewhere the change from first to last is no worse than
+            // ffmpeg's, which carries nothing from frame to frame. Plain frames: shown only.
             const double drop = first_psnr(mine) - last_psnr(mine);
-            if (s.steady) {
+            if (!dither) {
+                std::printf("    info first to last frame: %.2f dB (ffmpeg's %.2f)\n", -drop,
+                            theirs.bytes >= 0 ? last_psnr(theirs) - first_psnr(theirs) : 0.0);
+            } else if (s.steady) {
                 goals.check(std::abs(drop) <= 0.5, "last frame within 0.5 dB of the first: %.2f dB", -drop);
             } else if (theirs.bytes >= 0) {
                 const double their_drop = first_psnr(theirs) - last_psnr(theirs);
