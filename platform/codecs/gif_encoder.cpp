@@ -211,7 +211,7 @@ std::vector<std::uint8_t> compress_best(LzwImage image) {
 // kSampleEvery), and in full the way the sample prefers.
 constexpr std::size_t kBothOrdersPixels = 1 << 16;
 constexpr int kSampleRows = 8;
-constexpr int kSampleEvery = 8;
+constexpr int kSampleEvery = 16;
 
 // True when colours first code the sample of rows smaller than transparency first.
 bool colours_first_pays(const LzwImage& image) {
