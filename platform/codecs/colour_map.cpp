@@ -233,6 +233,9 @@ void map_pixels(const MapInput& in, std::span<const Rgb> palette, std::uint16_t*
         std::fill(next, next + (w + 2) * 3, 0);
         const bool forward = (y & 1) == 0;
         const int dir = forward ? 1 : -1;
+        // Runs of one colour: the last pixel's own nearest entry is kept.
+        std::uint32_t last = src[forward ? 0 : w - 1] ^ 1;
+        int own = 0, own_error = 0;
         for (int i = 0; i < w; ++i) {
             const int x = forward ? i : w - 1 - i;
             if (prev && prev[x] == src[x]) {
@@ -242,8 +245,11 @@ void map_pixels(const MapInput& in, std::span<const Rgb> palette, std::uint16_t*
             // A colour the palette has, or nearly has, takes that entry and passes no error
             // on: flat areas, text and gradients next to approximated pixels do not turn to
             // noise, and errors too small to see are not spread into visible ones.
-            const int own = find(src[x] & 0xFFFFFF);
-            const int own_error = colour_distance(palette[static_cast<std::size_t>(own)], src[x] & 0xFFFFFF);
+            if (src[x] != last) {
+                last = src[x];
+                own = find(src[x] & 0xFFFFFF);
+                own_error = colour_distance(palette[static_cast<std::size_t>(own)], src[x] & 0xFFFFFF);
+            }
             if (in.bounds) in.bounds[static_cast<qsizetype>(y) * w + x] = static_cast<std::uint16_t>(std::min(65535, own_error));
             if (own_error <= kNearlyExact) {
                 o[x] = static_cast<std::uint16_t>(own);
