@@ -125,18 +125,16 @@ int longest_match(const Table& table, const Stream& s, std::size_t at, int previ
             now[0].code = code;
             continue;
         }
+        // Distinct strings, each followed by one of two distinct pixels, are distinct strings
+        // (the entry about to be made can follow only one of them): nothing to weed out, and
+        // no string to look up once the candidates are full.
         int m = 0;
-        auto add = [&](int code, int f) {
-            for (int k = 0; k < m; ++k)
-                if (next[k].code == code) return;
-            if (m < kMaxCandidates) next[m++] = {code, f};
-        };
-        for (int k = 0; k < n; ++k) {
+        for (int k = 0; k < n && m < kMaxCandidates; ++k) {
             const int ca = extend(now[k], a);
-            if (ca >= 0) add(ca, now[k].first);
-            if (b != a) {
+            if (ca >= 0) next[m++] = {ca, now[k].first};
+            if (b != a && m < kMaxCandidates) {
                 const int cb = extend(now[k], b);
-                if (cb >= 0) add(cb, now[k].first);
+                if (cb >= 0) next[m++] = {cb, now[k].first};
             }
         }
         if (m == 0) break;
