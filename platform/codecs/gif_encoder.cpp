@@ -1149,12 +1149,15 @@ struct GifEncoder::State {
             std::vector<Rgb> used;
             const int t = pal->transparent();
             bool uses_transparency = false;
+            // Past this many colours the small table would not be small enough.
+            const std::size_t most = std::size_t(1) << (image.min_code_size - 2);
             for (std::uint8_t k : job.primary) {
                 if (k == t) {
                     uses_transparency = true;
                 } else if (remap[k] < 0) {
                     remap[k] = static_cast<int>(used.size());
                     used.push_back(pal->colour_of(k));
+                    if (used.size() > most) break;
                 }
             }
             if (job.flexible) {
