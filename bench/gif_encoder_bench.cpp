@@ -17,7 +17,10 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <QHash>
+
 #include <cmath>
+#include <cstdarg>
 #include <sys/resource.h>
 #include <cstdio>
 #include <cstring>
@@ -33,8 +36,11 @@ namespace {
 struct Options {
     int frames = 0;      // 0: each scene's own count
     int threads = 0;
+    int rounds = 3;      // CPU runs of ours on one thread and of ffmpeg, alternating; the least counts
     QString keep;        // folder to keep the files in
     QString only;        // run one scene
+    QString record;      // file to write our sizes to
+    QString compare;     // file of sizes written earlier by --record, to hold ours to
 };
 
 struct Scene {
@@ -43,6 +49,7 @@ struct Scene {
     std::vector<QImage> frames;
     int delay = 10;  // hundredths
     bool lossless = false;
+    bool steady = false;  // looks the same throughout: the last frame's PSNR is held to the first's
 };
 
 // ---------- scenes ----------
@@ -158,6 +165,154 @@ Scene video_scene(int count) {
     return s;
 }
 
+// ---------- recordings of a desktop: 800x600 at 10 frames a second ----------
+
+const QString kProse =
+    "Recording a desktop mostly records stillness: the text stays where it is, the windows stay "
+    "where they are, and what moves is small. A title bar may shade its colours, a page may "
+    "scroll, a video may play in a corner. Each of these asks something else of the encoder. ";
+
+// A desktop window whose title bar is a gradient starting `shift` pixels to the right (a
+// shifted, mirrored gradient: it moves without a seam), with smoothed text in it.
+void draw_desktop_window(QPainter& p, QRect r, const QString& title, QColor colour, double shift) {
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.fillRect(r, QColor(0xFA, 0xFA, 0xF7));
+    p.setPen(QColor(0x66, 0x66, 0x70));
+    p.drawRect(r.adjusted(0, 0, -1, -1));
+    const QRect bar(r.left() + 1, r.top() + 1, r.width() - 2, 24);
+    QLinearGradient g(QPointF(bar.left() + shift, 0), QPointF(bar.left() + shift + bar.width() * 0.75, 0));
+    g.setSpread(QGradient::ReflectSpread);
+    g.setColorAt(0, colour);
+    g.setColorAt(1, colour.lighter(175));
+    p.fillRect(bar, g);
+    p.setRenderHint(QPainter::TextAntialiasing, true);
+    p.setPen(Qt::white);
+    p.drawText(bar.adjusted(8, 0, -8, 0), Qt::AlignVCenter, title);
+}
+
+void draw_desktop(QPainter& p) {
+    p.fillRect(QRect(0, 0, 800, 600), QColor(0x2F, 0x5F, 0x8F));
+    p.fillRect(QRect(0, 570, 800, 30), QColor(0x1C, 0x1C, 0x24));
+    p.setPen(QColor(0xE0, 0xE0, 0xE0));
+    p.drawText(QRect(700, 570, 90, 30), Qt::AlignVCenter | Qt::AlignRight, "10:42");
+}
+
+QFont desktop_font(int pixels) {
+    QFont font("DejaVu Sans");
+    font.setPixelSize(pixels);
+    return font;
+}
+
+// A still desktop: two windows of smoothed text, only the editor's title-bar gradient moves,
+// by a fraction of a pixel each frame (so its shades change slowly), and its caret blinks.
+Scene still_scene(int count) {
+    Scene s;
+    s.name = "still";
+    s.what = "800x600 still text, a title-bar gradient moving a little each frame";
+    s.steady = true;
+    for (int i = 0; i < count; ++i) {
+        QImage frame(800, 600, QImage::Format_RGB32);
+        QPainter p(&frame);
+        p.setFont(desktop_font(13));
+        draw_desktop(p);
+        draw_desktop_window(p, QRect(500, 60, 270, 260), "Details", QColor(0x50, 0x50, 0x58), 0);
+        p.setPen(QColor(0x20, 0x20, 0x20));
+        for (int k = 0; k < 9; ++k) p.drawText(QPoint(512, 110 + 22 * k), QString("Property %1: %2").arg(k + 1).arg(k * 13 + 4));
+        const QRect editor(30, 30, 520, 500);
+        draw_desktop_window(p, editor, "report.txt - Editor", QColor(0x10, 0x48, 0x88), 0.7 * i);
+        p.setPen(QColor(0x14, 0x14, 0x14));
+        p.drawText(editor.adjusted(10, 34, -10, -10), Qt::TextWordWrap, kProse + kProse + kProse + kProse);
+        if ((i / 5) % 2 == 0) p.fillRect(QRect(editor.left() + 200, editor.bottom() - 40, 1, 15), Qt::black);
+        p.end();
+        s.frames.push_back(frame);
+    }
+    return s;
+}
+
+// A page that scrolls: headings, smoothed prose, coloured lines and a figure, a few pixels
+// more each frame, and the scroll bar's thumb with it.
+Scene scroll_scene(int count) {
+    Scene s;
+    s.name = "scroll";
+    s.what = "800x600 a document page scrolling by 5 pixels a frame";
+    const QRect window(20, 20, 760, 540);
+    const QRect view(window.left() + 1, window.top() + 25, window.width() - 18, window.height() - 26);
+    const int step = 5;
+    QImage page(view.width(), view.height() + step * count, QImage::Format_RGB32);
+    {
+        page.fill(QColor(0xFF, 0xFF, 0xFF));
+        QPainter p(&page);
+        p.setRenderHint(QPainter::TextAntialiasing, true);
+        const QImage figure = photo(240, 150, 0, 11);
+        int y = 16;
+        for (int section = 1; y < page.height(); ++section) {
+            p.setFont(desktop_font(20));
+            p.setPen(QColor(0x1A, 0x3C, 0x7A));
+            p.drawText(QPoint(24, y + 20), QString("%1. Part %1 of the notes").arg(section));
+            y += 36;
+            p.setFont(desktop_font(13));
+            p.setPen(QColor(0x22, 0x22, 0x22));
+            const QRect block(24, y, page.width() - 48, 120);
+            QRect used;
+            p.drawText(block, Qt::TextWordWrap, kProse + kProse, &used);
+            y += used.height() + 10;
+            if (section % 2 == 1) {
+                p.drawImage(QPoint(24, y), figure);
+                p.setPen(QColor(0x55, 0x55, 0x55));
+                p.drawText(QPoint(280, y + 80), QString("Figure %1: the view from the window").arg(section));
+                y += figure.height() + 14;
+            } else {
+                p.fillRect(QRect(24, y, page.width() - 48, 22), QColor(0xFF, 0xF2, 0xC8));
+                p.setPen(QColor(0x99, 0x44, 0x00));
+                p.drawText(QRect(30, y, page.width() - 60, 22), Qt::AlignVCenter, "Note: keep the draft until the end.");
+                y += 34;
+            }
+        }
+    }
+    for (int i = 0; i < count; ++i) {
+        QImage frame(800, 600, QImage::Format_RGB32);
+        QPainter p(&frame);
+        p.setFont(desktop_font(13));
+        draw_desktop(p);
+        draw_desktop_window(p, window, "notes.pdf - Reader", QColor(0x60, 0x30, 0x30), 0);
+        p.drawImage(view.topLeft(), page, QRect(0, step * i, view.width(), view.height()));
+        const QRect track(view.right() + 1, view.top(), 16, view.height());
+        p.fillRect(track, QColor(0xE4, 0xE4, 0xE4));
+        const int thumb = track.top() + (track.height() - 60) * i / std::max(1, count - 1);
+        p.fillRect(QRect(track.left() + 3, thumb, 10, 60), QColor(0x90, 0x90, 0x98));
+        p.end();
+        s.frames.push_back(frame);
+    }
+    return s;
+}
+
+// A video playing in a window on a still desktop, with its progress bar and time.
+Scene player_scene(int count) {
+    Scene s;
+    s.name = "player";
+    s.what = "800x600 a video playing in a window (480x270) on a still desktop";
+    const QRect window(60, 50, 500, 340);
+    for (int i = 0; i < count; ++i) {
+        QImage frame(800, 600, QImage::Format_RGB32);
+        QPainter p(&frame);
+        p.setFont(desktop_font(13));
+        draw_desktop(p);
+        draw_desktop_window(p, QRect(420, 300, 350, 250), "Playlist", QColor(0x30, 0x50, 0x30), 0);
+        p.setPen(QColor(0x20, 0x20, 0x20));
+        for (int k = 0; k < 8; ++k) p.drawText(QPoint(432, 350 + 22 * k), QString("%1. Clip of the day %1").arg(k + 1));
+        draw_desktop_window(p, window, "holiday.mp4 - Player", QColor(0x20, 0x20, 0x20), 0);
+        p.drawImage(QPoint(window.left() + 10, window.top() + 30), photo(480, 270, 2 * i, 300 + unsigned(i)));
+        const QRect bar(window.left() + 10, window.bottom() - 25, 400, 8);
+        p.fillRect(bar, QColor(0xC8, 0xC8, 0xC8));
+        p.fillRect(QRect(bar.left(), bar.top(), bar.width() * (i + 1) / count, bar.height()), QColor(0xD0, 0x30, 0x30));
+        p.setPen(QColor(0x20, 0x20, 0x20));
+        p.drawText(QPoint(bar.right() + 12, bar.bottom() + 1), QString("0:%1").arg(i / 10, 2, 10, QChar('0')));
+        p.end();
+        s.frames.push_back(frame);
+    }
+    return s;
+}
+
 // ---------- measuring ----------
 
 double psnr(const std::vector<QImage>& source, const std::vector<QImage>& decoded) {
@@ -188,20 +343,20 @@ struct Result {
     double psnr = -1;
     double seconds = -1;
     double cpu = -1;  // user + system seconds: our process's threads, or the tool's process
-    std::vector<double> marks;  // PSNR of frames 1, 50 and 100 (those the scene has)
+    std::vector<double> marks;  // PSNR of the first, the middle and the last frame
+    QByteArray gif;
 };
-
-// The frames whose own PSNR shows a drift over the animation.
-constexpr std::size_t kMarkFrames[] = {0, 49, 99};
 
 std::vector<double> mark_psnrs(const std::vector<QImage>& source, const std::vector<QImage>& decoded) {
     std::vector<double> marks;
-    for (std::size_t i : kMarkFrames) {
-        if (i >= source.size() || i >= decoded.size()) break;
+    if (source.empty() || decoded.size() != source.size()) return marks;
+    for (std::size_t i : {std::size_t(0), (source.size() - 1) / 2, source.size() - 1})
         marks.push_back(psnr({source[i]}, {decoded[i]}));
-    }
     return marks;
 }
+
+double first_psnr(const Result& r) { return r.marks.empty() ? -1 : r.marks.front(); }
+double last_psnr(const Result& r) { return r.marks.empty() ? -1 : r.marks.back(); }
 
 void print(const Result& r, qint64 reference) {
     if (r.bytes < 0) {
@@ -214,22 +369,25 @@ void print(const Result& r, qint64 reference) {
                 static_cast<long long>(r.bytes), reference > 0 ? 100.0 * double(r.bytes) / double(reference) : 100.0,
                 qPrintable(quality), r.seconds, r.cpu);
     if (!r.marks.empty()) {
-        std::printf("  frames 1/50/100:");
-        for (double m : r.marks) std::printf(std::isinf(m) ? " exact" : " %.1f", m);
+        std::printf("  first/middle/last:");
+        for (double m : r.marks) std::printf(std::isinf(m) ? " exact" : " %.2f", m);
     }
     std::printf("\n");
 }
 
-std::vector<QImage> decoded_frames(const QByteArray& gif) {
-    DecodedGif d = decode_gif(gif);
-    return d.ok() ? d.frames : std::vector<QImage>{};
+void measure_quality(const Scene& s, Result& r) {
+    r.bytes = r.gif.size();
+    DecodedGif d = decode_gif(r.gif);
+    const std::vector<QImage> decoded = d.ok() ? d.frames : std::vector<QImage>{};
+    r.psnr = psnr(s.frames, decoded);
+    r.marks = mark_psnrs(s.frames, decoded);
 }
 
-Result ours(const Scene& s, bool dither, int depth, const Options& o, QByteArray& out) {
+Result ours(const Scene& s, bool dither, int depth, int threads) {
     Result r;
     r.tool = depth ? QString("ours, %1 bits%2 first").arg(depth).arg(dither ? " dithered" : "")
                    : QString("ours%1").arg(dither ? ", dithered" : "");
-    if (o.threads == 1) r.tool += ", one thread";
+    if (threads == 1) r.tool += ", one thread";
     QElapsedTimer timer;
     timer.start();
     const double cpu_start = bench_support::cpu_seconds();
@@ -237,8 +395,8 @@ Result ours(const Scene& s, bool dither, int depth, const Options& o, QByteArray
     GifSettings settings;
     settings.width = s.frames[0].width();
     settings.height = s.frames[0].height();
-    settings.threads = o.threads;
-    out.clear();
+    settings.threads = threads;
+    QByteArray out;
     if (!encoder.begin(settings, [&](const char* d, qsizetype n) {
             out.append(d, n);
             return true;
@@ -249,10 +407,8 @@ Result ours(const Scene& s, bool dither, int depth, const Options& o, QByteArray
     if (!encoder.finish()) return r;
     r.seconds = timer.elapsed() / 1000.0;
     r.cpu = bench_support::cpu_seconds() - cpu_start;
+    r.gif = out;
     r.bytes = out.size();
-    const std::vector<QImage> decoded = decoded_frames(out);
-    r.psnr = psnr(s.frames, decoded);
-    r.marks = mark_psnrs(s.frames, decoded);
     return r;
 }
 
@@ -281,7 +437,7 @@ QByteArray read_all(const QString& path) {
 
 Result ffmpeg(const Scene& s, const QString& raw, const QString& out, bool dither) {
     Result r;
-    r.tool = QString("ffmpeg palettegen/paletteuse%1").arg(dither ? "" : ", no dither");
+    r.tool = QString("ffmpeg palettegen/paletteuse%1").arg(dither ? " (sierra)" : ", no dither");
     if (QStandardPaths::findExecutable("ffmpeg").isEmpty()) return r;
     const QString size = QString("%1x%2").arg(s.frames[0].width()).arg(s.frames[0].height());
     const QString filter = QString("split[a][b];[a]palettegen=stats_mode=full[p];[b][p]paletteuse=dither=%1")
@@ -293,15 +449,12 @@ Result ffmpeg(const Scene& s, const QString& raw, const QString& out, bool dithe
              &r.cpu))
         return r;
     r.seconds = timer.elapsed() / 1000.0;
-    const QByteArray gif = read_all(out);
-    r.bytes = gif.size();
-    const std::vector<QImage> decoded = decoded_frames(gif);
-    r.psnr = psnr(s.frames, decoded);
-    r.marks = mark_psnrs(s.frames, decoded);
+    r.gif = read_all(out);
+    r.bytes = r.gif.size();
     return r;
 }
 
-Result gifsicle(const Scene& s, const QString& in, const QString& out, const QString& what) {
+Result gifsicle(const QString& in, const QString& out, const QString& what) {
     Result r;
     r.tool = "gifsicle -O3 on " + what;
     if (QStandardPaths::findExecutable("gifsicle").isEmpty() || !QFile::exists(in)) return r;
@@ -309,11 +462,8 @@ Result gifsicle(const Scene& s, const QString& in, const QString& out, const QSt
     timer.start();
     if (!run("gifsicle", {"-O3", in, "-o", out}, &r.cpu)) return r;
     r.seconds = timer.elapsed() / 1000.0;
-    const QByteArray gif = read_all(out);
-    r.bytes = gif.size();
-    const std::vector<QImage> decoded = decoded_frames(gif);
-    r.psnr = psnr(s.frames, decoded);
-    r.marks = mark_psnrs(s.frames, decoded);
+    r.gif = read_all(out);
+    r.bytes = r.gif.size();
     return r;
 }
 
@@ -322,7 +472,44 @@ bool write_file(const QString& path, const QByteArray& bytes) {
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
-void bench(const Scene& s, const Options& o, const QString& dir) {
+// Sizes recorded by an earlier run (--record), "scene/line bytes" a line.
+QHash<QString, qint64> read_sizes(const QString& path) {
+    QHash<QString, qint64> sizes;
+    for (const QByteArray& line : read_all(path).split('\n')) {
+        const QList<QByteArray> parts = line.trimmed().split(' ');
+        if (parts.size() == 2) sizes.insert(QString::fromUtf8(parts[0]), parts[1].toLongLong());
+    }
+    return sizes;
+}
+
+struct Goals {
+    int missed = 0;
+    QByteArray recorded;                 // --record's lines
+    QHash<QString, qint64> earlier;      // --compare's sizes
+    // Prints one goal's line and counts it when missed.
+    __attribute__((format(printf, 3, 4))) void check(bool met, const char* format, ...) {
+        std::printf("    %-4s ", met ? "ok" : "MISS");
+        va_list args;
+        va_start(args, format);
+        std::vprintf(format, args);
+        va_end(args);
+        std::printf("\n");
+        if (!met) ++missed;
+    }
+};
+
+// The least CPU time of `rounds` runs, alternating ours on one thread and ffmpeg.
+void least_cpu(const Scene& s, bool dither, const QString& raw, const QString& out, int rounds, Result& one, Result& theirs) {
+    for (int k = 1; k < rounds; ++k) {
+        const Result a = ours(s, dither, 0, 1);
+        if (a.cpu >= 0 && a.cpu < one.cpu) one.cpu = a.cpu, one.seconds = a.seconds;
+        if (theirs.bytes < 0) continue;
+        const Result b = ffmpeg(s, raw, out, dither);
+        if (b.cpu >= 0 && b.cpu < theirs.cpu) theirs.cpu = b.cpu, theirs.seconds = b.seconds;
+    }
+}
+
+void bench(const Scene& s, const Options& o, const QString& dir, Goals& goals) {
     std::printf("\n%s: %s, %zu frames\n", qPrintable(s.name), qPrintable(s.what), s.frames.size());
     const QString raw = dir + "/" + s.name + ".bgra";
     {
@@ -336,32 +523,69 @@ void bench(const Scene& s, const Options& o, const QString& dir) {
     // by the baselines made the same way.
     const std::vector<bool> ditherings = s.lossless ? std::vector<bool>{false} : std::vector<bool>{false, true};
     qint64 reference = -1;
-    QByteArray gif;
     for (bool dither : ditherings) {
         std::vector<Result> results;
         const QString suffix = dither ? "-dither" : "";
-        results.push_back(ours(s, dither, 0, o, gif));
-        write_file(QString("%1/%2-ours%3.gif").arg(dir, s.name, suffix), gif);
-        if (reference < 0) reference = results.back().bytes;
-        const Result mine = results.back();
+        Result mine = ours(s, dither, 0, o.threads);
+        measure_quality(s, mine);
+        write_file(QString("%1/%2-ours%3.gif").arg(dir, s.name, suffix), mine.gif);
+        if (reference < 0) reference = mine.bytes;
         const QString ff = QString("%1/%2-ffmpeg%3.gif").arg(dir, s.name, suffix);
-        results.push_back(ffmpeg(s, raw, ff, dither));
-        const Result theirs = results.back();
-        results.push_back(gifsicle(s, ff, QString("%1/%2-ffmpeg%3-gifsicle.gif").arg(dir, s.name, suffix),
-                                   QString("ffmpeg's%1").arg(dither ? "" : " (no dither)")));
+        Result theirs = ffmpeg(s, raw, ff, dither);
+        if (theirs.bytes >= 0) measure_quality(s, theirs);
+        Result squeezed = gifsicle(ff, QString("%1/%2-ffmpeg%3-gifsicle.gif").arg(dir, s.name, suffix),
+                                   QString("ffmpeg's%1").arg(dither ? "" : " (no dither)"));
+        if (squeezed.bytes >= 0) measure_quality(s, squeezed);
+        Result one = ours(s, dither, 0, 1);
+        least_cpu(s, dither, raw, ff, o.rounds, one, theirs);
+        results = {mine, theirs, squeezed};
         if (dither) {
-            results.push_back(ours(s, true, 8, o, gif));
-            write_file(QString("%1/%2-ours-8bits.gif").arg(dir, s.name), gif);
+            Result reduced = ours(s, true, 8, o.threads);
+            measure_quality(s, reduced);
+            write_file(QString("%1/%2-ours-8bits.gif").arg(dir, s.name), reduced.gif);
+            results.push_back(reduced);
         }
-        Options one = o;
-        one.threads = 1;
-        QByteArray single;
-        results.push_back(ours(s, dither, 0, one, single));
+        one.bytes = one.gif.size();
+        results.push_back(one);
         for (const Result& r : results) print(r, reference);
-        if (mine.cpu > 0 && theirs.cpu > 0 && theirs.seconds > 0) {
-            std::printf("  ours / ffmpeg: CPU %.2f (goal at most 1: %s), wall %.2f (goal at most 0.5: %s)\n",
-                        mine.cpu / theirs.cpu, mine.cpu <= theirs.cpu ? "ok" : "MORE", mine.seconds / theirs.seconds,
-                        mine.seconds <= 0.5 * theirs.seconds ? "ok" : "SLOW");
+        if (o.rounds > 1) std::printf("    (CPU of ours on one thread and of ffmpeg: the least of %d runs)\n", o.rounds);
+
+        const QString key = QString("%1/%2").arg(s.name, dither ? "dithered" : "plain");
+        goals.recorded += QString("%1 %2\n").arg(key).arg(mine.bytes).toUtf8();
+        goals.check(one.gif == mine.gif, "the same file on one thread as on %d", o.threads > 0 ? o.threads : int(std::thread::hardware_concurrency()));
+        if (s.lossless) goals.check(std::isinf(mine.psnr), "lossless");
+        if (theirs.bytes >= 0) {
+            goals.check(mine.bytes < theirs.bytes && (squeezed.bytes < 0 || mine.bytes < squeezed.bytes),
+                        "smaller than ffmpeg's%s: %.1f %% of it", squeezed.bytes < 0 ? "" : " and gifsicle's",
+                        100.0 * double(mine.bytes) / double(squeezed.bytes >= 0 ? std::min(theirs.bytes, squeezed.bytes) : theirs.bytes));
+            if (!s.lossless)
+                goals.check(mine.psnr >= theirs.psnr, "mean PSNR at least ffmpeg's: %.2f dB against %.2f", mine.psnr, theirs.psnr);
+            goals.check(one.cpu <= theirs.cpu, "CPU on one thread at most ffmpeg's: %.2f s against %.2f, ratio %.2f", one.cpu,
+                        theirs.cpu, one.cpu / theirs.cpu);
+            std::printf("    wall on %d threads against ffmpeg's: %.2f\n",
+                        o.threads > 0 ? o.threads : int(std::thread::hardware_concurrency()), mine.seconds / theirs.seconds);
+        }
+        if (!s.lossless) {
+            // Dithered, nothing drifts over the animation: on a steady scene the last frame is
+            // as good as the first; elsewhere the change from first to last is no worse than
+            // ffmpeg's, which carries nothing from frame to frame. Plain frames: shown only.
+            const double drop = first_psnr(mine) - last_psnr(mine);
+            if (!dither) {
+                std::printf("    info first to last frame: %.2f dB (ffmpeg's %.2f)\n", -drop,
+                            theirs.bytes >= 0 ? last_psnr(theirs) - first_psnr(theirs) : 0.0);
+            } else if (s.steady) {
+                goals.check(std::abs(drop) <= 0.5, "last frame within 0.5 dB of the first: %.2f dB", -drop);
+            } else if (theirs.bytes >= 0) {
+                const double their_drop = first_psnr(theirs) - last_psnr(theirs);
+                goals.check(drop <= std::max(0.0, their_drop) + 0.5,
+                            "first to last frame no worse than ffmpeg's by 0.5 dB: %.2f dB against %.2f", -drop, -their_drop);
+            }
+        }
+        if (goals.earlier.contains(key)) {
+            const qint64 before = goals.earlier.value(key);
+            const double allowed = dither ? 1.05 : 1.01;
+            goals.check(double(mine.bytes) <= allowed * double(before), "at most %.0f %% above the recorded %lld bytes: %+.2f %%",
+                        100 * (allowed - 1), static_cast<long long>(before), 100.0 * (double(mine.bytes) / double(before) - 1));
         }
     }
     QFile::remove(raw);
@@ -372,6 +596,7 @@ void bench(const Scene& s, const Options& o, const QString& dir) {
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     Options o;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
@@ -379,10 +604,15 @@ int main(int argc, char** argv) {
         auto value = [&]() { return i + 1 < args.size() ? args[++i] : QString(); };
         if (a == "--frames") o.frames = value().toInt();
         else if (a == "--threads") o.threads = value().toInt();
+        else if (a == "--rounds") o.rounds = std::max(1, value().toInt());
         else if (a == "--keep") o.keep = value();
         else if (a == "--scene") o.only = value();
+        else if (a == "--record") o.record = value();
+        else if (a == "--compare") o.compare = value();
         else {
-            std::fprintf(stderr, "usage: %s [--frames N] [--threads T] [--scene flat|screen|mixed|video] [--keep FOLDER]\n",
+            std::fprintf(stderr,
+                         "usage: %s [--scene still|scroll|player|flat|screen|mixed|video] [--frames N] [--threads T]\n"
+                         "          [--rounds R] [--keep FOLDER] [--record FILE] [--compare FILE]\n",
                          argv[0]);
             return 2;
         }
@@ -393,12 +623,29 @@ int main(int argc, char** argv) {
         QDir().mkpath(o.keep);
         dir = o.keep;
     }
+    Goals goals;
+    if (!o.compare.isEmpty()) {
+        goals.earlier = read_sizes(o.compare);
+        if (goals.earlier.isEmpty()) {
+            std::fprintf(stderr, "no sizes in %s\n", qPrintable(o.compare));
+            return 2;
+        }
+    }
     std::printf("sizes relative to ours (the scene's first line); PSNR of all decoded frames against the source; "
                 "ours on %d threads\n", o.threads > 0 ? o.threads : int(std::max(1u, std::thread::hardware_concurrency())));
     auto want = [&](const char* name) { return o.only.isEmpty() || o.only == name; };
-    if (want("flat")) bench(screen_scene(o.frames ? o.frames : 120, Look::flat), o, dir);
-    if (want("screen")) bench(screen_scene(o.frames ? o.frames : 120, Look::smooth), o, dir);
-    if (want("mixed")) bench(screen_scene(o.frames ? o.frames : 120, Look::photo), o, dir);
-    if (want("video")) bench(video_scene(o.frames ? o.frames : 40), o, dir);
-    return 0;
+    const int screens = o.frames ? o.frames : 100;
+    if (want("still")) bench(still_scene(screens), o, dir, goals);
+    if (want("scroll")) bench(scroll_scene(screens), o, dir, goals);
+    if (want("player")) bench(player_scene(screens), o, dir, goals);
+    if (want("flat")) bench(screen_scene(o.frames ? o.frames : 120, Look::flat), o, dir, goals);
+    if (want("screen")) bench(screen_scene(o.frames ? o.frames : 120, Look::smooth), o, dir, goals);
+    if (want("mixed")) bench(screen_scene(o.frames ? o.frames : 120, Look::photo), o, dir, goals);
+    if (want("video")) bench(video_scene(o.frames ? o.frames : 40), o, dir, goals);
+    if (!o.record.isEmpty() && !write_file(o.record, goals.recorded)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(o.record));
+        return 2;
+    }
+    std::printf("\n%s: %d goal%s missed\n", goals.missed ? "MISSED" : "all goals met", goals.missed, goals.missed == 1 ? "" : "s");
+    return goals.missed ? 1 : 0;
 }

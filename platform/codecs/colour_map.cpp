@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <memory>
 
 namespace platform {
 
@@ -232,6 +233,9 @@ void map_pixels(const MapInput& in, std::span<const Rgb> palette, std::uint16_t*
         std::fill(next, next + (w + 2) * 3, 0);
         const bool forward = (y & 1) == 0;
         const int dir = forward ? 1 : -1;
+        // Runs of one colour: the last pixel's own nearest entry is kept.
+        std::uint32_t last = src[forward ? 0 : w - 1] ^ 1;
+        int own = 0, own_error = 0;
         for (int i = 0; i < w; ++i) {
             const int x = forward ? i : w - 1 - i;
             if (prev && prev[x] == src[x]) {
@@ -241,8 +245,11 @@ void map_pixels(const MapInput& in, std::span<const Rgb> palette, std::uint16_t*
             // A colour the palette has, or nearly has, takes that entry and passes no error
             // on: flat areas, text and gradients next to approximated pixels do not turn to
             // noise, and errors too small to see are not spread into visible ones.
-            const int own = find(src[x] & 0xFFFFFF);
-            const int own_error = colour_distance(palette[static_cast<std::size_t>(own)], src[x] & 0xFFFFFF);
+            if (src[x] != last) {
+                last = src[x];
+                own = find(src[x] & 0xFFFFFF);
+                own_error = colour_distance(palette[static_cast<std::size_t>(own)], src[x] & 0xFFFFFF);
+            }
             if (in.bounds) in.bounds[static_cast<qsizetype>(y) * w + x] = static_cast<std::uint16_t>(std::min(65535, own_error));
             if (own_error <= kNearlyExact) {
                 o[x] = static_cast<std::uint16_t>(own);
@@ -273,13 +280,43 @@ void map_pixels(const MapInput& in, std::span<const Rgb> palette, std::uint16_t*
 
 }  // namespace
 
+namespace {
+
+// The searches a thread made for its last few palettes. Frames mostly share a palette (the
+// global table), so the grid's buckets and the cache are made once rather than per frame; the
+// answers are the same either way.
+struct KnownSearch {
+    std::vector<Rgb> palette;
+    std::unique_ptr<NearestColour> search;
+    bool many = false;
+};
+constexpr std::size_t kKnownSearches = 4;
+thread_local std::array<KnownSearch, kKnownSearches> tl_searches;
+thread_local std::size_t tl_next_search = 0;
+
+NearestColour& search_for(std::span<const Rgb> palette, NearestColour::Use use, int cache_bits) {
+    const bool many = use == NearestColour::Use::many;
+    for (KnownSearch& k : tl_searches) {
+        if (k.search && (k.many || !many) && std::equal(palette.begin(), palette.end(), k.palette.begin(), k.palette.end()))
+            return *k.search;
+    }
+    KnownSearch& k = tl_searches[tl_next_search];
+    tl_next_search = (tl_next_search + 1) % kKnownSearches;
+    k.palette.assign(palette.begin(), palette.end());
+    k.search = std::make_unique<NearestColour>(palette, use, cache_bits);
+    k.many = many;
+    return *k.search;
+}
+
+}  // namespace
+
 void map_to_palette(const MapInput& input, std::span<const Rgb> palette, std::uint16_t* out) {
     if (palette.empty()) return;
     // A cache about a quarter the size of the area, within 2^10..2^16 entries.
     const qint64 pixels = qint64(input.rect.width()) * input.rect.height();
     int bits = 10;
     while (bits < 16 && (qint64(1) << (bits + 2)) < pixels) ++bits;
-    NearestColour nearest(palette, pixels > 16384 ? NearestColour::Use::many : NearestColour::Use::few, bits);
+    NearestColour& nearest = search_for(palette, pixels > 16384 ? NearestColour::Use::many : NearestColour::Use::few, bits);
     map_pixels(input, palette, out, [&nearest](Rgb c) { return nearest.find_cached(c); });
 }
 

@@ -187,16 +187,51 @@ constexpr double kPrefixExtra = 1.0;
 // first.
 constexpr double kAheadWeight = 0.25;
 
-// The smaller of the two ways to treat a full string table.
+// Where the trials pay, measured on screen recordings: a table kept full while a trial says it
+// pays (adaptive) is as small as clearing at once or smaller on nearly every frame; clearing
+// wins now and then, by a few per cent, on frames that fill the table once or twice, where
+// a second pass costs little. So frames that fill it more often are coded adaptively only.
+constexpr int kClearTrialFills = 2;
+
+// The smaller of the two ways to treat a full string table, the second only where it is cheap.
 std::vector<std::uint8_t> compress_best(LzwImage image) {
     int filled = 0;
     image.tables_filled = &filled;
-    std::vector<std::uint8_t> clearing = lzw_compress(image, LzwTableFull::clear);
+    std::vector<std::uint8_t> adaptive = lzw_compress(image, LzwTableFull::adaptive);
     image.tables_filled = nullptr;
     // The two ways differ only once the table has filled.
-    if (filled == 0) return clearing;
-    std::vector<std::uint8_t> adaptive = lzw_compress(image, LzwTableFull::adaptive);
-    return adaptive.size() < clearing.size() ? adaptive : clearing;
+    if (filled == 0 || filled > kClearTrialFills) return adaptive;
+    std::vector<std::uint8_t> clearing = lzw_compress(image, LzwTableFull::clear);
+    return clearing.size() < adaptive.size() ? clearing : adaptive;
+}
+
+// Frames with pixels that may take either of two indices are coded both with transparency and
+// with colours first, which wins by a few per cent now and then. A frame of more pixels than
+// this is coded both ways on a sample of its rows only (one band of kSampleRows in every
+// kSampleEvery), and in full the way the sample prefers.
+constexpr std::size_t kBothOrdersPixels = 1 << 16;
+constexpr int kSampleRows = 8;
+constexpr int kSampleEvery = 16;
+
+// True when colours first code the sample of rows smaller than transparency first.
+bool colours_first_pays(const LzwImage& image) {
+    const auto w = static_cast<std::size_t>(image.width);
+    std::vector<std::uint8_t> primary, alternative;
+    for (int y = 0; y < image.height; ++y) {
+        if ((y / kSampleRows) % kSampleEvery != 0) continue;
+        primary.insert(primary.end(), image.primary + static_cast<std::size_t>(y) * w, image.primary + (static_cast<std::size_t>(y) + 1) * w);
+        alternative.insert(alternative.end(), image.alternative + static_cast<std::size_t>(y) * w,
+                           image.alternative + (static_cast<std::size_t>(y) + 1) * w);
+    }
+    LzwImage sample = image;
+    sample.interlaced = false;
+    sample.height = static_cast<int>(primary.size() / w);
+    sample.primary = primary.data();
+    sample.alternative = alternative.data();
+    const std::size_t transparency_first = lzw_compress(sample).size();
+    sample.primary = alternative.data();
+    sample.alternative = primary.data();
+    return lzw_compress(sample).size() < transparency_first;
 }
 
 // A frame as the screen holds it: Format_RGB32 (or ARGB32) of the screen's size, drawn at
@@ -1083,8 +1118,15 @@ struct GifEncoder::State {
         image.interlaced = settings.interlaced;
         const Palette* pal = job.palette.get();
         image.min_code_size = code_size_for(job);
+        const bool both_orders = job.flexible && static_cast<std::size_t>(w) * static_cast<std::size_t>(h) <= kBothOrdersPixels;
+        if (job.flexible && !both_orders && colours_first_pays(image)) {
+            // Colours rather than transparency first where either will do, as the sample says.
+            job.primary.swap(job.alternative);
+            image.primary = job.primary.data();
+            image.alternative = job.alternative.data();
+        }
         std::vector<std::uint8_t> coded = compress_best(image);
-        if (job.flexible) {
+        if (both_orders) {
             // Also with colours rather than transparency first where either will do: runs and
             // rows then often repeat better.
             std::vector<std::uint8_t> swapped_primary = job.alternative, swapped_alternative = job.primary;
@@ -1107,12 +1149,15 @@ struct GifEncoder::State {
             std::vector<Rgb> used;
             const int t = pal->transparent();
             bool uses_transparency = false;
+            // Past this many colours the small table would not be small enough.
+            const std::size_t most = std::size_t(1) << (image.min_code_size - 2);
             for (std::uint8_t k : job.primary) {
                 if (k == t) {
                     uses_transparency = true;
                 } else if (remap[k] < 0) {
                     remap[k] = static_cast<int>(used.size());
                     used.push_back(pal->colour_of(k));
+                    if (used.size() > most) break;
                 }
             }
             if (job.flexible) {

@@ -62,14 +62,19 @@ public:
         const unsigned mask = (1u << bits_) - 1;
         unsigned s = slot_of(key);
         while (epoch_[s] == current_) s = (s + 1) & mask;
+        last_slot_ = s;
         epoch_[s] = current_;
         key_[s] = key;
         code_[s] = static_cast<std::uint16_t>(code);
         first_[static_cast<std::size_t>(code)] = static_cast<std::uint8_t>(first_pixel(prefix));
     }
     int first_pixel(int code) const { return code < clear_ ? code : first_[static_cast<std::size_t>(code)]; }
+    // Takes the last insertion back. With linear probing nothing inserted before it can lie
+    // behind it on a probe path, so emptying its slot loses nothing else.
+    void forget_last() { epoch_[last_slot_] = 0; }
 
 private:
+    unsigned last_slot_ = 0;
     int clear_;
     int bits_ = 8;
     std::vector<std::uint32_t> key_;
@@ -120,18 +125,16 @@ int longest_match(const Table& table, const Stream& s, std::size_t at, int previ
             now[0].code = code;
             continue;
         }
+        // Distinct strings, each followed by one of two distinct pixels, are distinct strings
+        // (the entry about to be made can follow only one of them): nothing to weed out, and
+        // no string to look up once the candidates are full.
         int m = 0;
-        auto add = [&](int code, int f) {
-            for (int k = 0; k < m; ++k)
-                if (next[k].code == code) return;
-            if (m < kMaxCandidates) next[m++] = {code, f};
-        };
-        for (int k = 0; k < n; ++k) {
+        for (int k = 0; k < n && m < kMaxCandidates; ++k) {
             const int ca = extend(now[k], a);
-            if (ca >= 0) add(ca, now[k].first);
-            if (b != a) {
+            if (ca >= 0) next[m++] = {ca, now[k].first};
+            if (b != a && m < kMaxCandidates) {
                 const int cb = extend(now[k], b);
-                if (cb >= 0) add(cb, now[k].first);
+                if (cb >= 0) next[m++] = {cb, now[k].first};
             }
         }
         if (m == 0) break;
@@ -187,15 +190,44 @@ public:
             if (codes_.full() && i >= next_trial) {
                 if (!counted_full) ++filled_;
                 counted_full = true;
-                if (mode_ == LzwTableFull::clear || fresh_table_pays(s, i)) {
+                if (mode_ == LzwTableFull::clear) {
                     put(codes_.clear);
                     codes_.reset();
                     table_->clear();
                     previous = -1;
                     counted_full = false;
                     next_trial = 0;
+                } else if (fresh_table_pays(s, i)) {
+                    put(codes_.clear);
+                    codes_.reset();
+                    previous = -1;
+                    counted_full = false;
+                    next_trial = 0;
+                    // The trial coded these pixels from a clear as this pass would: its codes
+                    // and its table are taken over, but for the last code, which the trial's
+                    // end may have cut short, and the entry made with it.
+                    std::swap(table_, trial_table_);
+                    const std::size_t take = fresh_.size() - (i + kTrialPixels < s.size ? 1 : 0);
+                    std::size_t k = 0;
+                    for (; k < take && !codes_.full(); ++k) {
+                        if (previous >= 0) ++codes_.next_code;
+                        put(fresh_[k].code);
+                        previous = fresh_[k].code;
+                        i += static_cast<std::size_t>(fresh_[k].length);
+                    }
+                    if (k < fresh_.size() && fresh_[k].grew) table_->forget_last();
+                    continue;
                 } else {
                     next_trial = i + kTrialPixels;
+                    // The full table no longer changes: the trial's codes are the ones to send,
+                    // but for the last, which the trial's end may have cut short.
+                    const std::size_t keep = kept_.size() - (next_trial < s.size ? 1 : 0);
+                    for (std::size_t k = 0; k < keep; ++k) {
+                        put(kept_[k].code);
+                        previous = kept_[k].code;
+                        i += static_cast<std::size_t>(kept_[k].length);
+                    }
+                    continue;
                 }
             }
             const bool grows = previous >= 0 && !codes_.full();
@@ -219,6 +251,15 @@ private:
     Codes codes_;
     std::unique_ptr<Table> table_;
     std::unique_ptr<Table> trial_table_;  // made at the first trial
+    struct Sent {
+        int code, length;
+    };
+    std::vector<Sent> kept_;  // the last trial's codes with the full table
+    struct Fresh {
+        int code, length;
+        bool grew;  // the step made a table entry
+    };
+    std::vector<Fresh> fresh_;  // and from a clear
     std::uint64_t bits_ = 0;
     int bit_count_ = 0;
     std::vector<std::uint8_t> out_;
@@ -241,10 +282,12 @@ private:
         const Stream window{s.a, s.b, to};
         std::uint64_t full_bits = 0, fresh_bits = 0;
         Codes on = codes_;
+        kept_.clear();
         for (std::size_t i = from; i < to;) {
             int length = 0, first = 0;
             const int code = longest_match(*table_, window, i, -1, -1, length, first);
             full_bits += static_cast<std::uint64_t>(on.send(code));
+            kept_.push_back({code, length});
             i += static_cast<std::size_t>(length);
         }
         Codes fresh = codes_;
@@ -252,13 +295,17 @@ private:
         fresh.reset();
         if (!trial_table_) trial_table_ = std::make_unique<Table>(codes_.clear, kTrialPixels);
         trial_table_->clear();
+        fresh_.clear();
         int last = -1;
-        for (std::size_t i = from; i < to;) {
+        // Bits only add up: once past the full table's share the fresh one has lost.
+        const double losing = double(full_bits) * kFreshBias;
+        for (std::size_t i = from; i < to && double(fresh_bits) < losing;) {
             const bool grows = last >= 0 && !fresh.full();
             int length = 0, first = 0;
             const int code = longest_match(*trial_table_, window, i, last, grows ? fresh.next_code : -1, length, first);
             if (grows) trial_table_->insert(last, first, fresh.next_code++);
             fresh_bits += static_cast<std::uint64_t>(fresh.send(code));
+            fresh_.push_back({code, length, grows});
             last = code;
             i += static_cast<std::size_t>(length);
         }

@@ -75,9 +75,23 @@ std::vector<WeightedColour> ColourHistogram::colours() const {
     } else {
         for (std::uint32_t slot : used_) out.push_back({key_[slot] & 0xFFFFFF, count_[slot]});
     }
-    std::sort(out.begin(), out.end(), [](const WeightedColour& a, const WeightedColour& b) {
-        return a.colour < b.colour;
-    });
+    // By colour. The colours are distinct (a bin's mean lies inside its bin), so any sort
+    // gives this order; many are sorted by their two 12-bit halves, low half first.
+    constexpr std::size_t kRadixFrom = 2048;
+    if (out.size() < kRadixFrom) {
+        std::sort(out.begin(), out.end(), [](const WeightedColour& a, const WeightedColour& b) {
+            return a.colour < b.colour;
+        });
+        return out;
+    }
+    std::vector<WeightedColour> other(out.size());
+    for (int shift : {0, 12}) {
+        std::vector<std::uint32_t> start(4097, 0);
+        for (const WeightedColour& c : out) ++start[((c.colour >> shift) & 0xFFF) + 1];
+        for (std::size_t k = 1; k < start.size(); ++k) start[k] += start[k - 1];
+        for (const WeightedColour& c : out) other[start[(c.colour >> shift) & 0xFFF]++] = c;
+        out.swap(other);
+    }
     return out;
 }
 

@@ -482,25 +482,44 @@ TEST(CodecsLzw, BothTableFullModesDecodeEverywhere) {
 
 TEST(CodecsLzw, AlternativesPickEitherIndex) {
     // Every other pixel may be 0 or its own index: the decoded pixel is always one of the two.
-    const int w = 90, h = 70;
-    std::mt19937 rng(13);
-    std::vector<std::uint8_t> primary(std::size_t(w * h)), alternative(primary.size());
-    for (std::size_t i = 0; i < primary.size(); ++i) {
-        primary[i] = std::uint8_t(rng() % 16);
-        alternative[i] = i % 2 ? 0 : primary[i];
-    }
-    const QByteArray with = single_frame_gif(w, h, primary, 4, LzwTableFull::adaptive, &alternative);
-    const QByteArray without = single_frame_gif(w, h, primary, 4, LzwTableFull::adaptive);
-    EXPECT_LT(with.size(), without.size());
-    const DecodedGif d = decode_gif(with);
-    ASSERT_TRUE(d.ok());
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const std::size_t i = std::size_t(y * w + x);
-            const QRgb p = d.frames[0].pixel(x, y);
-            const int k = qRed(p);
-            EXPECT_TRUE(k == primary[i] || k == alternative[i]) << x << "," << y;
+    // The large picture alternates bands of noise and of a pattern, so that the table fills
+    // many times and the trials at a full table go both ways (their codes are sent as coded).
+    struct Case {
+        int w, h;
+        bool bands;
+    };
+    for (const Case c : {Case{90, 70, false}, Case{400, 300, true}}) {
+        const int w = c.w, h = c.h;
+        std::mt19937 rng(13);
+        std::vector<std::uint8_t> primary(std::size_t(w * h)), alternative(primary.size());
+        for (std::size_t i = 0; i < primary.size(); ++i) {
+            const int y = int(i) / w, x = int(i) % w;
+            const bool noise = !c.bands || (y / 25) % 2 == 0;
+            primary[i] = std::uint8_t(noise ? rng() % 16 : (x / 4 + y / 25) % 16);
+            alternative[i] = i % 2 ? 0 : primary[i];
         }
+        for (LzwTableFull mode : {LzwTableFull::clear, LzwTableFull::adaptive}) {
+            const QByteArray with = single_frame_gif(w, h, primary, 4, mode, &alternative);
+            const QByteArray without = single_frame_gif(w, h, primary, 4, mode);
+            EXPECT_LT(with.size(), without.size()) << w;
+            const DecodedGif d = decode_gif(with);
+            ASSERT_TRUE(d.ok()) << w;
+            int wrong = 0;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const std::size_t i = std::size_t(y * w + x);
+                    const int k = qRed(d.frames[0].pixel(x, y));
+                    if (k != primary[i] && k != alternative[i]) ++wrong;
+                }
+            EXPECT_EQ(wrong, 0) << w << "x" << h << (mode == LzwTableFull::clear ? " clear" : " adaptive");
+            if (have_ffmpeg() && c.bands) {
+                // Another decoder reads the same pixels.
+                const std::vector<QImage> theirs = ffmpeg_frames(with, w, h);
+                ASSERT_EQ(theirs.size(), 1u);
+                EXPECT_TRUE(same_pixels(theirs[0], d.frames[0]));
+            }
+        }
+    }
 }
 
 // ---------- encoder ----------
