@@ -1,19 +1,101 @@
 #pragma once
-// What the GIF tests of the codecs and of the open and split commands share: the small committed
-// GIFs of tests/platform/data/gif (see the README there), their pictures as rows of letters for
-// readable failures, and where each frame of a file ends (to make damaged copies).
+// What the GIF tests of the codecs, the save window and the open and split commands share: an
+// independent reading of a GIF's structure, the small committed GIFs of tests/platform/data/gif
+// (see the README there), their pictures as rows of letters for readable failures, and where
+// each frame of a file ends (to make damaged copies).
 #include <QByteArray>
 #include <QFile>
 #include <QImage>
 #include <QLatin1String>
+#include <QRect>
 #include <QString>
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace gif_fixtures {
+
+// A GIF's blocks as the file states them, read straight from its bytes.
+struct GifStructure {
+    bool ok = false;  // every block read, up to the trailer
+    int width = 0, height = 0;  // the logical screen
+    std::optional<int> loop_count;  // the NETSCAPE2.0 extension's count, when there is one
+    struct Frame {
+        int delay = -1;  // the graphic control's, in hundredths; -1 without one
+        bool transparency = false;
+        int disposal = 0;
+        QRect rect;
+        bool local_table = false;
+        bool interlaced = false;
+    };
+    std::vector<Frame> frames;
+
+    std::vector<int> delays() const {
+        std::vector<int> all;
+        for (const Frame& frame : frames) all.push_back(frame.delay);
+        return all;
+    }
+};
+
+// Stops where a block runs past the end or an unknown one comes (ok stays false).
+inline GifStructure read_gif_structure(const QByteArray& gif) {
+    GifStructure s;
+    const auto byte = [&gif](qsizetype at) { return at < gif.size() ? static_cast<unsigned char>(gif[at]) : 0; };
+    const auto u16 = [&byte](qsizetype at) { return byte(at) | (byte(at + 1) << 8); };
+    if (gif.size() < 13 || !gif.startsWith("GIF89a")) return s;
+    s.width = u16(6);
+    s.height = u16(8);
+    qsizetype at = 13;
+    if (byte(10) & 0x80) at += 3 * (qsizetype{2} << (byte(10) & 7));
+    // Skips data sub-blocks; false when they run past the end.
+    const auto skip_sub_blocks = [&] {
+        while (at < gif.size()) {
+            const int length = byte(at++);
+            if (length == 0) return true;
+            at += length;
+        }
+        return false;
+    };
+    GifStructure::Frame pending;
+    while (at < gif.size()) {
+        const int introducer = byte(at++);
+        if (introducer == 0x3B) {
+            s.ok = true;
+            return s;
+        }
+        if (introducer == 0x21) {
+            if (at >= gif.size()) return s;
+            const int label = byte(at++);
+            if (label == 0xF9 && at + 5 < gif.size() && byte(at) == 4) {
+                pending.transparency = byte(at + 1) & 1;
+                pending.disposal = (byte(at + 1) >> 2) & 7;
+                pending.delay = u16(at + 2);
+            } else if (label == 0xFF && at + 16 < gif.size() && byte(at) == 11 &&
+                       gif.mid(at + 1, 11) == "NETSCAPE2.0" && byte(at + 12) == 3 && byte(at + 13) == 1) {
+                s.loop_count = u16(at + 14);
+            }
+            if (!skip_sub_blocks()) return s;
+        } else if (introducer == 0x2C) {
+            if (at + 9 > gif.size()) return s;
+            pending.rect = QRect(u16(at), u16(at + 2), u16(at + 4), u16(at + 6));
+            const int flags = byte(at + 8);
+            pending.local_table = flags & 0x80;
+            pending.interlaced = flags & 0x40;
+            at += 9;
+            if (flags & 0x80) at += 3 * (qsizetype{2} << (flags & 7));
+            ++at;  // LZW minimum code size
+            if (!skip_sub_blocks()) return s;
+            s.frames.push_back(pending);
+            pending = {};
+        } else {
+            return s;
+        }
+    }
+    return s;
+}
 
 // The bytes of a committed GIF; empty, with a test failure, when it is missing.
 inline QByteArray fixture(const char* name) {
