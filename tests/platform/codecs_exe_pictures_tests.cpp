@@ -3,7 +3,7 @@
 #include "platform/codecs/bmp.h"
 #include "platform/codecs/exe_pictures.h"
 #include "platform/codecs/self_playing_container.h"
-#include "codecs_test_support.h"
+#include "support/codecs_test_support.h"
 
 #include <QBuffer>
 #include <QImage>
