@@ -208,7 +208,7 @@ int main(int argc, char** argv) {
         // The baseline moves the same bytes inside a copy of the working file, as the store
         // moves them inside the working file: by 1 MB up, then by 3 MB down.
         const QString moved = folder.filePath("moved.bin");
-        const std::int64_t original_length = frames::frame_file_length();
+        const std::int64_t full_length = frames::frame_file_length();
         ok = bench_support::copy_file_bytes(frames::frame_file_path, moved);
         Took baseline_longer, baseline_shorter, longer, shorter;
         for (int round = 0; round < rounds && ok; ++round) {
@@ -221,7 +221,7 @@ int main(int argc, char** argv) {
             ::sync();
             const Took down = up.wall >= 0 ? move_inside(moved, from + 1'000'000, length, -3'000'000) : Took{};
             ok = ok && up.wall >= 0 && down.wall >= 0 &&
-                 ::truncate(QFile::encodeName(moved).constData(), original_length) == 0;
+                 ::truncate(QFile::encodeName(moved).constData(), full_length) == 0;
             keep_best(baseline_longer, up);
             keep_best(baseline_shorter, down);
             ::sync();
