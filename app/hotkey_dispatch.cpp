@@ -1,6 +1,6 @@
 #include "app/hotkey_dispatch.h"
 
-#include "app/bitmap_helper.h"
+#include "app/bitmap_operations.h"
 #include "app/hotkeys.h"
 #include "app/main_window.h"
 #include "app/program_texts.h"

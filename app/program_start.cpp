@@ -1,6 +1,6 @@
 #include "app/program_start.h"
 
-#include "app/gdiplus_helper.h"
+#include "app/picture_drawing.h"
 #include "app/hotkeys.h"
 #include "app/main_window.h"
 #include "app/online_update.h"

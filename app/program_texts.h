@@ -1,6 +1,7 @@
 #pragma once
-// The program's own texts that have no other home: messages for failures the original never
-// reported, in its style. Every such text is defined here once.
+// The program's own texts that have no other home: the messages and questions of the cases
+// that its own checks find (a full disk, no X display, a taken hot key, a failed update), worded
+// as its other messages are. Every such text is defined here once.
 namespace texts {
 
 inline constexpr const char* hint_title = "提示信息";

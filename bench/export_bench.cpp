@@ -265,7 +265,7 @@ int main(int argc, char** argv) {
     const Run avi_copy_after = copy_run();
     const Run exe = export_run(false, folder.filePath(QStringLiteral("movie.exe")));
     const Run exe_copy_after = copy_run();
-    // Not a baseline of the issue's, but where the EXE export's time goes.
+    // No baseline for a goal: where the EXE export's time goes.
     ::sync();
     const double zlib_cpu_start = bench_support::cpu_seconds();
     const double zlib_seconds = deflate_only(frames::frame_file_path);

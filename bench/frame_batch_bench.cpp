@@ -1,6 +1,7 @@
 // The frame commands that change many frames at once, on a long full-screen recording: the
 // bytes they write against the working file's size (goal: at most one pass) and their time
-// against a plain copy of the working file in the same run, CPU time beside wall time.
+// against a plain copy of the working file in the same run, CPU time beside wall time. Exits
+// with 1 when a command fails or writes more than the goal.
 //  1. Deleting every second frame ("删除帧" with every second row selected).
 //  2. Reversing every frame ("选中帧颠倒帧序" with every row selected).
 //  3. Cropping every frame of a new set of N to 1280 x 720 (the crop tool's call).
@@ -67,12 +68,16 @@ Timing plain_copy(const QString& from, const QString& to) {
     return timed([&] { return bench_support::plain_copy(from, to, false) >= 0; });
 }
 
-void report(const char* what, std::int64_t written, std::int64_t file_size, Timing command, Timing copy) {
+// Two lines; false when the command failed or wrote more than the goal.
+bool report(const char* what, std::int64_t written, std::int64_t file_size, Timing command, Timing copy) {
     const double passes = file_size > 0 ? double(written) / double(file_size) : 0;
+    const bool done = command.wall >= 0;
+    const bool met = done && passes <= 1.0;
     std::printf("%-26s wrote %7.1f MB of a %7.1f MB file = %.2f passes (goal <= 1: %s)\n", what,
-                written / 1e6, file_size / 1e6, passes, passes <= 1.0 ? "ok" : "MORE");
+                written / 1e6, file_size / 1e6, passes, !done ? "FAILED" : met ? "ok" : "MORE");
     std::printf("%-26s %7.3f s wall, %6.3f s CPU; plain copy %7.3f s wall, %6.3f s CPU; ratio %.2f\n", "",
                 command.wall, command.cpu, copy.wall, copy.cpu, copy.wall > 0 ? command.wall / copy.wall : 0);
+    return met;
 }
 
 // A new set of count full-screen frames, each a little different.
@@ -116,6 +121,7 @@ int main(int argc, char** argv) {
     std::printf("%d frames of 1920 x 1080, working file %.1f MB, in %s\n", frame_count,
                 frames::frame_file_length() / 1e6, qPrintable(folder.path()));
     const QString copy_path = folder.filePath(QStringLiteral("copy.bin"));
+    bool met = true;  // every command done within its goal
 
     {
         const std::int64_t size = frames::frame_file_length();
@@ -126,7 +132,7 @@ int main(int argc, char** argv) {
             frames::delete_selected_frames();
             return frames::frame_table.count() == frame_count / 2;
         });
-        report("delete every second frame", frames::batch_bytes_written() - before, size, command, copy);
+        if (!report("delete every second frame", frames::batch_bytes_written() - before, size, command, copy)) met = false;
     }
     {
         const std::int64_t size = frames::frame_file_length();
@@ -137,7 +143,7 @@ int main(int argc, char** argv) {
             frames::reverse_selected_frames();
             return frames::frame_file_length() == size;
         });
-        report("reverse every frame", frames::batch_bytes_written() - before, size, command, copy);
+        if (!report("reverse every frame", frames::batch_bytes_written() - before, size, command, copy)) met = false;
     }
     {
         // The crop tool has sized the board's canvas to the rectangle before it calls the crop.
@@ -158,7 +164,7 @@ int main(int argc, char** argv) {
         });
         char what[64];
         std::snprintf(what, sizeof what, "crop %d frames to 1280x720", frame_count);
-        report(what, frames::batch_bytes_written() - before, size, command, copy);
+        if (!report(what, frames::batch_bytes_written() - before, size, command, copy)) met = false;
         board::board_canvas = nullptr;
     }
     {
@@ -188,12 +194,12 @@ int main(int argc, char** argv) {
         });
         char what[64];
         std::snprintf(what, sizeof what, "stamp %d of %d frames", int(list->selectedItems().size()), frame_count);
-        report(what, frames::batch_bytes_written() - before, size, command, copy);
+        if (!report(what, frames::batch_bytes_written() - before, size, command, copy)) met = false;
         board::shape_list.clear();
         board::selected_shape = 0;
         board::board_canvas = nullptr;
     }
     frames::destroy_frame_panel();
     frames::close_and_delete_working_frame_file();
-    return 0;
+    return met ? 0 : 1;
 }

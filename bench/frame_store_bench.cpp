@@ -3,7 +3,8 @@
 //     write of the same bytes (goal: at most 2 times as long).
 //  2. Replacing a picture in the middle of a large working file by a longer and by a shorter
 //     one, against moving the same tail by as much inside a copy of the file (goal: about one
-//     such move).
+//     such move, a ratio up to 1.5).
+// Exits with 1 when a run fails or a goal is missed ("SLOW").
 //
 // Usage: bench_frame_store_bench [--frames N] [--file-mb M] [--rounds R] [--dir FOLDER]
 //   --frames   pictures appended in the append test (default 50)
@@ -106,10 +107,13 @@ Took move_inside(const QString& path, std::int64_t offset, std::int64_t length, 
     return span.done(ok);
 }
 
-void report(const char* what, Took store, Took baseline, double goal) {
+// One line; false when the goal is missed.
+bool report(const char* what, Took store, Took baseline, double goal) {
     const double ratio = baseline.wall > 0 ? store.wall / baseline.wall : 0;
+    const bool met = ratio <= goal;
     std::printf("%-30s store %6.3f s (CPU %6.3f s)  baseline %6.3f s (CPU %6.3f s)  ratio %5.2f  (goal <= %.1f) %s\n",
-                what, store.wall, store.cpu, baseline.wall, baseline.cpu, ratio, goal, ratio <= goal ? "ok" : "SLOW");
+                what, store.wall, store.cpu, baseline.wall, baseline.cpu, ratio, goal, met ? "ok" : "SLOW");
+    return met;
 }
 
 }  // namespace
@@ -149,6 +153,7 @@ int main(int argc, char** argv) {
     }
     std::printf("files in %s\n", qPrintable(folder.path()));
     int status = 0;
+    bool slow = false;  // a goal missed: the measurements go on, the exit status says it
 
     // 1. Appending 6 MB pictures. Each side runs `rounds` times, alternating, with dirty pages
     // flushed before each run; the best run of each counts.
@@ -179,7 +184,7 @@ int main(int argc, char** argv) {
         if (status == 0) {
             char what[64];
             std::snprintf(what, sizeof what, "append %d x 6 MB", frame_count);
-            report(what, store, baseline, 2.0);
+            if (!report(what, store, baseline, 2.0)) slow = true;
         }
         frames::reset_frame_store();
     }
@@ -203,7 +208,7 @@ int main(int argc, char** argv) {
         // The baseline moves the same bytes inside a copy of the working file, as the store
         // moves them inside the working file: by 1 MB up, then by 3 MB down.
         const QString moved = folder.filePath("moved.bin");
-        const std::int64_t original_length = frames::frame_file_length();
+        const std::int64_t full_length = frames::frame_file_length();
         ok = bench_support::copy_file_bytes(frames::frame_file_path, moved);
         Took baseline_longer, baseline_shorter, longer, shorter;
         for (int round = 0; round < rounds && ok; ++round) {
@@ -216,7 +221,7 @@ int main(int argc, char** argv) {
             ::sync();
             const Took down = up.wall >= 0 ? move_inside(moved, from + 1'000'000, length, -3'000'000) : Took{};
             ok = ok && up.wall >= 0 && down.wall >= 0 &&
-                 ::truncate(QFile::encodeName(moved).constData(), original_length) == 0;
+                 ::truncate(QFile::encodeName(moved).constData(), full_length) == 0;
             keep_best(baseline_longer, up);
             keep_best(baseline_shorter, down);
             ::sync();
@@ -237,12 +242,12 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "replace failed (disk full?)\n");
             status = 1;
         } else {
-            report("replace middle, 1 MB longer", longer, baseline_longer, 1.5);
-            report("replace middle, 2 MB shorter", shorter, baseline_shorter, 1.5);
+            if (!report("replace middle, 1 MB longer", longer, baseline_longer, 1.5)) slow = true;
+            if (!report("replace middle, 2 MB shorter", shorter, baseline_shorter, 1.5)) slow = true;
         }
     }
 
     frames::close_and_delete_working_frame_file();
     platform::set_program_folder_for_tests(QString());
-    return status;
+    return status != 0 || slow ? 1 : 0;
 }

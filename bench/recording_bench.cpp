@@ -3,7 +3,9 @@
 // MIT-SHM grab, copy and compare measured in the same run; then a real recording of the full
 // screen at a set rate, driven by the main window's timer, while a second X client of the
 // bench's own changes the whole screen at every tick: frames stored per second, ticks lost and
-// peak memory.
+// peak memory; then the client area of a window. Exits with 1 when a goal is missed (a tick
+// over 2.5 times the bare grab, fewer than 0.99 of the bare loop's frames kept, a tick lost on
+// tmpfs or in the client-area recording) or a step fails.
 //
 // Usage: bench_recording_bench [--ticks N] [--rounds R] [--seconds S[,S...]] [--fps F] [--dir FOLDER]
 //   --ticks    ticks of each timed round of the first part (default 100)
@@ -56,8 +58,10 @@
 #include <unistd.h>
 #include <vector>
 
+#include <linux/magic.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
+#include <sys/vfs.h>
 
 // Last: the X11 headers define names that Qt uses.
 #include <X11/Xlib.h>
@@ -279,6 +283,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     platform::set_program_folder_for_tests(folder.path());
+    struct statfs where {};
+    const bool on_tmpfs = ::statfs(QFile::encodeName(folder.path()).constData(), &where) == 0 &&
+                          where.f_type == TMPFS_MAGIC;
 
     // The main window's parts that a recording drives: the board and its work boards, the
     // status bar, the target menu with "全屏" checked, the two timers, the tray icon, and the
@@ -424,6 +431,7 @@ int main(int argc, char** argv) {
         std::printf("   bare MIT-SHM grab + copy + compare  %6.2f ms\n", best_bare);
         std::printf("   recording tick (capture + BMP + compare)  %6.2f ms   ratio %.2f  (goal at most 2.5: %s)\n",
                     best_tick, ratio, ratio <= 2.5 ? "ok" : "SLOW");
+        if (!(ratio <= 2.5)) status = 1;
         std::printf("   its parts, best single: capture into BMP bytes %.2f ms, comparison %.2f ms;\n"
                     "   the general path (image, then BMP bytes) %.2f ms\n",
                     capture_ms, compare_ms, general_ms);
@@ -551,11 +559,15 @@ int main(int argc, char** argv) {
                     tick_count, elapsed_ms / 1000.0, stored, stored / (elapsed_ms / 1000.0),
                     mb(double(frames::frame_file_length())), recording_cpu,
                     bare_cpu > 0 ? recording_cpu / bare_cpu : 0.0, stop_ms);
+        const bool kept_enough = kept_ratio >= 0.99;
+        // A disk may stall a write for longer than the writer's queue rides out; tmpfs does not.
+        const bool lost_ok = lost == 0 || !on_tmpfs;
         std::printf("   frames stored / bare loop's kept %.3f  (goal at least 0.99: %s); ticks lost %ld (goal none\n"
                     "   on tmpfs: %s); from the first tick to the last %ld were due; ticks later than half an\n"
                     "   interval %ld; longest gap between two ticks %.1f ms\n",
-                    kept_ratio, kept_ratio >= 0.99 ? "ok" : "SLOW", lost, lost == 0 ? "ok" : "LOST", expected,
-                    late_ticks, longest_gap);
+                    kept_ratio, kept_enough ? "ok" : "SLOW", lost,
+                    !on_tmpfs ? "not on tmpfs" : lost == 0 ? "ok" : "LOST", expected, late_ticks, longest_gap);
+        if (!kept_enough || !lost_ok) status = 1;
         const double growth = double(peak_kb - before_kb) * 1024.0;
         // The capturer's MIT-SHM segment (one 32-bit screen) is made again by the first tick.
         const double segment = 4.0 * screen.width() * screen.height();
@@ -634,6 +646,7 @@ int main(int argc, char** argv) {
                     "  (goal none: %s)\n",
                     recorded_seconds, qPrintable(fps), tick_count, frames::frame_table.count(), lost,
                     lost == 0 ? "ok" : "SLOW");
+        if (lost != 0) status = 1;
     }
     return finish();
 }

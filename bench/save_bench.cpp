@@ -1,9 +1,10 @@
-// Full-HD GIF save: N frames of 1920 x 1080 in the working frame file, saved as the save
-// window saves them (each frame read, composed to the board's size and handed to our encoder,
-// which reduces, analyses, places and compresses it), once with the frames' own colours and
-// once reduced to 8 bits first, each plain and dithered. Printed: wall and CPU time, and each
-// stage's time per frame, the stages that run strictly in order marked; the goal is at most
-// 5 ms a frame for each of those.
+// Full-HD GIF save: N frames of 1920 x 1080 in the working frame file, saved by the save
+// window's own GIF routine (export_gif_frames: each frame read, composed to the board's size
+// when it is not, and handed to our encoder, which reduces, analyses, places and compresses it),
+// once with the frames' own colours and once reduced to 8 bits first, each plain and dithered.
+// Printed: wall and CPU time, and each stage's time per frame, the stages that run strictly in
+// order marked; the goal is at most 5 ms a frame for each of those. Exits with 1 when a save
+// fails or misses the goal.
 //
 // Usage: bench_save_bench [--frames N] [--threads T] [--dir FOLDER]
 //   --frames   frames of the animation (default 300)
@@ -125,50 +126,30 @@ struct Run {
     bool dither = false;
 };
 
-void save(const Run& run, int threads, const QString& folder) {
-    const int count = frames::frame_table.count();
+// One save through the save window's GIF routine (export_gif_frames); false when it failed or
+// missed the goal.
+bool save(const Run& run, int threads, const QString& folder) {
     platform::GifSettings settings;
     settings.width = board::main_board()->width();
     settings.height = board::main_board()->height();
     settings.threads = threads;
-    qint64 bytes = 0;
     platform::GifEncoder encoder;
     QFile out(folder + QStringLiteral("/saved.gif"));
     if (!out.open(QIODevice::WriteOnly) || !encoder.begin(settings, &out)) {
         std::printf("cannot begin the file\n");
-        return;
+        return false;
     }
-    double read_s = 0, compose_s = 0, hand_s = 0;
+    const int count = frames::frame_table.count();
+    frames::GifExportSeconds driving;
     const double cpu_start = cpu_seconds();
     const Clock::time_point start = Clock::now();
-    bool ok = true;
-    // The save window's loop (export_frame_loop), timed in its parts.
-    for (int i = 1; i <= count && ok; ++i) {
-        Clock::time_point at = Clock::now();
-        const QByteArray picture = frames::read_frame_picture(i);
-        read_s += seconds_since(at);
-        at = Clock::now();
-        // As the save window does: a picture of the board's size is decoded by the encoder.
-        platform::GifFrame frame;
-        if (platform::bmp_picture_size(picture) == QSize(settings.width, settings.height)) {
-            frame.picture = picture;
-        } else {
-            frame.image = frames::compose_export_image(picture);
-        }
-        compose_s += seconds_since(at);
-        frame.delay_hundredths = frames::frame_table.at(i).delay_ms / 10;
-        frame.dither = run.dither;
-        frame.colour_depth = run.depth;
-        at = Clock::now();
-        ok = (!frame.image.isNull() || !frame.picture.isEmpty()) && encoder.add_frame(frame);
-        hand_s += seconds_since(at);
-    }
+    bool ok = frames::export_gif_frames(encoder, run.depth, run.dither, &driving);
     const Clock::time_point finish_at = Clock::now();
     ok = encoder.finish() && ok;
     const double finish_s = seconds_since(finish_at);
     const double wall = seconds_since(start);
     const double cpu = cpu_seconds() - cpu_start;
-    bytes = out.size();
+    const qint64 bytes = out.size();
     out.close();
     QFile::remove(out.fileName());
     const platform::GifStageSeconds t = encoder.stage_seconds();
@@ -176,16 +157,18 @@ void save(const Run& run, int threads, const QString& folder) {
     std::printf("%s%s: %s, %.1f MB, wall %.2f s, CPU %.2f s (%.1f cores)\n",
                 run.depth ? "reduced to 8 bits first" : "the frames' own colours", run.dither ? ", dithered" : "",
                 ok ? "saved" : "FAILED", bytes / 1e6, wall, cpu, wall > 0 ? cpu / wall : 0.0);
-    const double serial[] = {ms(read_s), ms(compose_s), ms(t.placing), ms(t.writing)};
+    const double serial[] = {ms(driving.reading), ms(driving.composing), ms(t.placing), ms(t.writing)};
     const double worst = *std::max_element(std::begin(serial), std::end(serial));
+    const bool fast = worst <= 5.0;
     std::printf("   in order, per frame: reading %.2f ms, composing %.2f ms, placing %.2f ms, writing %.2f ms\n"
                 "   (goal: each at most 5 ms: %s)\n",
-                serial[0], serial[1], serial[2], serial[3], worst <= 5.0 ? "ok" : "SLOW");
+                serial[0], serial[1], serial[2], serial[3], fast ? "ok" : "SLOW");
     std::printf("   on the workers, per frame: decoding and reducing %.2f ms, analysing %.2f ms, compressing %.2f ms\n"
                 "   placing in all (every band of rows, the bands at once): %.2f ms\n",
                 ms(t.reducing), ms(t.analysing), ms(t.compressing), ms(t.placing_work));
-    std::printf("   the driving thread waited in add_frame %.2f ms a frame and %.2f s in finish\n\n", ms(hand_s),
-                finish_s);
+    std::printf("   the driving thread waited in add_frame %.2f ms a frame and %.2f s in finish\n\n",
+                ms(driving.queuing), finish_s);
+    return ok && fast;
 }
 
 }  // namespace
@@ -237,12 +220,15 @@ int main(int argc, char** argv) {
         }
     }
     std::printf("working file %.1f MB in %s\n\n", frames::frame_file_length() / 1e6, qPrintable(folder.path()));
-    for (const Run& run : {Run{0, false}, Run{0, true}, Run{8, false}, Run{8, true}}) save(run, threads, folder.path());
+    int status = 0;
+    for (const Run& run : {Run{0, false}, Run{0, true}, Run{8, false}, Run{8, true}}) {
+        if (!save(run, threads, folder.path())) status = 1;
+    }
 
     frames::close_and_delete_working_frame_file();
     frames::frame_table.clear();
     board::set_main_board(nullptr);
     window.reset();
     platform::set_program_folder_for_tests(QString());
-    return 0;
+    return status;
 }

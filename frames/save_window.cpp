@@ -31,6 +31,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <chrono>
 #include <cmath>
 #include <utility>
 
@@ -183,6 +184,42 @@ bool export_frame_loop(int count, const std::function<bool(int i, const QByteArr
     return true;
 }
 
+bool export_gif_frames(platform::GifEncoder& encoder, int depth, bool dither, GifExportSeconds* seconds) {
+    platform::DrawingBoard* board = board::main_board();
+    const int count = frame_table.count();
+    set_progress_maximum(count);
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point mark = Clock::now();
+    // The time since the last mark goes to one step.
+    const auto lap = [&](double GifExportSeconds::*step) {
+        if (!seconds) return;
+        const Clock::time_point now = Clock::now();
+        seconds->*step += std::chrono::duration<double>(now - mark).count();
+        mark = now;
+    };
+    return export_frame_loop(count, [&](int i, const QByteArray& picture) {
+        lap(&GifExportSeconds::reading);
+        platform::GifFrame frame;
+        if (board && platform::bmp_picture_size(picture) == QSize(board->width(), board->height())) {
+            // Of the board's size already: decoded on the encoder's threads.
+            frame.picture = picture;
+        } else {
+            frame.image = compose_export_image(picture);
+            if (frame.image.isNull()) return false;
+        }
+        // Reduced on the encoder's threads.
+        frame.colour_depth = depth;
+        frame.delay_hundredths = frame_table.at(i).delay_ms / 10;
+        frame.dither = dither;
+        lap(&GifExportSeconds::composing);
+        const bool queued = encoder.add_frame(frame);
+        lap(&GifExportSeconds::queuing);
+        if (!queued) return false;
+        set_progress_value(i);
+        return true;
+    });
+}
+
 SaveWindow::SaveWindow(QWidget* parent) : QDialog(parent), ui_(std::make_unique<Ui::SaveWindow>()) {
     ui_->setupUi(this);
     setFixedSize(330, 246);
@@ -289,27 +326,8 @@ void SaveWindow::gif_branch() {
     platform::GifEncoder encoder;
     bool ok = file.open(QIODevice::WriteOnly) && encoder.begin(settings, &file);
     if (ok) {
-        const int count = frame_table.count();
-        set_progress_maximum(count);
-        const int depth = colour_depth_for_row(ui_->保存格式框->currentIndex());
-        const bool dither = ui_->选择框_算法->isChecked();
-        ok = export_frame_loop(count, [&](int i, const QByteArray& picture) {
-            platform::GifFrame frame;
-            if (board && platform::bmp_picture_size(picture) == QSize(board->width(), board->height())) {
-                // Of the board's size already: decoded on the encoder's threads.
-                frame.picture = picture;
-            } else {
-                frame.image = compose_export_image(picture);
-                if (frame.image.isNull()) return false;
-            }
-            // Reduced on the encoder's threads.
-            frame.colour_depth = depth;
-            frame.delay_hundredths = frame_table.at(i).delay_ms / 10;
-            frame.dither = dither;
-            if (!encoder.add_frame(frame)) return false;
-            set_progress_value(i);
-            return true;
-        });
+        ok = export_gif_frames(encoder, colour_depth_for_row(ui_->保存格式框->currentIndex()),
+                               ui_->选择框_算法->isChecked());
         // An encoder left unfinished writes nothing more.
         ok = ok && encoder.finish();
     }

@@ -14,6 +14,7 @@
 #include <optional>
 
 namespace Ui { class SaveWindow; }
+namespace platform { class GifEncoder; }
 
 namespace frames {
 
@@ -62,6 +63,23 @@ void avi_progress_callback(int total, int current);
 // compose_export_image) and writes it. Stops and gives false when each does, or when frame i
 // no longer exists.
 bool export_frame_loop(int count, const std::function<bool(int i, const QByteArray& picture)>& each);
+
+// Where the GIF export's loop spends the driving thread's time, in seconds, for measuring:
+// reading each frame's picture (with the events let run before it), composing it, and queuing
+// it on the encoder (which waits there while its workers are all busy).
+struct GifExportSeconds {
+    double reading = 0, composing = 0, queuing = 0;
+};
+
+// The GIF export's frames, as the save button writes them: every frame of the store in order
+// (export_frame_loop) queued on encoder, which the caller has begun and finishes. A picture of
+// the board's size goes as its bytes, to be decoded on the encoder's threads; any other is
+// composed first (compose_export_image). Each carries its delay, the colour depth to reduce it
+// to (colour_depth_for_row; 0 keeps its colours) and whether to dither; the progress bar
+// counts the frames. False when a frame cannot be composed or queued, or the loop stops.
+// seconds, when given, gets each step's time added.
+bool export_gif_frames(platform::GifEncoder& encoder, int depth, bool dither,
+                       GifExportSeconds* seconds = nullptr);
 
 class SaveWindow : public QDialog {
     Q_OBJECT

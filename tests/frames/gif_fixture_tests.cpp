@@ -2,6 +2,7 @@
 // README there) and on damaged copies of them made here.
 #include "frames/gif_import.h"
 #include "frames_test_support.h"
+#include "support/gif_fixtures.h"
 
 #include "ui_gif_import.h"
 
@@ -19,69 +20,13 @@ namespace {
 
 using frames::frame_table;
 using frames_test::solid;
+using gif_fixtures::fixture;
+using gif_fixtures::frame_ends;
+using gif_fixtures::letters;
 
 const QString open_failed = QStringLiteral("打开失败！");
 const QString split_failed = QStringLiteral("分解GIF动画失败！请确定你提供的图片是否正确。");
 const QString split_done = QStringLiteral("分解完毕！");
-
-QByteArray fixture(const char* name) {
-    QFile file(QStringLiteral(WELKMOOR_SOURCE_DIR "/tests/platform/data/gif/") + QLatin1String(name));
-    if (!file.open(QIODevice::ReadOnly)) {
-        ADD_FAILURE() << "missing fixture " << name;
-        return {};
-    }
-    return file.readAll();
-}
-
-// A picture as rows of letters, one per pixel ('?' for any other colour).
-std::vector<std::string> letters(const QImage& picture) {
-    struct Named {
-        char letter;
-        QRgb colour;
-    };
-    static const Named named[] = {{'R', 0xFFFF0000}, {'G', 0xFF00FF00}, {'B', 0xFF0000FF}, {'W', 0xFFFFFFFF},
-                                  {'K', 0xFF000000}, {'Y', 0xFFFFFF00}, {'M', 0xFFFF00FF}, {'C', 0xFF00FFFF},
-                                  {'A', 0xFF808080}, {'P', 0xFF800080}, {'N', 0xFF000080}};
-    std::vector<std::string> rows;
-    for (int y = 0; y < picture.height(); ++y) {
-        std::string row;
-        for (int x = 0; x < picture.width(); ++x) {
-            char found = '?';
-            for (const Named& n : named) {
-                if (n.colour == (picture.pixel(x, y) | 0xFF000000u)) found = n.letter;
-            }
-            row += found;
-        }
-        rows.push_back(row);
-    }
-    return rows;
-}
-
-// Offsets just past each frame's image data (its block terminator included).
-std::vector<qsizetype> frame_ends(const QByteArray& gif) {
-    std::vector<qsizetype> ends;
-    const auto byte = [&](qsizetype at) { return at < gif.size() ? static_cast<std::uint8_t>(gif[at]) : 0; };
-    const auto skip_blocks = [&](qsizetype at) {
-        while (at < gif.size() && byte(at) != 0) at += byte(at) + 1;
-        return at + 1;
-    };
-    qsizetype at = 13;
-    if (byte(10) & 0x80) at += 3 << ((byte(10) & 7) + 1);
-    while (at < gif.size()) {
-        if (byte(at) == 0x21) {
-            at = skip_blocks(at + 2);
-        } else if (byte(at) == 0x2C) {
-            const int flags = byte(at + 9);
-            at += 10;
-            if (flags & 0x80) at += 3 << ((flags & 7) + 1);
-            at = skip_blocks(at + 1);
-            ends.push_back(at);
-        } else {
-            break;
-        }
-    }
-    return ends;
-}
 
 struct FixtureCase {
     const char* file;
@@ -226,11 +171,7 @@ TEST_F(GifFixtureImportTest, FlippedBytesAndHugeScreensGiveTheMessageAndChangeNo
     ASSERT_EQ(ends.size(), 3u);
     const qsizetype second_image = ends[0] + 8;  // after frame 2's graphic control block
     ASSERT_EQ(good[second_image], '\x2C');
-    struct Flip {
-        qsizetype at;
-        char mask;
-        const char* what;
-    } flips[] = {
+    const gif_fixtures::Flip flips[] = {
         {1, 0x20, "signature"},
         {ends[0], 0x40, "extension introducer"},
         {second_image, 0x01, "image separator"},
@@ -240,11 +181,7 @@ TEST_F(GifFixtureImportTest, FlippedBytesAndHugeScreensGiveTheMessageAndChangeNo
         {ends[2], 0x01, "trailer"},
     };
     std::vector<std::pair<std::string, QByteArray>> damaged;
-    for (const Flip& f : flips) {
-        QByteArray bad = good;
-        bad[f.at] = char(bad[f.at] ^ f.mask);
-        damaged.emplace_back(f.what, bad);
-    }
+    for (const gif_fixtures::Flip& f : flips) damaged.emplace_back(f.what, gif_fixtures::flipped(good, f));
     QByteArray huge = good;
     huge[6] = char(20000 & 0xFF);
     huge[7] = char(20000 >> 8);

@@ -7,7 +7,7 @@
 #include "frames_test_support.h"
 #include "platform/codecs/self_playing_container.h"
 #include "platform/media/private_folder.h"
-#include "tests/platform/codecs_test_support.h"
+#include "support/codecs_test_support.h"
 
 #include "ui_recording_panel.h"
 #include "ui_save_window.h"
@@ -73,57 +73,13 @@ QByteArray decoded_frames(const QString& path) {
 
 constexpr int kShowFrame = 1, kBackground = 9, kStreamHead = 45;
 
-struct Swf {
-    int version = 0;
-    qint32 width_twips = 0;
-    qint32 height_twips = 0;
-    quint16 rate = 0;  // 8.8
-    quint16 frame_count = 0;
-    std::vector<std::pair<int, QByteArray>> tags;
-
-    int count(int code) const {
-        int n = 0;
-        for (const auto& tag : tags) n += tag.first == code;
-        return n;
-    }
-    QByteArray first(int code) const {
-        for (const auto& tag : tags) {
-            if (tag.first == code) return tag.second;
-        }
+// A whole movie: its signature, its length and its frame count as the file holds them.
+std::optional<Swf> parse_movie(const QByteArray& bytes) {
+    std::optional<Swf> swf = parse_swf(bytes);
+    if (!swf || swf->signature != "FWS" || swf->length != quint32(bytes.size()) ||
+        swf->count(kShowFrame) != swf->frame_count) {
         return {};
     }
-};
-
-std::optional<Swf> parse_swf(const QByteArray& bytes) {
-    const auto u16 = [&bytes](qint64 at) { return qFromLittleEndian<quint16>(bytes.constData() + at); };
-    if (bytes.size() < 21 || !bytes.startsWith("FWS")) return {};
-    if (qFromLittleEndian<quint32>(bytes.constData() + 4) != quint32(bytes.size())) return {};
-    Swf swf;
-    swf.version = static_cast<quint8>(bytes[3]);
-    BitReader rect(bytes, 8);
-    const int n = static_cast<int>(rect.bits(5));
-    const qint32 x_min = rect.sbits(n), x_max = rect.sbits(n), y_min = rect.sbits(n), y_max = rect.sbits(n);
-    if (x_min != 0 || y_min != 0) return {};
-    swf.width_twips = x_max;
-    swf.height_twips = y_max;
-    qint64 pos = rect.byte_after();
-    swf.rate = u16(pos);
-    swf.frame_count = u16(pos + 2);
-    pos += 4;
-    while (pos + 2 <= bytes.size()) {
-        const quint16 head = u16(pos);
-        qint64 size = head & 0x3F;
-        pos += 2;
-        if (size == 0x3F) {
-            size = qFromLittleEndian<quint32>(bytes.constData() + pos);
-            pos += 4;
-        }
-        if (pos + size > bytes.size()) return {};
-        swf.tags.emplace_back(head >> 6, bytes.mid(pos, size));
-        pos += size;
-        if ((head >> 6) == 0) break;
-    }
-    if (pos != bytes.size() || swf.count(kShowFrame) != swf.frame_count) return {};
     return swf;
 }
 
@@ -416,7 +372,7 @@ TEST_F(SaveWindowMovieTest, SwfHeaderFollowsTheRateBoxAndTheBoard) {
         ASSERT_EQ(messages.size(), 1u) << item.rate_text;
         EXPECT_EQ(messages[0].text, saved_text);
         EXPECT_EQ(messages[0].title, QStringLiteral("提示："));
-        const auto swf = parse_swf(file_bytes(out_path(Format::swf)));
+        const auto swf = parse_movie(file_bytes(out_path(Format::swf)));
         ASSERT_TRUE(swf) << item.rate_text;
         EXPECT_EQ(swf->version, 8);
         EXPECT_EQ(swf->width_twips, 8 * 20);
@@ -481,7 +437,7 @@ TEST_F(SaveWindowMovieTest, SwfSoundOrAMessageAndASilentMovie) {
             EXPECT_EQ(dialogs[1].filter, QStringLiteral("声音文件(*.mp3;*.flv)|*.flv;*.mp3"));
             EXPECT_EQ(dialogs[1].title, QStringLiteral("选择声音文件"));
         }
-        const auto swf = parse_swf(file_bytes(out_path(Format::swf)));
+        const auto swf = parse_movie(file_bytes(out_path(Format::swf)));
         ASSERT_TRUE(swf) << item.what;
         EXPECT_EQ(swf->count(kStreamHead), item.sound ? 1 : 0) << item.what;
         EXPECT_GE(swf->frame_count, 3) << item.what;

@@ -5,6 +5,7 @@
 #include "frames_test_support.h"
 #include "platform/codecs/gif_decoder.h"
 #include "platform/sys/diagnostics.h"
+#include "support/gif_fixtures.h"
 #include "support/stderr_capture.h"
 
 #include "ui_recording_panel.h"
@@ -27,61 +28,8 @@ using frames::frame_table;
 using frames_test::file_bytes;
 using frames_test::noise;
 using frames_test::solid;
-
-// What a GIF's blocks say about looping and delays, read straight from the bytes.
-struct GifBlocks {
-    bool valid = false;
-    std::optional<int> loop_count;  // the NETSCAPE2.0 extension's count, when there is one
-    std::vector<int> delays;        // every graphic control extension's delay, in order
-    int images = 0;
-};
-
-GifBlocks parse_gif_blocks(const QByteArray& gif) {
-    GifBlocks blocks;
-    const auto byte = [&gif](qsizetype at) { return static_cast<unsigned char>(gif.at(at)); };
-    if (gif.size() < 13 || !gif.startsWith("GIF89a")) return blocks;
-    qsizetype at = 13;
-    if (byte(10) & 0x80) at += 3 * (qsizetype{2} << (byte(10) & 7));
-    // Skips data sub-blocks; false when they run past the end.
-    const auto skip_sub_blocks = [&]() {
-        while (at < gif.size()) {
-            const int length = byte(at++);
-            if (length == 0) return true;
-            at += length;
-        }
-        return false;
-    };
-    while (at < gif.size()) {
-        const int introducer = byte(at++);
-        if (introducer == 0x3B) {
-            blocks.valid = true;
-            return blocks;
-        }
-        if (introducer == 0x21) {
-            if (at >= gif.size()) return blocks;
-            const int label = byte(at++);
-            if (label == 0xF9 && at + 5 < gif.size() && byte(at) == 4) {
-                blocks.delays.push_back(byte(at + 2) | (byte(at + 3) << 8));
-            } else if (label == 0xFF && at + 16 < gif.size() && byte(at) == 11 &&
-                       gif.mid(at + 1, 11) == "NETSCAPE2.0" && byte(at + 12) == 3 &&
-                       byte(at + 13) == 1) {
-                blocks.loop_count = byte(at + 14) | (byte(at + 15) << 8);
-            }
-            if (!skip_sub_blocks()) return blocks;
-        } else if (introducer == 0x2C) {
-            if (at + 9 > gif.size()) return blocks;
-            const int packed = byte(at + 8);
-            at += 9;
-            if (packed & 0x80) at += 3 * (qsizetype{2} << (packed & 7));
-            ++at;  // LZW minimum code size
-            if (!skip_sub_blocks()) return blocks;
-            ++blocks.images;
-        } else {
-            return blocks;
-        }
-    }
-    return blocks;
-}
+using gif_fixtures::GifStructure;
+using gif_fixtures::read_gif_structure;
 
 class SaveWindowTest : public frames_test::FramesTest {
 protected:
@@ -193,10 +141,10 @@ TEST_F(SaveWindowTest, LoopBoxSetsTheLoopExtension) {
         {QStringLiteral("abc"), std::nullopt},
     };
     for (const Case& item : cases) {
-        const GifBlocks blocks = parse_gif_blocks(save_gif(item.text));
-        ASSERT_TRUE(blocks.valid) << item.text.toStdString();
-        EXPECT_EQ(blocks.images, 2) << item.text.toStdString();
-        EXPECT_EQ(blocks.loop_count, item.loop_count) << item.text.toStdString();
+        const GifStructure gif = read_gif_structure(save_gif(item.text));
+        ASSERT_TRUE(gif.ok) << item.text.toStdString();
+        EXPECT_EQ(gif.frames.size(), 2u) << item.text.toStdString();
+        EXPECT_EQ(gif.loop_count, item.loop_count) << item.text.toStdString();
     }
 }
 
@@ -207,9 +155,9 @@ TEST_F(SaveWindowTest, DelaysAreWrittenInHundredthsCutTowardZero) {
         add_frame(noise(8, 6, seed++), 100);
         frame_table.at(frame_table.count()).delay_ms = delay;  // 0 given to the store means its default
     }
-    const GifBlocks blocks = parse_gif_blocks(save_gif());
-    ASSERT_TRUE(blocks.valid);
-    EXPECT_EQ(blocks.delays, (std::vector<int>{0, 123, 7, 0, 1}));
+    const GifStructure gif = read_gif_structure(save_gif());
+    ASSERT_TRUE(gif.ok);
+    EXPECT_EQ(gif.delays(), (std::vector<int>{0, 123, 7, 0, 1}));
     EXPECT_EQ(messages.back().text, QStringLiteral("保存成功"));
     EXPECT_EQ(messages.back().title, QStringLiteral("提示："));
 }
@@ -227,7 +175,7 @@ TEST_F(SaveWindowTest, AGifSaveWritesNothingOnStderrUnlessDiagnosticsAreAsked) {
         }
         platform::reread_diagnostics_variable_for_tests();
         test_support::StderrCapture capture;
-        ASSERT_TRUE(parse_gif_blocks(save_gif()).valid);
+        ASSERT_TRUE(read_gif_structure(save_gif()).ok);
         qWarning("a warning of Qt's");
         const QByteArray written = capture.text();
         EXPECT_EQ(messages.back().text, QStringLiteral("保存成功"));

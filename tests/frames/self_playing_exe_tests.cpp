@@ -3,7 +3,7 @@
 #include "frames/self_playing_exe.h"
 #include "frames_test_support.h"
 #include "platform/codecs/self_playing_container.h"
-#include "tests/platform/codecs_test_support.h"
+#include "support/codecs_test_support.h"
 
 #include <QByteArray>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "platform/codecs/avi_writer.h"
 #include "platform/codecs/wav.h"
-#include "codecs_test_support.h"
+#include "support/codecs_test_support.h"
 
 #include <QFile>
 #include <QFileInfo>

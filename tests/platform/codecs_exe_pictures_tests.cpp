@@ -3,7 +3,7 @@
 #include "platform/codecs/bmp.h"
 #include "platform/codecs/exe_pictures.h"
 #include "platform/codecs/self_playing_container.h"
-#include "codecs_test_support.h"
+#include "support/codecs_test_support.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -35,7 +35,7 @@ QImage image_spelling_the_separator() {
     return image;
 }
 
-// Every pixel within one level of the original in every channel.
+// Every pixel within one level of the source picture's in every channel.
 void expect_nearly(const QImage& got, const QImage& want) {
     ASSERT_EQ(got.size(), want.size());
     for (int y = 0; y < want.height(); ++y) {

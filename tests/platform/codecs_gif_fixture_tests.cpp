@@ -2,6 +2,7 @@
 // the whole screen of every frame, by disposal method, transparency, interlacing and colour
 // table; and damaged copies of them.
 #include "platform/codecs/gif_decoder.h"
+#include "support/gif_fixtures.h"
 
 #include <QFile>
 #include <QImage>
@@ -15,51 +16,10 @@ namespace {
 
 using platform::decode_gif;
 using platform::DecodedGif;
-
-QByteArray fixture(const char* name) {
-    QFile file(QStringLiteral(WELKMOOR_SOURCE_DIR "/tests/platform/data/gif/") + QLatin1String(name));
-    if (!file.open(QIODevice::ReadOnly)) {
-        ADD_FAILURE() << "missing fixture " << name;
-        return {};
-    }
-    return file.readAll();
-}
-
-// One letter per pixel in the expected screens.
-QRgb colour_of(char letter) {
-    switch (letter) {
-    case 'R': return 0xFFFF0000;
-    case 'G': return 0xFF00FF00;
-    case 'B': return 0xFF0000FF;
-    case 'W': return 0xFFFFFFFF;
-    case 'K': return 0xFF000000;
-    case 'Y': return 0xFFFFFF00;
-    case 'M': return 0xFFFF00FF;
-    case 'C': return 0xFF00FFFF;
-    case 'A': return 0xFF808080;  // grey, purple and navy: the local table's
-    case 'P': return 0xFF800080;
-    case 'N': return 0xFF000080;
-    default: return 0;
-    }
-}
-
-// The screen as rows of letters ('?' for a colour not in the list), for readable failures.
-std::vector<std::string> letters(const QImage& screen) {
-    const std::string known = "RGBWKYMCAPN";
-    std::vector<std::string> rows;
-    for (int y = 0; y < screen.height(); ++y) {
-        std::string row;
-        for (int x = 0; x < screen.width(); ++x) {
-            char found = '?';
-            for (char c : known) {
-                if (colour_of(c) == (screen.pixel(x, y) | 0xFF000000u)) found = c;
-            }
-            row += found;
-        }
-        rows.push_back(row);
-    }
-    return rows;
-}
+using gif_fixtures::colour_of;
+using gif_fixtures::fixture;
+using gif_fixtures::frame_ends;
+using gif_fixtures::letters;
 
 struct FixtureCase {
     const char* file;
@@ -121,32 +81,6 @@ TEST(CodecsGifFixtures, EveryFrameIsTheWholeScreenAsItShows) {
             EXPECT_EQ(letters(gif.frames[i]), c.screens[i]) << "frame " << i + 1;
         }
     }
-}
-
-// Offsets just past each frame's image data (its block terminator included).
-std::vector<qsizetype> frame_ends(const QByteArray& gif) {
-    std::vector<qsizetype> ends;
-    const auto byte = [&](qsizetype at) { return at < gif.size() ? static_cast<std::uint8_t>(gif[at]) : 0; };
-    const auto skip_blocks = [&](qsizetype at) {
-        while (at < gif.size() && byte(at) != 0) at += byte(at) + 1;
-        return at + 1;
-    };
-    qsizetype at = 13;
-    if (byte(10) & 0x80) at += 3 << ((byte(10) & 7) + 1);
-    while (at < gif.size()) {
-        if (byte(at) == 0x21) {
-            at = skip_blocks(at + 2);
-        } else if (byte(at) == 0x2C) {
-            const int flags = byte(at + 9);
-            at += 10;
-            if (flags & 0x80) at += 3 << ((flags & 7) + 1);
-            at = skip_blocks(at + 1);
-            ends.push_back(at);
-        } else {
-            break;
-        }
-    }
-    return ends;
 }
 
 TEST(CodecsGifFixtures, TruncatedCopiesKeepOnlyCompleteFrames) {
@@ -220,11 +154,7 @@ TEST(CodecsGifFixtures, StructuralFlipsAreErrors) {
     ASSERT_EQ(good[second], '\x21');
     const qsizetype second_image = second + 8;
     ASSERT_EQ(good[second_image], '\x2C');
-    struct Flip {
-        qsizetype at;
-        char mask;
-        const char* what;
-    } flips[] = {
+    const gif_fixtures::Flip flips[] = {
         {0, 0x01, "signature"},
         {2, 0x02, "signature's last letter"},
         {second, 0x40, "extension introducer"},
@@ -234,10 +164,8 @@ TEST(CodecsGifFixtures, StructuralFlipsAreErrors) {
         {second_image + 11, 0x70, "image data length past the end"},
         {ends[2], 0x01, "trailer"},
     };
-    for (const Flip& f : flips) {
-        QByteArray bad = good;
-        bad[f.at] = char(bad[f.at] ^ f.mask);
-        const DecodedGif gif = decode_gif(bad);
+    for (const gif_fixtures::Flip& f : flips) {
+        const DecodedGif gif = decode_gif(gif_fixtures::flipped(good, f));
         EXPECT_FALSE(gif.ok()) << f.what;
         EXPECT_TRUE(gif.frames.empty()) << f.what;
     }

@@ -7,6 +7,7 @@
 #include "platform/codecs/gif_encoder.h"
 #include "platform/codecs/gif_lzw.h"
 #include "platform/codecs/gif_quantizer.h"
+#include "support/gif_fixtures.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -141,72 +142,9 @@ GifSettings settings_for(const QImage& first, bool loop = true, int count = 0, b
     return s;
 }
 
-// An independent reading of the file's structure.
-struct Parsed {
-    bool ok = false;
-    int width = 0, height = 0;
-    bool loop = false;
-    int loop_count = -1;
-    struct Frame {
-        int delay = -1;
-        bool transparency = false;
-        int disposal = 0;
-        QRect rect;
-        bool local_table = false;
-        bool interlaced = false;
-    };
-    std::vector<Frame> frames;
-};
-
-Parsed parse(const QByteArray& bytes) {
-    Parsed p;
-    const auto* d = reinterpret_cast<const unsigned char*>(bytes.constData());
-    const qsizetype n = bytes.size();
-    if (n < 13 || bytes.left(6) != "GIF89a") return p;
-    auto u16 = [&](qsizetype at) { return d[at] | d[at + 1] << 8; };
-    p.width = u16(6);
-    p.height = u16(8);
-    qsizetype at = 13;
-    if (d[10] & 0x80) at += 3 * (2 << (d[10] & 7));
-    auto skip_blocks = [&] {
-        while (at < n && d[at] != 0) at += d[at] + 1;
-        ++at;
-    };
-    Parsed::Frame pending;
-    while (at < n) {
-        const int type = d[at++];
-        if (type == 0x3B) {
-            p.ok = true;
-            return p;
-        }
-        if (type == 0x21) {
-            const int label = d[at++];
-            if (label == 0xFF && d[at] == 11 && std::memcmp(d + at + 1, "NETSCAPE2.0", 11) == 0) {
-                p.loop = true;
-                p.loop_count = u16(at + 14);
-            } else if (label == 0xF9) {
-                pending.transparency = d[at + 1] & 1;
-                pending.disposal = (d[at + 1] >> 2) & 7;
-                pending.delay = u16(at + 2);
-            }
-            skip_blocks();
-        } else if (type == 0x2C) {
-            pending.rect = QRect(u16(at), u16(at + 2), u16(at + 4), u16(at + 6));
-            const int flags = d[at + 8];
-            pending.local_table = flags & 0x80;
-            pending.interlaced = flags & 0x40;
-            at += 9;
-            if (flags & 0x80) at += 3 * (2 << (flags & 7));
-            ++at;  // minimum code size
-            skip_blocks();
-            p.frames.push_back(pending);
-            pending = {};
-        } else {
-            return p;
-        }
-    }
-    return p;
-}
+// An independent reading of the file's structure, shared with the save window's tests.
+using Parsed = gif_fixtures::GifStructure;
+Parsed parse(const QByteArray& bytes) { return gif_fixtures::read_gif_structure(bytes); }
 
 // Frames as ffmpeg decodes them; empty when ffmpeg fails.
 std::vector<QImage> ffmpeg_frames(const QByteArray& gif, int w, int h) {
@@ -679,7 +617,7 @@ TEST(CodecsGifEncoder, LoopExtension) {
     for (const Case& c : cases) {
         const Parsed p = parse(encode({{image}, {image}}, settings_for(image, c.loop, c.count)));
         ASSERT_TRUE(p.ok);
-        EXPECT_EQ(p.loop, c.written >= 0) << c.count;
+        EXPECT_EQ(p.loop_count.has_value(), c.written >= 0) << c.count;
         if (c.written >= 0) {
             EXPECT_EQ(p.loop_count, c.written);
         }

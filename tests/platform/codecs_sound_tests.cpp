@@ -1,6 +1,6 @@
 #include "platform/codecs/mp3.h"
 #include "platform/codecs/wav.h"
-#include "codecs_test_support.h"
+#include "support/codecs_test_support.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
 #include "platform/codecs/mp3.h"
 #include "platform/codecs/swf_writer.h"
 #include "platform/codecs/wav.h"
-#include "codecs_test_support.h"
+#include "support/codecs_test_support.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -23,69 +23,7 @@ using platform::SwfWriter;
 
 using namespace codecs_test;
 
-// Our own reading of what the writer writes: the header and the tags.
-struct Tag {
-    int code;
-    QByteArray body;
-};
-struct Swf {
-    QByteArray signature;
-    int version = 0;
-    quint32 length = 0;
-    qint32 width_twips = 0;
-    qint32 height_twips = 0;
-    quint16 rate = 0;  // 8.8
-    quint16 frame_count = 0;
-    std::vector<Tag> tags;
-
-    int count(int code) const {
-        int n = 0;
-        for (const Tag& t : tags) n += t.code == code;
-        return n;
-    }
-    std::vector<Tag> all(int code) const {
-        std::vector<Tag> out;
-        for (const Tag& t : tags)
-            if (t.code == code) out.push_back(t);
-        return out;
-    }
-};
-
 quint16 u16(const QByteArray& b, qint64 at) { return qFromLittleEndian<quint16>(b.constData() + at); }
-quint32 u32(const QByteArray& b, qint64 at) { return qFromLittleEndian<quint32>(b.constData() + at); }
-
-std::optional<Swf> parse_swf(const QByteArray& bytes) {
-    if (bytes.size() < 21) return {};
-    Swf swf;
-    swf.signature = bytes.left(3);
-    swf.version = static_cast<quint8>(bytes[3]);
-    swf.length = u32(bytes, 4);
-    BitReader rect(bytes, 8);
-    const int n = static_cast<int>(rect.bits(5));
-    const qint32 x_min = rect.sbits(n), x_max = rect.sbits(n), y_min = rect.sbits(n), y_max = rect.sbits(n);
-    if (x_min != 0 || y_min != 0) return {};
-    swf.width_twips = x_max;
-    swf.height_twips = y_max;
-    qint64 pos = rect.byte_after();
-    swf.rate = u16(bytes, pos);
-    swf.frame_count = u16(bytes, pos + 2);
-    pos += 4;
-    while (pos + 2 <= bytes.size()) {
-        const quint16 head = u16(bytes, pos);
-        qint64 size = head & 0x3F;
-        pos += 2;
-        if (size == 0x3F) {
-            size = u32(bytes, pos);
-            pos += 4;
-        }
-        if (pos + size > bytes.size()) return {};
-        swf.tags.push_back({head >> 6, bytes.mid(pos, size)});
-        pos += size;
-        if ((head >> 6) == 0) break;
-    }
-    if (pos != bytes.size()) return {};
-    return swf;
-}
 
 constexpr int kShowFrame = 1, kDefineShape = 2, kBackground = 9, kStreamBlock = 19, kPlace = 26, kBitmap = 36,
               kStreamHead = 45, kFileAttributes = 69;

@@ -1,7 +1,7 @@
 // The program's recording on a real X server: hot keys pressed by a second X client reach the
 // record action of the main window, the settings window changes them at once, and the bitmap
 // helper captures windows for the client-area recording.
-#include "app/bitmap_helper.h"
+#include "app/bitmap_operations.h"
 #include "app/hotkey_dispatch.h"
 #include "app/hotkeys.h"
 #include "app/main_window.h"

@@ -1,19 +1,14 @@
 // A recording with sound, against a PulseAudio server of the test's own with a null sink and a
 // sine-wave source: "录制文件.wav" holds 16-bit sound as long as the recording.
 #include "frames/x11/recording_harness.h"
-#include "platform/media/media_backend.h"
 #include "platform/media/private_folder.h"
 #include "platform/media/sound_recorder.h"
+#include "support/sound_server.h"
 #include "support/waiting.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
-#include <QProcess>
-#include <QStandardPaths>
-#include <QThread>
 #include <QtEndian>
 #include <gtest/gtest.h>
 
@@ -28,50 +23,13 @@ using test_support::patience_ms;
 class RecordingSoundTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        const QString program = QStandardPaths::findExecutable("pulseaudio");
-        if (program.isEmpty()) return;
         folder = new QTemporaryDir();
         old_tmpdir = qgetenv("TMPDIR");
         // The recording lands in the private folder under the temporary folder: this one.
         qputenv("TMPDIR", QFile::encodeName(folder->path()));
-        const QString socket = folder->filePath("native");
-        QDir(folder->path()).mkpath("home");
-        QDir(folder->path()).mkpath("runtime");
-        QFile::setPermissions(folder->filePath("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QFile script(folder->filePath("test.pa"));
-        if (!script.open(QIODevice::WriteOnly)) return;
-        script.write("load-module module-null-sink sink_name=test_sink\n"
-                     "load-module module-sine-source source_name=test_sine\n");
-        script.write(("load-module module-native-protocol-unix auth-anonymous=1 socket=" + socket + "\n").toUtf8());
-        script.write("set-default-source test_sine\nset-default-sink test_sink\n");
-        script.close();
-
-        server = new QProcess();
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("HOME", folder->filePath("home"));
-        environment.insert("XDG_RUNTIME_DIR", folder->filePath("runtime"));
-        environment.remove("DISPLAY");
-        environment.remove("DBUS_SESSION_BUS_ADDRESS");
-        server->setProcessEnvironment(environment);
-        server->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        server->start(program, {"--daemonize=no", "--exit-idle-time=-1", "-n", "-F", script.fileName(),
-                                "--use-pid-file=no", "--log-target=stderr", "--log-level=error"});
-        if (!server->waitForStarted(patience_ms)) return;
-        QElapsedTimer clock;
-        clock.start();
-        while (!QFileInfo::exists(socket) && clock.elapsed() < patience_ms) QThread::msleep(20);
-        if (!QFileInfo::exists(socket)) return;
-        // Before the first multimedia object of the process.
-        qputenv("PULSE_SERVER", ("unix:" + socket).toUtf8());
-        platform::prefer_gstreamer_media_backend();
-        ready = true;
+        server = new test_support::SoundServer(folder->path());
     }
     static void TearDownTestSuite() {
-        if (server) {
-            server->terminate();
-            if (!server->waitForFinished(3000)) server->kill();
-            server->waitForFinished(3000);
-        }
         delete server;
         server = nullptr;
         delete folder;
@@ -80,12 +38,11 @@ protected:
         else qputenv("TMPDIR", old_tmpdir);
     }
     void SetUp() override {
-        if (!ready) GTEST_SKIP() << "no PulseAudio server could be started";
+        if (!server->ready()) GTEST_SKIP() << "no PulseAudio server could be started";
     }
 
     static inline QTemporaryDir* folder = nullptr;
-    static inline QProcess* server = nullptr;
-    static inline bool ready = false;
+    static inline test_support::SoundServer* server = nullptr;
     static inline QByteArray old_tmpdir;
 };
 

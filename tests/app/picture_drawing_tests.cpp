@@ -1,4 +1,4 @@
-#include "app/gdiplus_helper.h"
+#include "app/picture_drawing.h"
 
 #include <QBuffer>
 #include <QFont>
@@ -133,7 +133,8 @@ TEST(GdiPlusHelperState, NotStartedOrNoPainterFails) {
         EXPECT_FALSE(helper.gdiplus_draw_image_bytes(&inactive, red_picture("PNG"), 0, 0, 0, 0));
     }
 
-    // A copy carries the token; shutting the copy down leaves the original started.
+    // A copy carries the token; shutting the copy down leaves the helper it was copied
+    // from started.
     {
         app::GdiPlusHelper copy(helper);
         EXPECT_EQ(copy.token(), helper.token());

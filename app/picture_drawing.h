@@ -1,8 +1,8 @@
 #pragma once
-// Picture and text drawing onto a painter, in the shape of the original's three graphics helper
-// classes: GdiPlusHelper (start/shutdown token, drawing, font and brush handles), MemoryStream
-// (bytes as a readable stream) and FontFamily (a face name resolved to an installed family).
-// QPainter stands in for the device context. Use from the user-interface thread (fonts).
+// Picture and text drawing onto a painter, in three classes: GdiPlusHelper (start/shutdown token,
+// drawing, font and brush handles), MemoryStream (bytes as a readable stream) and FontFamily (a
+// face name resolved to an installed family). Every drawing goes onto the QPainter it is given.
+// Use from the user-interface thread (fonts).
 #include <QBrush>
 #include <QByteArray>
 #include <QByteArrayView>

@@ -1,4 +1,4 @@
-#include "app/bitmap_helper.h"
+#include "app/bitmap_operations.h"
 
 #include "frames/recording_targets.h"
 #include "platform/board/drawing_board.h"

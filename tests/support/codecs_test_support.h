@@ -1,6 +1,7 @@
 #pragma once
-// What the movie and sound codec tests share: little-endian fields, WAV files built by hand,
-// ffmpeg and ffprobe as independent readers, a bit reader for SWF fields, and a temporary folder.
+// What the movie and sound tests of the codecs and of the save window share: little-endian
+// fields, WAV files built by hand, ffmpeg and ffprobe as independent readers, our own reading of
+// an SWF's header and tags, and a temporary folder.
 #include <QBuffer>
 #include <QByteArray>
 #include <QImageWriter>
@@ -16,6 +17,9 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <gtest/gtest.h>
+
+#include <optional>
+#include <vector>
 
 namespace codecs_test {
 
@@ -157,6 +161,77 @@ private:
     const QByteArray& bytes_;
     qint64 pos_;
 };
+
+// Our own reading of what the SWF writer writes: the header and the tags.
+struct Tag {
+    int code;
+    QByteArray body;
+};
+struct Swf {
+    QByteArray signature;
+    int version = 0;
+    quint32 length = 0;
+    qint32 width_twips = 0;
+    qint32 height_twips = 0;
+    quint16 rate = 0;  // 8.8
+    quint16 frame_count = 0;
+    std::vector<Tag> tags;
+
+    int count(int code) const {
+        int n = 0;
+        for (const Tag& t : tags) n += t.code == code;
+        return n;
+    }
+    std::vector<Tag> all(int code) const {
+        std::vector<Tag> out;
+        for (const Tag& t : tags)
+            if (t.code == code) out.push_back(t);
+        return out;
+    }
+    // The first tag's body of that code; empty when there is none.
+    QByteArray first(int code) const {
+        for (const Tag& t : tags) {
+            if (t.code == code) return t.body;
+        }
+        return {};
+    }
+};
+
+// Nothing when the frame rectangle does not start at 0, 0, a tag runs past the end or bytes
+// follow the end tag.
+inline std::optional<Swf> parse_swf(const QByteArray& bytes) {
+    const auto u16 = [&bytes](qint64 at) { return qFromLittleEndian<quint16>(bytes.constData() + at); };
+    if (bytes.size() < 21) return {};
+    Swf swf;
+    swf.signature = bytes.left(3);
+    swf.version = static_cast<quint8>(bytes[3]);
+    swf.length = qFromLittleEndian<quint32>(bytes.constData() + 4);
+    BitReader rect(bytes, 8);
+    const int n = static_cast<int>(rect.bits(5));
+    const qint32 x_min = rect.sbits(n), x_max = rect.sbits(n), y_min = rect.sbits(n), y_max = rect.sbits(n);
+    if (x_min != 0 || y_min != 0) return {};
+    swf.width_twips = x_max;
+    swf.height_twips = y_max;
+    qint64 pos = rect.byte_after();
+    swf.rate = u16(pos);
+    swf.frame_count = u16(pos + 2);
+    pos += 4;
+    while (pos + 2 <= bytes.size()) {
+        const quint16 head = u16(pos);
+        qint64 size = head & 0x3F;
+        pos += 2;
+        if (size == 0x3F) {
+            size = qFromLittleEndian<quint32>(bytes.constData() + pos);
+            pos += 4;
+        }
+        if (pos + size > bytes.size()) return {};
+        swf.tags.push_back({head >> 6, bytes.mid(pos, size)});
+        pos += size;
+        if ((head >> 6) == 0) break;
+    }
+    if (pos != bytes.size()) return {};
+    return swf;
+}
 
 // A temporary folder for the files a test writes.
 class TempFolderTest : public ::testing::Test {

@@ -1,4 +1,4 @@
-#include "app/gdiplus_helper.h"
+#include "app/picture_drawing.h"
 
 #include "platform/codecs/picture_limits.h"
 
@@ -20,7 +20,8 @@ GdiPlusHelper gdiplus;
 
 namespace {
 
-// Font-family statuses of the original graphics library.
+// What fontfamily_from_name gives: 0 with a family held, 2 for an empty name, 14 for a name no
+// installed family answers to.
 constexpr int status_ok = 0;
 constexpr int status_invalid_parameter = 2;
 constexpr int status_family_not_found = 14;

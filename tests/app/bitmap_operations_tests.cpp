@@ -1,5 +1,5 @@
 // The bitmap helper's operations on bitmap handles (the captures are tested on X11).
-#include "app/bitmap_helper.h"
+#include "app/bitmap_operations.h"
 #include "platform/board/drawing_board.h"
 #include "platform/codecs/bmp.h"
 
