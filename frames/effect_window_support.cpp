@@ -60,9 +60,10 @@ bool effect_run_allowed(QWidget* window, EffectInsertion insertion, int row, int
 
 namespace {
 
-// The pixel start and end of each run of two or more blanks in text.
-std::vector<std::pair<int, int>> blank_runs(const QString& text, const QFontMetrics& metrics) {
-    std::vector<std::pair<int, int>> runs;
+// Where each run of two or more blanks in text starts and ends (character positions, end
+// past the run).
+std::vector<std::pair<qsizetype, qsizetype>> blank_run_positions(const QString& text) {
+    std::vector<std::pair<qsizetype, qsizetype>> runs;
     for (qsizetype i = 0; i < text.size();) {
         if (text[i] != u' ') {
             ++i;
@@ -70,28 +71,25 @@ std::vector<std::pair<int, int>> blank_runs(const QString& text, const QFontMetr
         }
         qsizetype end = i;
         while (end < text.size() && text[end] == u' ') ++end;
-        if (end - i >= 2) {
-            runs.emplace_back(metrics.horizontalAdvance(text.left(i)), metrics.horizontalAdvance(text.left(end)));
-        }
+        if (end - i >= 2) runs.emplace_back(i, end);
         i = end;
+    }
+    return runs;
+}
+
+// The pixel start and end of each run of two or more blanks in text.
+std::vector<std::pair<int, int>> blank_runs(const QString& text, const QFontMetrics& metrics) {
+    std::vector<std::pair<int, int>> runs;
+    for (const auto& [start, end] : blank_run_positions(text)) {
+        runs.emplace_back(metrics.horizontalAdvance(text.left(start)), metrics.horizontalAdvance(text.left(end)));
     }
     return runs;
 }
 
 // The position of the last blank of run k, or -1.
 qsizetype blank_run_end(const QString& text, std::size_t k) {
-    std::size_t run = 0;
-    for (qsizetype i = 0; i < text.size();) {
-        if (text[i] != u' ') {
-            ++i;
-            continue;
-        }
-        qsizetype end = i;
-        while (end < text.size() && text[end] == u' ') ++end;
-        if (end - i >= 2 && run++ == k) return end - 1;
-        i = end;
-    }
-    return -1;
+    const auto runs = blank_run_positions(text);
+    return k < runs.size() ? runs[k].second - 1 : -1;
 }
 
 // The width a box needs to show its text, and at least four digits, whole.
