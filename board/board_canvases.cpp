@@ -1,13 +1,18 @@
 #include "board/board_canvases.h"
 
 #include "board/main_board.h"
-#include "board/tool_state.h"
+#include "board/tool_state_owner.h"
 #include "board/work_boards.h"
 #include "platform/sys/fault.h"
 
 #include <cmath>
 
 namespace board {
+
+namespace {
+// This unit is one of the tool state's owners.
+ToolState& tools = owned_tool_state();
+}  // namespace
 
 Rect selected_rect;
 std::array<Rect, 8> handle_rects{};
@@ -37,7 +42,7 @@ void canvas_to_back_buffer() {
 
 void present_canvas() {
     if (board_canvas && main_board()) board_canvas->copy_to(*main_board());
-    polygon_open = 1;
+    tools.polygon_open = true;
 }
 
 void snapshot_board() {

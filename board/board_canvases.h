@@ -24,7 +24,7 @@ const Rect& handle_rect(int k);
 
 // The whole source board onto the target at (0, 0):
 void canvas_to_back_buffer();           // board_canvas -> back_buffer
-void present_canvas();                  // board_canvas -> main board; polygon_open = 1
+void present_canvas();                  // board_canvas -> main board; polygon_open = true
 void snapshot_board();                  // main board as shown (handles too) -> back_buffer
 void restore_board_from_back_buffer();  // back_buffer -> main board
 void board_restore_background();        // back_buffer -> board_canvas

@@ -35,7 +35,7 @@ void cut_shape() {
 }
 
 void paste_shape() {
-    if (shape_clipboard.kind.isEmpty()) return;
+    if (shape_clipboard.kind == ShapeKind::none) return;
     ShapeRecord pasted = shape_clipboard;
     move_shape_by(pasted, effect_position.x() - pasted.bounds.left,
                   effect_position.y() - pasted.bounds.top);
@@ -63,7 +63,7 @@ void paste_picture_from_clipboard() {
     }
     if (bytes.isEmpty()) return;
     ShapeRecord record;
-    record.kind = kind_picture;
+    record.kind = ShapeKind::picture;
     record.picture = platform::load_picture(bytes);
     // A picture that cannot be loaded would be a shape of no size that nothing reaches.
     if (!record.picture || record.picture->isNull()) return;

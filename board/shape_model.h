@@ -52,20 +52,22 @@ struct ShapeStyle {
 // The y of the frame backdrop's first point; no other shape carries it.
 inline constexpr int FRAME_BACKDROP_MARK = 5534368;
 
-// The shape kinds, compared as exact texts; any other kind draws as nothing.
-inline const QString kind_line = QStringLiteral("直线");
-inline const QString kind_arrow = QStringLiteral("箭头");
-inline const QString kind_rectangle = QStringLiteral("矩形");
-inline const QString kind_ellipse = QStringLiteral("椭圆");
-inline const QString kind_freehand = QStringLiteral("画线");
-inline const QString kind_polygon = QStringLiteral("多边");
-inline const QString kind_text = QStringLiteral("文字");
-inline const QString kind_picture = QStringLiteral("图片");
+// The shape kinds. A draft stores them as their Chinese names (shape_kind_name); a name no
+// kind has reads as unknown, draws as nothing and keeps its text (ShapeRecord::unknown_kind), so
+// saving the draft again writes it back as it was read. none: an empty record.
+enum class ShapeKind { none, line, arrow, rectangle, ellipse, freehand, polygon, text, picture, unknown };
+
+// "直线", "箭头", "矩形", "椭圆", "画线", "多边", "文字", "图片"; empty for none and unknown.
+QString shape_kind_name(ShapeKind kind);
+// The kind a stored name names: none for "", unknown for any other text no kind has.
+ShapeKind shape_kind_of_name(const QString& name);
 
 // One shape. A value: copying it copies every field; the picture itself is shared by the
 // copies and freed with the last one that holds it.
 struct ShapeRecord {
-    QString kind;
+    ShapeKind kind = ShapeKind::none;
+    // The stored name of an unknown kind, as read; empty for the known kinds.
+    QString unknown_kind;
     // Never empty. The first point's meaning depends on the kind (direction flags of a line,
     // corner size of a rectangle, transparent colour and backdrop mark of a picture).
     std::vector<Point> points{Point(0, 0)};
@@ -82,6 +84,10 @@ struct ShapeRecord {
     // Point 1, or (0, 0) for a record whose points were emptied by mistake.
     Point first_point() const { return points.empty() ? Point(0, 0) : points.front(); }
     bool is_frame_backdrop() const { return first_point().y() == FRAME_BACKDROP_MARK; }
+    // The kind's stored name: its Chinese name, or an unknown kind's text as read.
+    QString stored_kind_name() const;
+    // Takes the kind from its stored name (an unknown name is kept as it is).
+    void set_kind_from_name(const QString& name);
     // Drops this shape's hold on its picture (other copies keep theirs).
     void unload_picture() { picture.reset(); }
 };

@@ -147,7 +147,7 @@ TEST(BoardCanvases, WholeBoardCopies) {
 
     canvas.draw_picture(solid_picture(10, 10, red), 0, 0, 10, 10);
     board::present_canvas();
-    EXPECT_EQ(board::polygon_open, 1);
+    EXPECT_EQ(board::tool_state().polygon_open, true);
     EXPECT_EQ(pixel(main.image(), 5, 5), red);
     EXPECT_EQ(pixel(main.screen(), 5, 5), red);
 
@@ -194,7 +194,7 @@ TEST(BoardCanvases, NothingHappensWithoutTheBoards) {
     EXPECT_FALSE(board::handles_shown);
     EXPECT_EQ(board::handle_rects, (std::array<Rect, 8>{}));
     EXPECT_EQ(board::selected_rect, selected);
-    EXPECT_EQ(board::polygon_open, 1);
+    EXPECT_EQ(board::tool_state().polygon_open, true);
     EXPECT_EQ(board::grip_drag, 0);
 }
 
