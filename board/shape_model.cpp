@@ -126,33 +126,12 @@ void ShapeList::move(int from, int to) {
 void ShapeList::assign(std::vector<ShapeRecord> shapes) { shapes_ = std::move(shapes); }
 
 ShapeStyle style_from_board() {
-    ShapeStyle style;
     const platform::DrawingBoard* board = main_board();
-    if (!board) return style;
-    style.draw_unit = board->draw_unit();
-    style.pen_type = board->pen_type();
-    style.draw_mode = board->draw_mode();
-    style.pen_width = board->pen_width();
-    style.pen_colour = board->pen_colour();
-    style.brush_type = board->brush_type();
-    style.brush_colour = board->brush_colour();
-    style.text_colour = board->text_colour();
-    style.text_back_colour = board->text_back_colour();
-    style.font = board->font();
-    return style;
+    return board ? board->drawing_state() : ShapeStyle{};
 }
 
 void apply_shape_style_to(platform::DrawingBoard& target, const ShapeStyle& style) {
-    target.set_font(style.font);
-    target.set_draw_unit(style.draw_unit);
-    target.set_pen_type(style.pen_type);
-    target.set_draw_mode(style.draw_mode);
-    target.set_pen_width(style.pen_width);
-    target.set_pen_colour(style.pen_colour);
-    target.set_brush_type(style.brush_type);
-    target.set_brush_colour(style.brush_colour);
-    target.set_text_colour(style.text_colour);
-    target.set_text_back_colour(style.text_back_colour);
+    target.set_drawing_state(style);
 }
 
 void apply_shape_style(const ShapeStyle& style) {

@@ -34,20 +34,8 @@ struct Rect {
 // The board's font description: angle, bold, italic, underline, strike-out, size and face.
 using FontSpec = platform::BoardFont;
 
-// A shape's own drawing attributes, in the order the board takes them.
-struct ShapeStyle {
-    int draw_unit = 0;
-    int pen_type = 0;
-    int draw_mode = 0;
-    int pen_width = 0;
-    std::uint32_t pen_colour = 0;        // 0x00BBGGRR
-    int brush_type = 0;
-    std::uint32_t brush_colour = 0;      // 0x00BBGGRR
-    std::uint32_t text_colour = 0;       // 0x00BBGGRR
-    std::uint32_t text_back_colour = 0;  // 0x00BBGGRR, 0xFF000000 transparent
-    FontSpec font;
-    bool operator==(const ShapeStyle&) const = default;
-};
+// A shape's own drawing attributes: the board's drawing state, kept with the shape.
+using ShapeStyle = platform::DrawingState;
 
 // The y of the frame backdrop's first point; no other shape carries it.
 inline constexpr int FRAME_BACKDROP_MARK = 5534368;
@@ -130,7 +118,7 @@ extern ShapeRecord shape_clipboard;
 // The current attributes of the visible board (never the canvas), for a shape being made. The
 // default style when no main board is registered.
 ShapeStyle style_from_board();
-// Puts a shape's attributes onto board_canvas: the font first, then the other nine in order.
+// Puts a shape's attributes onto board_canvas (DrawingBoard::set_drawing_state).
 void apply_shape_style(const ShapeStyle& style);
 // The same on any board.
 void apply_shape_style_to(platform::DrawingBoard& target, const ShapeStyle& style);
