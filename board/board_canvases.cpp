@@ -17,7 +17,6 @@ ToolState& tools = owned_tool_state();
 Rect selected_rect;
 std::array<Rect, 8> handle_rects{};
 bool handles_shown = false;
-int grip_drag = 0;
 
 namespace {
 
@@ -69,7 +68,7 @@ void resize_board_canvases() {
 }
 
 void hide_board_grips() {
-    grip_drag = 0;
+    tools.grip_drag = 0;
     for (QWidget* grip : {grip_right(), grip_bottom(), grip_bottom_right()}) {
         if (grip) grip->hide();
     }

@@ -16,8 +16,6 @@ extern Rect selected_rect;
 extern std::array<Rect, 8> handle_rects;
 // True once the handles have been drawn; those who remove them set it back.
 extern bool handles_shown;
-// 2 while a grip is dragged, 0 otherwise.
-extern int grip_drag;
 
 // Handle k of handle_rects, 1 <= k <= 8 (a bad k is a run-time fault).
 const Rect& handle_rect(int k);

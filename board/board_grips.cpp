@@ -118,11 +118,11 @@ void grip_left_down(QWidget* grip, int x, int y) {
     } else if (tools.grip_kind == grip_bottom_tag) {
         tools.grab_offset.setY(y + 1);
     }
-    grip_drag = 2;
+    tools.grip_drag = 2;
 }
 
 void window_mouse_move(int x, int y) {
-    if (grip_drag != 2) return;
+    if (tools.grip_drag != 2) return;
     platform::DrawingBoard* main = main_board();
     if (!main) return;
     const QRect where = main->geometry();
@@ -144,8 +144,8 @@ void window_mouse_move(int x, int y) {
 void window_left_up() {
     resize_board_canvases();
     call_frame_load_into_board(call_current_frame());
-    if (grip_drag == 2) redraw_board(0);
-    grip_drag = 0;
+    if (tools.grip_drag == 2) redraw_board(0);
+    tools.grip_drag = 0;
 }
 
 void window_left_down() {

@@ -150,8 +150,8 @@ void preview_box(int x, int y, int key_state) {
     }
     if (tools.current_tool == Tool::ellipse) {
         canvas.ellipse(tools.last_point.x(), tools.last_point.y(), to.x(), to.y());
-    } else if (round_rect) {
-        canvas.round_rectangle(tools.last_point.x(), tools.last_point.y(), to.x(), to.y(), corner_w, corner_h);
+    } else if (panel_state().round_rect) {
+        canvas.round_rectangle(tools.last_point.x(), tools.last_point.y(), to.x(), to.y(), panel_state().corner_w, panel_state().corner_h);
     } else {
         canvas.rectangle(tools.last_point.x(), tools.last_point.y(), to.x(), to.y());
     }
@@ -288,8 +288,8 @@ void make_drag_shape(int x, int y) {
         std::swap(b.top, b.bottom);
         if (directed) shape.points.front().setY(1);
     }
-    if (tools.current_tool == Tool::rectangle && round_rect) {
-        shape.points.front() = Point(corner_w, corner_h);
+    if (tools.current_tool == Tool::rectangle && panel_state().round_rect) {
+        shape.points.front() = Point(panel_state().corner_w, panel_state().corner_h);
     }
     shape.bounds = b;
     shape.style = style_from_board();

@@ -21,6 +21,10 @@ struct PanelState {
     // Spray dots per tick and spray radius in pixels.
     int spray_speed = 0;
     int spray_range = 0;
+    // Rounded rectangles: whether they are drawn rounded and their corner size.
+    bool round_rect = false;
+    int corner_w = 0;
+    int corner_h = 0;
 };
 
 // The panel's state, read-only.

@@ -156,6 +156,11 @@ QPoint keep_on_screen(QPoint at, QSize size, QScreen* screen) {
 
 }  // namespace
 
+void set_corner_size(int width, int height) {
+    state.corner_w = width;
+    state.corner_h = height;
+}
+
 int spray_radius_for_range(int typed_range) { return std::max(1, clamp_user_side(typed_range) / 2); }
 
 PropertiesPanel::PropertiesPanel(QWidget* owner)
@@ -186,9 +191,9 @@ void PropertiesPanel::properties_panel_created() {
     ui_->编辑框1->setText(settings::read(settings::spray_range));
     ui_->编辑框2->setText(settings::read(settings::spray_speed));
     ui_->颜色器_喷枪->set_colour(std::uint32_t(number_of(settings::read(settings::spray_colour))));
-    ui_->编辑框3->setText(decimal(corner_w));
-    ui_->编辑框4->setText(decimal(corner_h));
-    ui_->选择框_圆角矩->setChecked(round_rect);
+    ui_->编辑框3->setText(decimal(state.corner_w));
+    ui_->编辑框4->setText(decimal(state.corner_h));
+    ui_->选择框_圆角矩->setChecked(state.round_rect);
     the_panel = this;
     sync_properties_panel();
 }
@@ -274,13 +279,13 @@ void PropertiesPanel::connect_controls() {
         if (!filling) resize_eraser_side(false, text);
     });
     connect(ui.编辑框3, &QLineEdit::textChanged, this, [](const QString& text) {
-        if (!filling) corner_w = number_of(text);
+        if (!filling) state.corner_w = number_of(text);
     });
     connect(ui.编辑框4, &QLineEdit::textChanged, this, [](const QString& text) {
-        if (!filling) corner_h = number_of(text);
+        if (!filling) state.corner_h = number_of(text);
     });
     connect(ui.选择框_圆角矩, &QCheckBox::clicked, this, [](bool on) {
-        if (!filling) round_rect = on;
+        if (!filling) state.round_rect = on;
     });
 }
 

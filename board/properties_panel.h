@@ -100,6 +100,10 @@ void colour_chosen(ColourTarget target, std::uint32_t colour);
 // A colour control's left button went down: it becomes the picker's target.
 void colour_control_pressed(ColourTarget target);
 
+// The rounded rectangles' corner size as the program starts with it (the panel's boxes show it
+// once the panel is made).
+void set_corner_size(int width, int height);
+
 // The spray radius for a typed range: half of it, at least 1.
 int spray_radius_for_range(int typed_range);
 

@@ -61,6 +61,8 @@ struct ToolState {
     Point grab_offset{0, 0};
     // Tag of the grip being dragged: 9 right, 10 bottom-right, 11 bottom.
     int grip_kind = 0;
+    // 2 while a grip is dragged, 0 otherwise.
+    int grip_drag = 0;
     // Screen position of the board's top-left, taken when the eraser is chosen.
     Point board_screen_origin{0, 0};
     // The pointer's screen position at the eraser timer's last placement.

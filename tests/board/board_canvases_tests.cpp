@@ -117,12 +117,12 @@ TEST(BoardGrips, StandOutsideTheBoardEdges) {
     EXPECT_EQ(boards.grips[2]->pos(), QPoint(150, 230));
     for (QLabel* grip : boards.grips) EXPECT_FALSE(grip->isHidden());
 
-    board::grip_drag = 2;
+    board::owned_tool_state().grip_drag = 2;
     board::hide_board_grips();
-    EXPECT_EQ(board::grip_drag, 0);
+    EXPECT_EQ(board::tool_state().grip_drag, 0);
     for (QLabel* grip : boards.grips) EXPECT_TRUE(grip->isHidden());
     board::hide_board_grips();
-    EXPECT_EQ(board::grip_drag, 0);
+    EXPECT_EQ(board::tool_state().grip_drag, 0);
 }
 
 TEST(BoardCanvases, OnlyCanvasAndBackBufferFollowTheBoardSize) {
@@ -181,7 +181,7 @@ TEST(BoardCanvases, NothingHappensWithoutTheBoards) {
     Boards::reset_state();
     const Rect selected{10, 20, 30, 40};
     board::selected_rect = selected;
-    board::grip_drag = 2;
+    board::owned_tool_state().grip_drag = 2;
     board::present_canvas();
     board::snapshot_board();
     board::restore_board_from_back_buffer();
@@ -195,7 +195,7 @@ TEST(BoardCanvases, NothingHappensWithoutTheBoards) {
     EXPECT_EQ(board::handle_rects, (std::array<Rect, 8>{}));
     EXPECT_EQ(board::selected_rect, selected);
     EXPECT_EQ(board::tool_state().polygon_open, true);
-    EXPECT_EQ(board::grip_drag, 0);
+    EXPECT_EQ(board::tool_state().grip_drag, 0);
 }
 
 TEST(BoardCanvases, WithoutTheMainBoardTheWorkBoardsAndGripsStayAsTheyAre) {

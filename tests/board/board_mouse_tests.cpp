@@ -70,9 +70,9 @@ TEST_F(BoardMouse, DragShapesTable) {
 
 TEST_F(BoardMouse, RoundedRectangleCarriesItsCorner) {
     board::owned_tool_state().current_tool = board::Tool::rectangle;
-    board::round_rect = true;
-    board::corner_w = 12;
-    board::corner_h = 8;
+    board::owned_panel_state().round_rect = true;
+    board::owned_panel_state().corner_w = 12;
+    board::owned_panel_state().corner_h = 8;
     boards.drag({10, 10}, {{60, 50}});
     ASSERT_EQ(board::shape_list.count(), 1);
     EXPECT_EQ(board::shape_list.at(1).first_point(), Point(12, 8));

@@ -75,7 +75,7 @@ struct Boards {
         board::selected_rect = {};
         board::handle_rects = {};
         board::handles_shown = false;
-        board::grip_drag = 0;
+        board::owned_tool_state().grip_drag = 0;
         board::owned_tool_state().polygon_open = false;
     }
 };

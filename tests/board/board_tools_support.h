@@ -94,9 +94,9 @@ struct ToolBoards : Boards {
         board::owned_tool_state().grip_kind = 0;
         board::owned_panel_state().spray_speed = 0;
         board::owned_panel_state().spray_range = 0;
-        board::round_rect = false;
-        board::corner_w = 0;
-        board::corner_h = 0;
+        board::owned_panel_state().round_rect = false;
+        board::owned_panel_state().corner_w = 0;
+        board::owned_panel_state().corner_h = 0;
         board::panel_hooks = {};
         board::crop_all_frames_hook = nullptr;
     }

@@ -503,13 +503,13 @@ TEST_F(Grips, RightGripDraggedFortyPixelsWidensByThirtyNine) {
     QLabel* right = boards.grips[0];
     drag_grip(right, {3, 4}, {40, 10});
     EXPECT_EQ(board::tool_state().grip_kind, 9);
-    EXPECT_EQ(board::grip_drag, 2);
+    EXPECT_EQ(board::tool_state().grip_drag, 2);
     EXPECT_EQ(boards.main->size(), QSize(568 + 39, 387)) << "live";
     EXPECT_EQ(shown, QSize(607, 387));
     EXPECT_EQ(right->x(), 607) << "the grips follow";
     EXPECT_EQ(board::board_canvas->width(), 568) << "canvases follow on release";
     release(right);
-    EXPECT_EQ(board::grip_drag, 0);
+    EXPECT_EQ(board::tool_state().grip_drag, 0);
     EXPECT_EQ(board::board_canvas->size(), QSize(607, 387));
     EXPECT_EQ(loaded, std::vector<int>{3});
 }

@@ -64,9 +64,9 @@ struct PanelBoards {
         board::owned_panel_state().colour_picked = false;
         board::owned_panel_state().spray_range = 0;
         board::owned_panel_state().spray_speed = 0;
-        board::round_rect = false;
-        board::corner_w = 10;
-        board::corner_h = 10;
+        board::owned_panel_state().round_rect = false;
+        board::owned_panel_state().corner_w = 10;
+        board::owned_panel_state().corner_h = 10;
     }
 
     platform::DrawingBoard& main() { return *boards.main; }

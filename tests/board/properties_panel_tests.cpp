@@ -103,9 +103,9 @@ TEST_F(PropertiesPanelTest, SprayEraserAndCornerControlsSetTheirGlobals) {
     ui.编辑框3->setText("6");
     ui.编辑框4->setText("4");
     ui.选择框_圆角矩->click();
-    EXPECT_EQ(board::corner_w, 6);
-    EXPECT_EQ(board::corner_h, 4);
-    EXPECT_TRUE(board::round_rect);
+    EXPECT_EQ(board::panel_state().corner_w, 6);
+    EXPECT_EQ(board::panel_state().corner_h, 4);
+    EXPECT_TRUE(board::panel_state().round_rect);
 }
 
 TEST_F(PropertiesPanelTest, TextBoxFollowsTheBoardsFontAndTextColour) {
