@@ -14,15 +14,19 @@ namespace {
 ToolState& tools = owned_tool_state();
 }  // namespace
 
-Rect selected_rect;
-std::array<Rect, 8> handle_rects{};
-bool handles_shown = false;
-
 namespace {
+
+SelectionState selection;
 
 constexpr int handle_size = 6;
 
 }  // namespace
+
+const SelectionState& selection_state() { return selection; }
+SelectionState& selection_state_for_tests() { return selection; }
+
+void set_selected_rect(const Rect& rect) { selection.selected_rect = rect; }
+void selection_handles_removed() { selection.handles_shown = false; }
 
 const Rect& handle_rect(int k) {
     if (k < 1 || k > 8) {
@@ -32,7 +36,7 @@ const Rect& handle_rect(int k) {
         none = Rect{};
         return none;
     }
-    return handle_rects[static_cast<std::size_t>(k - 1)];
+    return selection.handle_rects[static_cast<std::size_t>(k - 1)];
 }
 
 void canvas_to_back_buffer() {
@@ -127,19 +131,19 @@ void draw_selection_handles() {
         const QPoint origin = box->parentWidget() == board
                                   ? box->pos()
                                   : board->mapFromGlobal(box->mapToGlobal(QPoint(0, 0)));
-        selected_rect = Rect{origin.x(), origin.y(), origin.x() + box->width(),
+        selection.selected_rect = Rect{origin.x(), origin.y(), origin.x() + box->width(),
                              origin.y() + box->height()};
     }
 
-    handle_rects = handle_rects_around(selected_rect);
-    for (const Rect& handle : handle_rects) {
+    selection.handle_rects = handle_rects_around(selection.selected_rect);
+    for (const Rect& handle : selection.handle_rects) {
         board->screen_rectangle(handle.left, handle.top, handle.right, handle.bottom);
     }
 
     board->set_brush_colour(brush_colour);
     board->set_pen_colour(pen_colour);
     board->set_pen_width(pen_width);
-    handles_shown = true;
+    selection.handles_shown = true;
 }
 
 }  // namespace board

@@ -9,13 +9,25 @@
 
 namespace board {
 
-// The rectangle the selection handles surround.
-extern Rect selected_rect;
-// The handle squares as last drawn: handle k (1 to 8, clockwise from the top middle) is
-// handle_rects[k - 1]; see handle_rect().
-extern std::array<Rect, 8> handle_rects;
-// True once the handles have been drawn; those who remove them set it back.
-extern bool handles_shown;
+// The selection handles' state. Changed only here: set_selected_rect, draw_selection_handles
+// and selection_handles_removed.
+struct SelectionState {
+    // The rectangle the selection handles surround.
+    Rect selected_rect;
+    // The handle squares as last drawn: handle k (1 to 8, clockwise from the top middle) is
+    // handle_rects[k - 1]; see handle_rect().
+    std::array<Rect, 8> handle_rects{};
+    // True once the handles have been drawn, until whoever removed them says so.
+    bool handles_shown = false;
+};
+const SelectionState& selection_state();
+// For tests: the state to set a case up with.
+SelectionState& selection_state_for_tests();
+
+// The rectangle the next draw_selection_handles surrounds.
+void set_selected_rect(const Rect& rect);
+// The handles are off the board (a repaint or a whole-board copy took them): handles_shown false.
+void selection_handles_removed();
 
 // Handle k of handle_rects, 1 <= k <= 8 (a bad k is a run-time fault).
 const Rect& handle_rect(int k);

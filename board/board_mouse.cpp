@@ -85,7 +85,7 @@ void select_press(int x, int y, int key_state) {
         selected_shape = hit;
         redraw_board(1);
         const ShapeRecord& shape = shape_list.at(hit);
-        selected_rect = shape.bounds;
+        set_selected_rect(shape.bounds);
         draw_selection_handles();
         if (panel_loaded() && shape.kind != ShapeKind::picture) call_show_shape_in_panel(shape);
         tools.mouse_state = 1;
@@ -101,9 +101,9 @@ void select_press(int x, int y, int key_state) {
         return;
     }
     selected_shape = 0;
-    if (handles_shown) {
+    if (selection_state().handles_shown) {
         if (platform::DrawingBoard* main = main_board()) main->invalidate();
-        handles_shown = false;
+        selection_handles_removed();
     }
     if (panel_loaded()) call_sync_properties_panel();
     press_common_end(x, y);
@@ -251,7 +251,7 @@ void cut_band_into_picture(const Rect& band) {
     shape.picture = picture;
     shape.points.front().setX(static_cast<int>(main->background_colour()));
     shape_list.append(shape);
-    selected_rect = band;
+    set_selected_rect(band);
     draw_selection_handles();
     cut_area_from_shapes(band, 0);
     selected_shape = shape_list.count();
@@ -261,7 +261,7 @@ void select_release() {
     if (selected_shape >= 1 && selected_shape <= shape_list.count()) {
         ShapeRecord& shape = shape_list.at(selected_shape);
         shape.bounds = shape.bounds.normalised();
-        selected_rect = shape.bounds;
+        set_selected_rect(shape.bounds);
         redraw_board(0);
         draw_selection_handles();
         return;

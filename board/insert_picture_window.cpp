@@ -59,7 +59,7 @@ void add_picture_shape(QByteArrayView bytes, int w, int h, int colour) {
     record.bounds = Rect{0, 0, width, height};
     shape_list.append(record);
     if (tool_state().current_tool == Tool::select) {
-        selected_rect = record.bounds;
+        set_selected_rect(record.bounds);
         draw_selection_handles();
     }
 }

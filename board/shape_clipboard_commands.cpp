@@ -30,7 +30,7 @@ void cut_shape() {
     // Its picture stays: the held copy shares it.
     shape_list.remove(n);
     selected_shape = 0;
-    handles_shown = false;
+    selection_handles_removed();
     redraw_board(0);
 }
 

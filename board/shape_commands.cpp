@@ -107,7 +107,7 @@ void shape_to_bottom() {
 
 void clear_board_command() {
     selected_shape = 0;
-    handles_shown = false;
+    selection_handles_removed();
     platform::DrawingBoard* board = main_board();
     if (board) board->clear();
     if (board_canvas) board_canvas->clear();
@@ -176,7 +176,7 @@ void rotate_picture_shape() {
 
     redraw_board(0);
     if (n == selected_shape) {
-        selected_rect = shape.bounds;
+        set_selected_rect(shape.bounds);
         draw_selection_handles();
     }
 }
@@ -190,7 +190,7 @@ void delete_shape() {
     shape_list.remove(n);
     redraw_board(0);
     selected_shape = 0;
-    handles_shown = false;
+    selection_handles_removed();
 }
 
 void undo_last_shape() {
@@ -199,7 +199,7 @@ void undo_last_shape() {
     // The next command must not read past the list.
     if (selected_shape > shape_list.count()) {
         selected_shape = 0;
-        handles_shown = false;
+        selection_handles_removed();
     }
     redraw_board(0);
 }

@@ -40,7 +40,7 @@ void resize_proportionally(ShapeRecord& shape, int dy) {
 }  // namespace
 
 int board_cursor_for_handle(int x, int y) {
-    if (!handles_shown) return 0;
+    if (!selection_state().handles_shown) return 0;
     for (int k = 1; k <= 8; ++k) {
         const Rect& r = handle_rect(k);
         if (r.left <= x && x <= r.right && r.top <= y && y <= r.bottom) {

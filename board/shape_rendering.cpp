@@ -174,7 +174,7 @@ void redraw_board(int mode) {
 
 void show_shapes_changed() {
     redraw_board(0);
-    if (handles_shown) draw_selection_handles();
+    if (selection_state().handles_shown) draw_selection_handles();
 }
 
 int shape_at_point(int x, int y) {

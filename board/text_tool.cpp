@@ -103,7 +103,7 @@ bool text_press_on_shape(int x, int y) {
     box->setGeometry(b.left - 1, b.top - 1, b.right - b.left + 10, b.bottom - b.top + 10);
     tools.edited_text_shape = hit;
     opened_shape = shape;
-    selected_rect = b;
+    set_selected_rect(b);
     box->show();
     draw_selection_handles();
     main->update();
@@ -155,7 +155,7 @@ void text_release() {
         const Rect band = tools.rubber_band;
         if (std::abs(band.width()) > 5 && std::abs(band.height()) > 5 && box) {
             box->setGeometry(band.left, band.top, band.width(), band.height());
-            selected_rect = band;
+            set_selected_rect(band);
             tools.edited_text_shape = 0;
             sync_text_box_with_board();
             restore_board_from_back_buffer();
@@ -201,7 +201,7 @@ void commit_text_box() {
     opened_shape = ShapeRecord{};
     redraw_board(0);
     // The whole-board copy took the handles off.
-    handles_shown = false;
+    selection_handles_removed();
     box->hide();
     set_box_text(QString());
     sync_text_box_with_board();

@@ -196,10 +196,10 @@ void toolbar_click(int index) {
         break;
     }
 
-    if (handles_shown) {
+    if (selection_state().handles_shown) {
         // A repaint from the image takes the handles off the board.
         if (platform::DrawingBoard* board = main_board()) board->invalidate();
-        handles_shown = false;
+        selection_handles_removed();
         if (properties_panel_loaded()) sync_properties_panel();
     }
     if (tools.current_tool != Tool::select && tools.current_tool != Tool::crop && index != toolbar_separator) {

@@ -159,14 +159,14 @@ TEST_F(BoardMouse, PressOnAShapeSelectsItAndTheBodyDragMovesIt) {
     board::shape_list.append(shape(board::ShapeKind::rectangle, {100, 100, 200, 150}, green));
     boards.run({{Step::press, 150, 120}});
     EXPECT_EQ(board::selected_shape, 1);
-    EXPECT_TRUE(board::handles_shown);
-    EXPECT_EQ(board::selected_rect, (Rect{100, 100, 200, 150}));
+    EXPECT_TRUE(board::selection_state().handles_shown);
+    EXPECT_EQ(board::selection_state().selected_rect, (Rect{100, 100, 200, 150}));
     boards.run({{Step::move, 140, 110}, {Step::move, 130, 100}});
     EXPECT_EQ(board::shape_list.at(1).bounds, (Rect{80, 80, 180, 130}));
     EXPECT_EQ(pixel(boards.main->screen(), 90, 90), green) << "drawn where it goes";
     boards.run({{Step::release, 130, 100}});
-    EXPECT_EQ(board::selected_rect, (Rect{80, 80, 180, 130}));
-    EXPECT_TRUE(board::handles_shown);
+    EXPECT_EQ(board::selection_state().selected_rect, (Rect{80, 80, 180, 130}));
+    EXPECT_TRUE(board::selection_state().handles_shown);
     EXPECT_EQ(board::tool_state().mouse_state, 0);
     EXPECT_EQ(pixel(boards.main->image(), 190, 140), white) << "the old place is redrawn";
 }
@@ -228,7 +228,7 @@ TEST_F(BoardMouse, ShiftWithHandleFourKeepsTheProportions) {
         board::shape_list.clear();
         board::shape_list.append(shape(board::ShapeKind::line, c.start));
         board::selected_shape = 1;
-        board::selected_rect = c.start;
+        board::selection_state_for_tests().selected_rect = c.start;
         board::draw_selection_handles();
         // Handle middles: a handle's inner corner touches the shape, which the hit test takes.
         const Rect h = board::handle_rect(4);
@@ -258,7 +258,7 @@ TEST_F(BoardMouse, DraggingAFreehandLineMovesItsPoints) {
     line.points = {{10, 10}, {30, 40}, {50, 50}};
     board::shape_list.append(line);
     board::selected_shape = 1;
-    board::selected_rect = line.bounds;
+    board::selection_state_for_tests().selected_rect = line.bounds;
     board::draw_selection_handles();
     const Rect h = board::handle_rect(3);
     boards.run({{Step::press, h.left + 3, h.top + 3}, {Step::move, h.left + 8, h.top + 5},
@@ -322,8 +322,8 @@ TEST_F(BoardMouse, TheSelectBandCutsAPictureOut) {
         EXPECT_EQ(piece.picture->size(), QSize(c.band.width(), c.band.height()));
         EXPECT_EQ(pixel(*piece.picture, 0, 0), green);
         EXPECT_EQ(piece.first_point().x(), int(boards.main->background_colour()));
-        EXPECT_TRUE(board::handles_shown);
-        EXPECT_EQ(board::selected_rect, c.band);
+        EXPECT_TRUE(board::selection_state().handles_shown);
+        EXPECT_EQ(board::selection_state().selected_rect, c.band);
         // The backdrop under it lost the band's area.
         ASSERT_EQ(board::shape_list.count(), 2);
         EXPECT_TRUE(board::shape_list.at(1).is_frame_backdrop());
@@ -439,11 +439,11 @@ TEST_F(BoardMouse, PickerShowsThePixelAndAppliesOnlyWithATarget) {
     board::owned_panel_state().colour_picked = true;
     board::owned_tool_state().previous_tool = 3;
     board::selected_shape = 1;
-    board::handles_shown = true;
+    board::selection_state_for_tests().handles_shown = true;
     boards.drag({50, 50}, {});
     EXPECT_EQ(applied, 1);
     // The toolbar's handler ran: it drops the handles and the selection.
-    EXPECT_FALSE(board::handles_shown);
+    EXPECT_FALSE(board::selection_state().handles_shown);
     EXPECT_EQ(board::selected_shape, 0);
 }
 
@@ -465,7 +465,7 @@ TEST_F(BoardMouse, ThePanelIsFilledFromTheShapeAndSyncedWhenTheSelectionGoes) {
     boards.drag({10, 10}, {});
     EXPECT_EQ(synced, 1);
     EXPECT_EQ(board::selected_shape, 0);
-    EXPECT_FALSE(board::handles_shown);
+    EXPECT_FALSE(board::selection_state().handles_shown);
 }
 
 TEST_F(BoardMouse, PointersByToolAndPlace) {
@@ -494,7 +494,7 @@ TEST_F(BoardMouse, PointersByToolAndPlace) {
     EXPECT_EQ(board::board_cursor(), board::BoardCursor::cross);
 
     // With no handles shown the old handle places are nothing.
-    board::handles_shown = false;
+    board::selection_state_for_tests().handles_shown = false;
     EXPECT_EQ(board::board_cursor_for_handle(h.left, h.bottom), 0);
 }
 

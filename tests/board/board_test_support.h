@@ -72,9 +72,9 @@ struct Boards {
     static void reset_state() {
         board::shape_list.clear();
         board::selected_shape = 0;
-        board::selected_rect = {};
-        board::handle_rects = {};
-        board::handles_shown = false;
+        board::selection_state_for_tests().selected_rect = {};
+        board::selection_state_for_tests().handle_rects = {};
+        board::selection_state_for_tests().handles_shown = false;
         board::owned_tool_state().grip_drag = 0;
         board::owned_tool_state().polygon_open = false;
     }

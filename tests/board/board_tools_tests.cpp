@@ -183,10 +183,10 @@ TEST_F(BoardTools, TextBandPlacesTheBox) {
     boards.drag({200, 150}, {{180, 120}, {100, 50}});
     EXPECT_FALSE(boards.box->isHidden());
     EXPECT_EQ(boards.box->geometry(), QRect(100, 50, 100, 100));
-    EXPECT_EQ(board::selected_rect, (Rect{100, 50, 200, 150}));
+    EXPECT_EQ(board::selection_state().selected_rect, (Rect{100, 50, 200, 150}));
     EXPECT_EQ(board::tool_state().edited_text_shape, 0);
     EXPECT_EQ(boards.box->text(), QStringLiteral("kept")) << "placing keeps the text";
-    EXPECT_TRUE(board::handles_shown);
+    EXPECT_TRUE(board::selection_state().handles_shown);
     EXPECT_EQ(board::tool_state().rubber_band.right, 0);
 }
 
@@ -210,7 +210,7 @@ TEST_F(BoardTools, TextBoxHandleSevenWidensIt) {
     boards.run({{Step::move, placed.x() - 21, y}, {Step::release, placed.x() - 21, y}});
     EXPECT_EQ(boards.box->width(), placed.width() + 20);
     EXPECT_EQ(boards.box->x() + boards.box->width(), placed.x() + placed.width());
-    EXPECT_EQ(board::selected_rect, (Rect{80, 50, 200, 150})) << "handles round the new box";
+    EXPECT_EQ(board::selection_state().selected_rect, (Rect{80, 50, 200, 150})) << "handles round the new box";
 }
 
 TEST_F(BoardTools, TextOpensOnAShapeAndCommitsWithCtrlEnterOnly) {

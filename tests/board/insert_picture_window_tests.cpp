@@ -257,8 +257,8 @@ TEST_F(InsertPicture, BrowseFillsPathPreviewAndSizeThenTheSelectToolShowsHandles
     ASSERT_EQ(shape_list.count(), 2);
     EXPECT_EQ(shape_list.at(2).bounds, (Rect{0, 0, 320, 240}));
     EXPECT_EQ(board::selected_shape, 1);  // the new picture is not selected
-    EXPECT_EQ(board::selected_rect, (Rect{0, 0, 320, 240}));
-    EXPECT_TRUE(board::handles_shown);
+    EXPECT_EQ(board::selection_state().selected_rect, (Rect{0, 0, 320, 240}));
+    EXPECT_TRUE(board::selection_state().handles_shown);
 }
 
 TEST_F(InsertPicture, ChosenColourIsWrittenAsADecimalNumber) {

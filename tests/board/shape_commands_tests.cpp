@@ -211,11 +211,11 @@ TEST_F(ShapeCommands, CutRemovesTheShapeAndPastePutsItBack) {
     make_named({"A"});
     shape_list.append(shape(board::ShapeKind::ellipse, Rect{10, 10, 50, 50}, red));
     board::selected_shape = 2;
-    board::handles_shown = true;
+    board::selection_state_for_tests().handles_shown = true;
     board::cut_shape();
     EXPECT_EQ(order(), QStringLiteral("A"));
     EXPECT_EQ(board::selected_shape, 0);
-    EXPECT_FALSE(board::handles_shown);
+    EXPECT_FALSE(board::selection_state().handles_shown);
     EXPECT_EQ(pixel(boards.main->image(), 30, 30), white);
     board::effect_position = board::Point(200, 100);
     board::paste_shape();
@@ -397,8 +397,8 @@ TEST_F(ShapeCommands, RotationKeepsTheCentre) {
         EXPECT_EQ(turned.bounds, c.bounds);
         EXPECT_EQ(turned.picture->size(), c.size);
         EXPECT_EQ(turned.first_point().x(), int(boards.main->background_colour()));
-        EXPECT_EQ(board::selected_rect, c.bounds);
-        EXPECT_TRUE(board::handles_shown);
+        EXPECT_EQ(board::selection_state().selected_rect, c.bounds);
+        EXPECT_TRUE(board::selection_state().handles_shown);
     }
     // A quarter turn to the left puts the right half on top.
     Boards::reset_state();
@@ -495,7 +495,7 @@ TEST_F(ShapeCommands, DeletingOneOfTwoShapesSharingAPictureKeepsTheOthersPicture
     board::delete_shape();
     ASSERT_EQ(shape_list.count(), 1);
     EXPECT_EQ(board::selected_shape, 0);
-    EXPECT_FALSE(board::handles_shown);
+    EXPECT_FALSE(board::selection_state().handles_shown);
     EXPECT_FALSE(shared.expired());
     EXPECT_EQ(pixel(boards.main->screen(), 55, 55), blue);
     EXPECT_EQ(pixel(boards.main->screen(), 5, 5), white);

@@ -375,7 +375,7 @@ TEST_F(ShapeBoardTest, ShapeAreaToTheClipboardIsWhatTheBoardShows) {
     shape_list.append(shape(board::ShapeKind::rectangle, {20, 20, 60, 50}, red));
     board::redraw_board(0);
     // Handles of a smaller selection lie inside the shape's box and go along.
-    board::selected_rect = {30, 30, 40, 40};
+    board::selection_state_for_tests().selected_rect = {30, 30, 40, 40};
     board::draw_selection_handles();
     board::copy_shape_area_to_clipboard(1);
     const QImage copied = clipboard->image();

@@ -236,7 +236,7 @@ TEST_F(ToolbarTest, DroppingTheHandlesRefillsThePanelWithoutWritingBack) {
     rectangle.style.pen_width = 7;
     board::shape_list.append(rectangle);
     board::selected_shape = 1;
-    board::selected_rect = rectangle.bounds;
+    board::selection_state_for_tests().selected_rect = rectangle.bounds;
     board::draw_selection_handles();
     board::show_shape_on_properties_panel(rectangle);
     ASSERT_EQ(ui.画笔粗细框->text(), "7");
@@ -244,7 +244,7 @@ TEST_F(ToolbarTest, DroppingTheHandlesRefillsThePanelWithoutWritingBack) {
     const QByteArray ini = pb.ini_bytes();
 
     click(9);  // the crop tool keeps the selection, but the handles go
-    EXPECT_FALSE(board::handles_shown);
+    EXPECT_FALSE(board::selection_state().handles_shown);
     EXPECT_EQ(board::selected_shape, 1);
     EXPECT_EQ(ui.画笔粗细框->text(), "2");
     EXPECT_EQ(board::shape_list.at(1).style, rectangle.style);
