@@ -333,6 +333,8 @@ void destroy_properties_panel() {
     delete the_panel.data();
     the_panel = nullptr;
     state.panel_ready = false;
+    // The control it named went with the panel: a later picker has no target in a new one.
+    state.colour_target.reset();
 }
 
 void sync_properties_panel() {

@@ -59,7 +59,8 @@ PropertiesPanel* properties_panel();
 bool properties_panel_loaded();
 // Shows the panel beside the main window (loading it the first time), or hides it.
 void toggle_properties_panel();
-// Program end and tests: the panel goes; panel_ready goes back to false.
+// Program end and tests: the panel goes; panel_ready goes back to false and the picker has no
+// target.
 void destroy_properties_panel();
 
 // Fills the panel from the main board. It never writes back: the panel's handlers are held

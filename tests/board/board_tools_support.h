@@ -1,7 +1,7 @@
 #pragma once
 // The board's tools as the main window wires them, for tests: the boards of board_test_support.h
 // with the text box and the eraser square on the main board, a status bar, the popup menu, the
-// two timers and the board's input connected; every tool global reset before and after.
+// two timers and the board's input connected; the tools' state reset before and after.
 #include "board/board_cursors.h"
 #include "board/board_mouse.h"
 #include "board/effect_position.h"

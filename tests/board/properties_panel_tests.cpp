@@ -393,6 +393,20 @@ TEST_F(PropertiesPanelTest, HandlersWaitUntilThePanelIsReady) {
 
 namespace {
 
+TEST(PropertiesPanelPicker, APanelMadeAgainGivesThePickerNoTarget) {
+    PanelBoards pb;
+    pb.open_panel();
+    board::colour_control_pressed(board::ColourTarget::background);
+    board::destroy_properties_panel();
+    if (QAction* item = board::properties_panel_item()) item->setChecked(false);
+    Ui::PropertiesPanel& ui = pb.open_panel();
+    board::show_picked_colour(0x00FF00);
+    board::apply_picked_colour();
+    EXPECT_FALSE(board::panel_state().colour_target);
+    EXPECT_NE(ui.颜色器_背景色->colour(), 0x00FF00u);
+    EXPECT_EQ(pb.main().background_colour(), board_test::white);
+}
+
 TEST(PropertiesPanelPicker, EachColourTargetSetsItsAttribute) {
     const struct {
         board::ColourTarget target;
