@@ -10,11 +10,9 @@
 namespace board {
 
 namespace {
+
 // This unit is one of the tool state's owners.
 ToolState& tools = owned_tool_state();
-}  // namespace
-
-namespace {
 
 SelectionState selection;
 

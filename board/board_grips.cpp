@@ -16,11 +16,9 @@
 namespace board {
 
 namespace {
+
 // This unit is one of the tool state's owners.
 ToolState& tools = owned_tool_state();
-}  // namespace
-
-namespace {
 
 constexpr int grip_right_tag = 9;
 constexpr int grip_bottom_right_tag = 10;

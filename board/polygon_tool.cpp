@@ -12,11 +12,9 @@
 namespace board {
 
 namespace {
+
 // This unit is one of the tool state's owners.
 ToolState& tools = owned_tool_state();
-}  // namespace
-
-namespace {
 
 // The press point is inside the bounds from the start: a line drawn only leftwards or upwards
 // still has bounds that span every point.

@@ -13,11 +13,9 @@
 namespace board {
 
 namespace {
+
 // This unit is one of the tool state's owners.
 ToolState& tools = owned_tool_state();
-}  // namespace
-
-namespace {
 
 // The double arrow of each handle, clockwise from the top middle.
 constexpr BoardCursor handle_cursors[8] = {

@@ -24,11 +24,9 @@
 namespace board {
 
 namespace {
+
 // This unit is one of the tool state's owners.
 ToolState& tools = owned_tool_state();
-}  // namespace
-
-namespace {
 
 std::mt19937& spray_random() {
     static std::mt19937 generator{std::random_device{}()};

@@ -20,11 +20,9 @@
 namespace board {
 
 namespace {
+
 // This unit is one of the tool state's owners.
 ToolState& tools = owned_tool_state();
-}  // namespace
-
-namespace {
 
 // The text shape the box was opened on, as it was then: a commit writes back into it only
 // while the shape at edited_text_shape is still that shape.
