@@ -34,16 +34,16 @@ std::array<QPointer<QAbstractButton>, toolbar_button_count> buttons;
 QPointer<QButtonGroup> tool_group;
 
 struct ButtonDesign {
-    const char* caption;  // "" for an image-only button
-    const char* tip;
+    bool captioned;    // the name beside the image; false for an image-only button
+    const char* name;  // its tip (and caption); nullptr for a tool button: the tool's name
 };
 
 // By index; 13 is the separator. Buttons 0 to 11 are the tools in Tool's order.
 constexpr ButtonDesign designs[toolbar_button_count] = {
-    {"选择", "选择"}, {"文字", "文字"}, {"画线", "画线"}, {"直线", "直线"}, {"矩形", "矩形"},
-    {"椭圆", "椭圆"}, {"多边", "多边"}, {"箭头", "箭头"}, {"", "喷枪"},     {"", "剪裁"},
-    {"", "橡皮"},     {"", "取色"},     {"清空", "清空"}, {"", ""},         {"播放", "播放"},
-    {"停止", "停止"}, {"暂停", "暂停"},
+    {true, nullptr},  {true, nullptr},  {true, nullptr},  {true, nullptr},  {true, nullptr},
+    {true, nullptr},  {true, nullptr},  {true, nullptr},  {false, nullptr}, {false, nullptr},
+    {false, nullptr}, {false, nullptr}, {true, "清空"},   {false, ""},      {true, "播放"},
+    {true, "停止"},   {true, "暂停"},
 };
 
 constexpr int button_height = 26;
@@ -106,9 +106,10 @@ void build_toolbar(QWidget* bar) {
         }
         auto* button = new QToolButton(bar);
         button->setObjectName(QStringLiteral("工具条按钮%1").arg(index));
-        const QString caption = QString::fromUtf8(design.caption);
-        button->setText(caption.isEmpty() ? QString::fromUtf8(design.tip) : caption);
-        button->setToolTip(QString::fromUtf8(design.tip));
+        const QString name = design.name ? QString::fromUtf8(design.name) : tool_name(toolbar_tool(index));
+        const QString caption = design.captioned ? name : QString();
+        button->setText(name);
+        button->setToolTip(name);
         button->setIcon(toolbar_icon(index));
         button->setIconSize(QSize(toolbar_icon_size, toolbar_icon_size));
         button->setToolButtonStyle(caption.isEmpty() ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
