@@ -52,10 +52,15 @@ TEST_F(ToolbarTest, ToolButtonsAreOneExclusiveGroupWithNonePressedAtStart) {
     EXPECT_TRUE(checked().empty());
     EXPECT_EQ(board::toolbar_tool_group()->buttons().size(), 12);
     EXPECT_EQ(button(board::toolbar_separator), nullptr);
+    const char* captions[board::toolbar_button_count] = {"选择", "文字", "画线", "直线", "矩形", "椭圆",
+                                                      "多边", "箭头", "喷枪", "剪裁", "橡皮", "取色",
+                                                      "清空", "",     "播放", "停止", "暂停"};
     for (int i = 0; i < board::toolbar_button_count; ++i) {
         if (i == board::toolbar_separator) continue;
         SCOPED_TRACE(i);
         ASSERT_NE(button(i), nullptr);
+        EXPECT_EQ(button(i)->text(), QString::fromUtf8(captions[i]));
+        EXPECT_EQ(button(i)->toolTip(), QString::fromUtf8(captions[i]));
         EXPECT_FALSE(button(i)->icon().isNull()) << "every button has its picture";
         EXPECT_EQ(button(i)->isCheckable(), i < 12);
         EXPECT_EQ(button(i)->isEnabled(), i != 15 && i != 16);
