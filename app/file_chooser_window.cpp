@@ -657,7 +657,8 @@ void FileChooserWindow::file_chooser_ok() {
         }
         if (!chooser.chooser_paths.isEmpty()) {
             const QString folder = chooser_resolve_folder();
-            chooser.chooser_last_folder = folder.isEmpty() ? QFileInfo(chooser.chooser_paths.front()).absolutePath() : folder;
+            chooser.chooser_last_folder =
+                folder.isEmpty() ? QFileInfo(chooser.chooser_paths.front()).absolutePath() : folder;
         }
         result = chooser.chooser_paths.join(QLatin1Char(';'));
     }

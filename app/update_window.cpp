@@ -150,8 +150,8 @@ void UpdateWindow::start_download() {
 }
 
 void UpdateWindow::fetch_signature() {
-    fetch_ = platform::HttpFetch::to_memory(QUrl(update_offer().update_base_url + progress.download_file + QStringLiteral(".sig")),
-                                            max_signature_bytes, this);
+    const QUrl signature_url(update_offer().update_base_url + progress.download_file + QStringLiteral(".sig"));
+    fetch_ = platform::HttpFetch::to_memory(signature_url, max_signature_bytes, this);
     connect(
         fetch_, &platform::HttpFetch::finished, this,
         [this](bool ok, const QByteArray& signature) {

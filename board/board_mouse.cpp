@@ -149,7 +149,8 @@ void preview_box(int x, int y, int key_state) {
     if (tools.current_tool == Tool::ellipse) {
         canvas.ellipse(tools.last_point.x(), tools.last_point.y(), to.x(), to.y());
     } else if (panel_state().round_rect) {
-        canvas.round_rectangle(tools.last_point.x(), tools.last_point.y(), to.x(), to.y(), panel_state().corner_w, panel_state().corner_h);
+        canvas.round_rectangle(tools.last_point.x(), tools.last_point.y(), to.x(), to.y(),
+                               panel_state().corner_w, panel_state().corner_h);
     } else {
         canvas.rectangle(tools.last_point.x(), tools.last_point.y(), to.x(), to.y());
     }
