@@ -14,8 +14,9 @@ struct PanelState {
     // True once the properties panel has been shown and filled; its attribute handlers do
     // nothing while it is false.
     bool panel_ready = false;
-    // What the colour control last pressed or changed colours: the colour picker's target.
-    std::optional<ColourTarget> colour_target;
+    // The colour control last pressed or changed, by what it colours: the colour picker's
+    // target. (The picked colour itself travels as a value; no code is left for apply_colour.)
+    std::optional<ColourTarget> colour_target_ctl;
     // True once a colour control was pressed: the picker has a target.
     bool colour_picked = false;
     // Spray dots per tick and spray radius in pixels.

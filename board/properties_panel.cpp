@@ -334,7 +334,7 @@ void destroy_properties_panel() {
     the_panel = nullptr;
     state.panel_ready = false;
     // The control it named went with the panel: a later picker has no target in a new one.
-    state.colour_target.reset();
+    state.colour_target_ctl.reset();
 }
 
 void sync_properties_panel() {
@@ -414,8 +414,8 @@ void show_picked_colour(std::uint32_t colour) {
 }
 
 void apply_picked_colour() {
-    if (!the_panel || !state.colour_target) return;
-    const ColourTarget target = *state.colour_target;
+    if (!the_panel || !state.colour_target_ctl) return;
+    const ColourTarget target = *state.colour_target_ctl;
     const auto colour = std::uint32_t(number_of(the_panel->ui()->编辑框_颜色值->text()));
     the_panel->colour_control(target)->set_colour(colour);
     apply_colour(target, colour);
@@ -435,7 +435,7 @@ void show_board_size_on_panel(int width, int height) {
 
 void colour_chosen(ColourTarget target, std::uint32_t colour) {
     if (!state.panel_ready || filling || !the_panel) return;
-    state.colour_target = target;
+    state.colour_target_ctl = target;
     apply_colour(target, colour);
 }
 
@@ -486,7 +486,7 @@ void apply_colour(ColourTarget target, std::uint32_t c) {
 }
 
 void colour_control_pressed(ColourTarget target) {
-    state.colour_target = target;
+    state.colour_target_ctl = target;
     state.colour_picked = true;
 }
 

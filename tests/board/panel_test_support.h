@@ -60,7 +60,7 @@ struct PanelBoards {
         board::owned_tool_state().current_tool = board::Tool::none;
         board::owned_tool_state().previous_tool = 0;
         board::owned_panel_state().panel_ready = false;
-        board::owned_panel_state().colour_target.reset();
+        board::owned_panel_state().colour_target_ctl.reset();
         board::owned_panel_state().colour_picked = false;
         board::owned_panel_state().spray_range = 0;
         board::owned_panel_state().spray_speed = 0;

@@ -363,7 +363,7 @@ TEST_F(PropertiesPanelTest, PressingAColourControlMarksItForThePicker) {
     platform::ColourControl::set_chooser_for_tests([](std::uint32_t, QWidget*) { return std::nullopt; });
     QTest::mouseClick(ui.颜色器_刷子色, Qt::LeftButton);
     EXPECT_EQ(board::panel_state().colour_picked, true);
-    EXPECT_EQ(board::panel_state().colour_target, board::ColourTarget::brush);
+    EXPECT_EQ(board::panel_state().colour_target_ctl, board::ColourTarget::brush);
     EXPECT_EQ(pb.main().brush_colour(), board_test::white) << "a cancelled dialog changes nothing";
 
     // The picker's return: a colour put into the control, then applied as that control's.
@@ -371,7 +371,7 @@ TEST_F(PropertiesPanelTest, PressingAColourControlMarksItForThePicker) {
     EXPECT_EQ(pb.main().brush_colour(), board_test::white) << "a colour set from code reports nothing";
     board::apply_colour(board::ColourTarget::brush, 0x0000FF);
     EXPECT_EQ(pb.main().brush_colour(), 0x0000FFu);
-    EXPECT_EQ(board::panel_state().colour_target, board::ColourTarget::brush);
+    EXPECT_EQ(board::panel_state().colour_target_ctl, board::ColourTarget::brush);
     EXPECT_EQ(pb.ini_values()["刷子颜色"], "255");
 }
 
@@ -402,7 +402,7 @@ TEST(PropertiesPanelPicker, APanelMadeAgainGivesThePickerNoTarget) {
     Ui::PropertiesPanel& ui = pb.open_panel();
     board::show_picked_colour(0x00FF00);
     board::apply_picked_colour();
-    EXPECT_FALSE(board::panel_state().colour_target);
+    EXPECT_FALSE(board::panel_state().colour_target_ctl);
     EXPECT_NE(ui.颜色器_背景色->colour(), 0x00FF00u);
     EXPECT_EQ(pb.main().background_colour(), board_test::white);
 }
@@ -435,7 +435,7 @@ TEST(PropertiesPanelPicker, EachColourTargetSetsItsAttribute) {
         board::show_picked_colour(0xC0FFEE);
         board::apply_picked_colour();
         EXPECT_EQ(control->colour(), 0xC0FFEEu);
-        EXPECT_EQ(board::panel_state().colour_target, c.target);
+        EXPECT_EQ(board::panel_state().colour_target_ctl, c.target);
         if (c.attribute) {
             EXPECT_EQ(c.attribute(pb.main()), 0xC0FFEEu);
         }
@@ -461,7 +461,7 @@ TEST_F(PropertiesPanelTest, ThePickersReadOutAndReturnReachTheControlLastPressed
     EXPECT_EQ(pb.main().background_colour(), 0x00FF00u);
     EXPECT_EQ(pb.canvas().background_colour(), 0x00FF00u);
     EXPECT_EQ(pb.ini_values()["画板背景色"], "65280");
-    EXPECT_EQ(board::panel_state().colour_target, board::ColourTarget::background) << "it stays the target";
+    EXPECT_EQ(board::panel_state().colour_target_ctl, board::ColourTarget::background) << "it stays the target";
 
     choose(ui.颜色器_喷枪, 0x0000FF);
     EXPECT_EQ(board::spray_colour_on_panel(), std::optional<std::uint32_t>(0x0000FF));
