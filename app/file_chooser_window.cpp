@@ -25,12 +25,12 @@
 
 namespace app {
 
-int chooser_filter_index = -1;
-int chooser_lock_filter = 0;
-QStringList chooser_paths;
-QString chooser_result;
-QString chooser_last_folder;
-QString chooser_old_name;
+namespace {
+ChooserState chooser;
+}  // namespace
+
+const ChooserState& chooser_state() { return chooser; }
+ChooserState& chooser_state_for_tests() { return chooser; }
 
 namespace {
 
@@ -246,11 +246,11 @@ FileChooserWindow::FileChooserWindow(QWidget* parent)
     connect(ui_->按钮3, &QPushButton::clicked, this, &QDialog::reject);
 
     // Created: the state of this opening.
-    chooser_result.clear();
-    if (chooser_filter_index >= 0 && chooser_filter_index < ui_->扩展名框->count()) {
-        ui_->扩展名框->setCurrentIndex(chooser_filter_index);
+    chooser.chooser_result.clear();
+    if (chooser.chooser_filter_index >= 0 && chooser.chooser_filter_index < ui_->扩展名框->count()) {
+        ui_->扩展名框->setCurrentIndex(chooser.chooser_filter_index);
     }
-    ui_->扩展名框->setEnabled(chooser_lock_filter == 0);
+    ui_->扩展名框->setEnabled(!chooser.chooser_lock_filter);
     connect(ui_->扩展名框, &QComboBox::currentIndexChanged, this, [this] {
         if (ui_->目录显示框->text() == computer) {
             filechooser_fill_tree(true);
@@ -405,7 +405,7 @@ void FileChooserWindow::filechooser_fill_tree(bool show_computer) {
         ui_->目录显示框->setText(computer);
         return;
     }
-    QString folder = chooser_last_folder;
+    QString folder = chooser.chooser_last_folder;
     if (folder.isEmpty() || !is_folder(folder)) folder = QDir::currentPath();
     ui_->目录显示框->setText(folder);
     chooser_list_folder(folder);
@@ -508,7 +508,7 @@ void FileChooserWindow::delete_current_file() {
 void FileChooserWindow::rename_current_file() {
     QTreeWidgetItem* row = ui_->文件列表框->currentItem();
     if (!row || chooser_resolve_folder().isEmpty()) return;
-    chooser_old_name = row->text(0);
+    chooser.chooser_old_name = row->text(0);
     {
         QSignalBlocker still(ui_->文件列表框);
         row->setFlags(row->flags() | Qt::ItemIsEditable);
@@ -531,9 +531,9 @@ void FileChooserWindow::renamed(QTreeWidgetItem* row) {
     QSignalBlocker still(ui_->文件列表框);
     const QString folder = chooser_resolve_folder();
     const QString new_name = row->text(0);
-    if (new_name == chooser_old_name) return;
-    if (!platform::rename_entry(folder, chooser_old_name, new_name)) {
-        row->setText(0, chooser_old_name);
+    if (new_name == chooser.chooser_old_name) return;
+    if (!platform::rename_entry(folder, chooser.chooser_old_name, new_name)) {
+        row->setText(0, chooser.chooser_old_name);
         return;
     }
     row->setData(0, path_role, join_path(folder, new_name));
@@ -614,9 +614,9 @@ bool FileChooserWindow::choose_typed_name(const QString& typed) {
     }
     // A name that is no file: nothing to return, the window stays for another.
     if (!QFileInfo(path).isFile()) return true;
-    chooser_paths = QStringList{target_of(path)};
-    chooser_last_folder = QFileInfo(path).absolutePath();
-    chooser_result = chooser_paths.front();
+    chooser.chooser_paths = QStringList{target_of(path)};
+    chooser.chooser_last_folder = QFileInfo(path).absolutePath();
+    chooser.chooser_result = chooser.chooser_paths.front();
     accept();
     return true;
 }
@@ -644,7 +644,7 @@ void FileChooserWindow::file_chooser_ok() {
     const QString typed = ui_->文件名框->text();
     if (!typed.isEmpty() && choose_typed_name(typed)) return;
     if (!typed.isEmpty()) {
-        chooser_paths.clear();
+        chooser.chooser_paths.clear();
         QTreeWidget* list = ui_->文件列表框;
         std::vector<QTreeWidgetItem*> rows;
         for (QTreeWidgetItem* item : list->selectedItems()) rows.push_back(item);
@@ -653,15 +653,16 @@ void FileChooserWindow::file_chooser_ok() {
         });
         for (QTreeWidgetItem* row : rows) {
             const QString path = target_of(row->data(0, path_role).toString());
-            chooser_paths.push_back(path);
+            chooser.chooser_paths.push_back(path);
         }
-        if (!chooser_paths.isEmpty()) {
+        if (!chooser.chooser_paths.isEmpty()) {
             const QString folder = chooser_resolve_folder();
-            chooser_last_folder = folder.isEmpty() ? QFileInfo(chooser_paths.front()).absolutePath() : folder;
+            chooser.chooser_last_folder =
+                folder.isEmpty() ? QFileInfo(chooser.chooser_paths.front()).absolutePath() : folder;
         }
-        result = chooser_paths.join(QLatin1Char(';'));
+        result = chooser.chooser_paths.join(QLatin1Char(';'));
     }
-    chooser_result = result;
+    chooser.chooser_result = result;
     accept();
 }
 
@@ -695,15 +696,15 @@ bool FileChooserWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 QString open_file_chooser(int filter_index, int lock_filter, QStringList* paths) {
-    chooser_filter_index = filter_index;
-    chooser_lock_filter = lock_filter;
-    chooser_paths.clear();
+    chooser.chooser_filter_index = filter_index;
+    chooser.chooser_lock_filter = lock_filter != 0;
+    chooser.chooser_paths.clear();
     {
         FileChooserWindow window;
         window.exec();
     }
-    if (paths) *paths = chooser_paths;
-    return chooser_result;
+    if (paths) *paths = chooser.chooser_paths;
+    return chooser.chooser_result;
 }
 
 }  // namespace app

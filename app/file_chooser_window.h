@@ -23,13 +23,18 @@ namespace Ui { class FileChooserWindow; }
 
 namespace app {
 
-// The chooser's state, kept for the run.
-extern int chooser_filter_index;     // filter to select on opening; -1 keeps item 0
-extern int chooser_lock_filter;      // not 0: the filter box is disabled
-extern QStringList chooser_paths;    // the chosen paths, in the order of the selected rows
-extern QString chooser_result;       // the same joined by ";"; empty when nothing was chosen
-extern QString chooser_last_folder;  // folder of the last confirmed choice
-extern QString chooser_old_name;     // a row's name when its renaming began
+// The chooser's state, kept for the run. Changed only by the chooser (file_chooser_window.cpp).
+struct ChooserState {
+    int chooser_filter_index = -1;     // filter to select on opening; -1 keeps item 0
+    bool chooser_lock_filter = false;  // the filter box is disabled
+    QStringList chooser_paths;         // the chosen paths, in the order of the selected rows
+    QString chooser_result;            // the same joined by ";"; empty when nothing was chosen
+    QString chooser_last_folder;       // folder of the last confirmed choice
+    QString chooser_old_name;          // a row's name when its renaming began
+};
+const ChooserState& chooser_state();
+// For tests: the state to set up a chooser with.
+ChooserState& chooser_state_for_tests();
 
 // Shows the chooser modally and returns the chosen paths joined by ";" (empty when cancelled);
 // paths, when given, receives them one by one (Linux names may hold ";").

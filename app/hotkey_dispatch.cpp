@@ -125,23 +125,38 @@ void report_hotkey_failures(QWidget* parent) {
     platform::message_box(message, platform::mb_icon_warning, QString::fromUtf8(texts::hint_title), parent);
 }
 
+QString hotkey_action_name(HotkeyAction action) {
+    switch (action) {
+    case HotkeyAction::record: return QString::fromUtf8(settings::hotkey_record.key);
+    case HotkeyAction::pause: return QString::fromUtf8(settings::hotkey_pause.key);
+    case HotkeyAction::screenshot: return QString::fromUtf8(settings::hotkey_screenshot.key);
+    case HotkeyAction::region: return QString::fromUtf8(settings::hotkey_region.key);
+    case HotkeyAction::pick_window: break;
+    }
+    return QStringLiteral("选择窗口");
+}
+
+std::optional<HotkeyAction> hotkey_action_of_name(const QString& name) {
+    for (HotkeyAction action : {HotkeyAction::record, HotkeyAction::pause, HotkeyAction::screenshot,
+                                HotkeyAction::region, HotkeyAction::pick_window}) {
+        if (name == hotkey_action_name(action)) return action;
+    }
+    return std::nullopt;
+}
+
 void hotkey_pressed(int id, int /*unused*/) {
-    const QString name = hotkeys.hotkey_name_of_id(id);
-    if (name.isEmpty()) return;
+    const std::optional<HotkeyAction> action = hotkey_action_of_name(hotkeys.hotkey_name_of_id(id));
+    if (!action) return;
     // The selector holds the screen; a key must not start a capture underneath it. Nor under a
     // message box, whose caller goes on once it closes.
     if (frames::region_selector_open() || platform::message_box_open()) return;
     if (!frames::frame_command_allowed()) return;
-    if (name == QStringLiteral("录制")) {
-        frames::record_button();
-    } else if (name == QStringLiteral("暂停")) {
-        frames::pause_button_click();
-    } else if (name == QStringLiteral("截图")) {
-        frames::capture_one_frame();
-    } else if (name == QStringLiteral("圈选")) {
-        frames::select_record_region();
-    } else if (name == QStringLiteral("选择窗口")) {
-        frames::pick_record_window();
+    switch (*action) {
+    case HotkeyAction::record: frames::record_button(); break;
+    case HotkeyAction::pause: frames::pause_button_click(); break;
+    case HotkeyAction::screenshot: frames::capture_one_frame(); break;
+    case HotkeyAction::region: frames::select_record_region(); break;
+    case HotkeyAction::pick_window: frames::pick_record_window(); break;
     }
 }
 

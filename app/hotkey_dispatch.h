@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <vector>
 
 class QWidget;
@@ -30,9 +31,22 @@ QStringList failed_hotkeys();
 // when every key works.
 void report_hotkey_failures(QWidget* parent);
 
-// A hot key went down: starts the action of its name ("录制", "暂停", "截图", "圈选",
-// "选择窗口"). An id no entry holds does nothing; so does every key while the region selector
-// or a message box is open or a long operation runs.
+// What a hot key does. The registry holds its keys under the actions' names, which are the
+// keys' names in "vizar.ini" ("快捷键"): the names are converted here and nowhere else.
+enum class HotkeyAction {
+    record,       // "录制": starts or stops a recording
+    pause,        // "暂停": pauses or goes on
+    screenshot,   // "截图": one frame
+    region,       // "圈选": selects the region to record
+    pick_window,  // "选择窗口": picks the window to record
+};
+QString hotkey_action_name(HotkeyAction action);
+// The action of a registry name; none for a name no action has.
+std::optional<HotkeyAction> hotkey_action_of_name(const QString& name);
+
+// A hot key went down: starts the action its entry's name names. An id no entry holds does
+// nothing; so does every key while the region selector or a message box is open or a long
+// operation runs.
 void hotkey_pressed(int id, int unused = 0);
 
 // Registers the main window's parts with recording and playback, connects the record menu's

@@ -330,8 +330,7 @@ void MainWindow::copy_board_properties_to_canvas() {
 }
 
 void MainWindow::set_corner_size(int width, int height) {
-    board::corner_w = width;
-    board::corner_h = height;
+    board::set_corner_size(width, height);
 }
 
 }  // namespace app

@@ -19,21 +19,12 @@
 
 namespace app {
 
-QString update_version;
-QStringList update_files;
-QString update_notes;
-QString update_auto;
-QString update_base_url;
-QString update_title;
-QString server_code;
-int update_done = 0;
-int download_index = 0;
-int download_last = 0;
-QString download_file;
-double download_size = 0;
 std::function<void()> update_check_done_for_tests;
 
 namespace {
+
+// The check owns the offer.
+UpdateOffer offer;
 
 // A reply is a line of text; anything longer is no reply of the service.
 constexpr qint64 max_reply_bytes = 64 * 1024;
@@ -58,21 +49,13 @@ void set_update_executable_for_tests(const QString& path) { executable_override 
 QString pending_restart() { return restart_executable; }
 
 void reset_update_state() {
-    update_version.clear();
-    update_files.clear();
-    update_notes.clear();
-    update_auto.clear();
-    update_base_url.clear();
-    update_title.clear();
-    server_code.clear();
-    update_done = 0;
-    download_index = 0;
-    download_last = 0;
-    download_file.clear();
-    download_size = 0;
+    offer = UpdateOffer{};
+    reset_update_progress();
     public_key.clear();
     restart_executable.clear();
 }
+
+const UpdateOffer& update_offer() { return offer; }
 
 QByteArray update_public_key() { return public_key; }
 
@@ -109,14 +92,14 @@ void take_check_reply(const QString& own, const QString& download_folder, const 
     if (!ok || body.isEmpty()) return;
     const std::optional<UpdateReply> reply = parse_update_reply(body);
     if (!reply) return;
-    update_version = reply->version;
-    if (reply->has_server_code) server_code = reply->server_code;
+    offer.update_version = reply->version;
+    if (reply->has_server_code) offer.server_code = reply->server_code;
     if (!offered_update(body, own)) return;
-    update_files = reply->files;
-    if (reply->has_automatic) update_auto = reply->automatic;
-    if (reply->has_notes) update_notes = reply->notes;
-    update_base_url = download_folder;
-    update_title = title;
+    offer.update_files = reply->files;
+    if (reply->has_automatic) offer.update_auto = reply->automatic;
+    if (reply->has_notes) offer.update_notes = reply->notes;
+    offer.update_base_url = download_folder;
+    offer.update_title = title;
     // Modal and without a parent, but no nested event loop: show, not exec.
     auto* window = new UpdateWindow;
     window->setAttribute(Qt::WA_DeleteOnClose);

@@ -15,19 +15,27 @@ class QWidget;
 
 namespace app {
 
-// The update's state, as the service sent it and as the download goes.
-extern QString update_version;
-extern QStringList update_files;  // field 2 split at ","
-extern QString update_notes;
-extern QString update_auto;
-extern QString update_base_url;   // the download folder
-extern QString update_title;
-extern QString server_code;
-extern int update_done;           // 1 once the new files are in place and the restart is asked
-extern int download_index;        // 1-based, into the files fetched
-extern int download_last;         // how many files are fetched
-extern QString download_file;
-extern double download_size;      // the size the server announced for the current file
+// What the service offered, as it sent it. Changed only by the check (online_update.cpp).
+struct UpdateOffer {
+    QString update_version;
+    QStringList update_files;  // field 2 split at ","
+    QString update_notes;
+    QString update_auto;
+    QString update_base_url;   // the download folder
+    QString update_title;
+    QString server_code;
+};
+const UpdateOffer& update_offer();
+
+// How the download goes. Changed only by the update window (update_window.cpp).
+struct UpdateProgress {
+    bool update_done = false;   // once the new files are in place and the restart is asked
+    int download_index = 0;     // 1-based, into the files fetched
+    int download_last = 0;      // how many files are fetched
+    QString download_file;
+    double download_size = 0;   // the size the server announced for the current file
+};
+const UpdateProgress& update_progress();
 
 // The check at start (main_window_created). Nothing without the two settings or a writable
 // executable folder. What a killed update left beside the executable is removed first.
@@ -47,7 +55,7 @@ QString update_executable();
 void set_update_executable_for_tests(const QString& path);
 // The program that restart_after_update would start; empty when none.
 QString pending_restart();
-// For tests: forget every update state (globals, key, pending restart).
+// For tests: forget every update state (offer, progress, key, pending restart).
 void reset_update_state();
 // For tests: runs when the check's reply has been handled (whether or not it offered one).
 extern std::function<void()> update_check_done_for_tests;

@@ -27,6 +27,9 @@ namespace app {
 
 namespace {
 
+// The window owns the download's progress.
+UpdateProgress progress;
+
 constexpr int progress_interval_ms = 1000;
 // Larger downloads are no update of this program.
 constexpr qint64 max_file_bytes = 512LL * 1024 * 1024;
@@ -66,13 +69,12 @@ QString UpdateWindow::staging_folder(const QString& archive_name) const {
 }
 
 void UpdateWindow::update_window_created() {
-    setWindowTitle(update_title.isEmpty()
+    setWindowTitle(update_offer().update_title.isEmpty()
                        ? QFileInfo(update_executable()).fileName() + QStringLiteral("——自动更新")
-                       : update_title);
-    ui_->标签_版本->setText(update_version);
-    if (!update_notes.isEmpty()) {
-        update_notes = notes_with_line_breaks(update_notes);
-        ui_->超级编辑框1->setPlainText(update_notes);
+                       : update_offer().update_title);
+    ui_->标签_版本->setText(update_offer().update_version);
+    if (!update_offer().update_notes.isEmpty()) {
+        ui_->超级编辑框1->setPlainText(notes_with_line_breaks(update_offer().update_notes));
     }
 }
 
@@ -86,16 +88,16 @@ bool UpdateWindow::event(QEvent* event) {
 }
 
 void UpdateWindow::update_first_activated() {
-    if (update_auto == u"1") update_start();
+    if (update_offer().update_auto == u"1") update_start();
 }
 
 void UpdateWindow::update_start() {
     if (!ui_->按钮_更新->isEnabled()) return;
     ui_->按钮_更新->setEnabled(false);
     ui_->进度条1->setVisible(true);
-    fetched_ = files_to_fetch(update_files);
-    download_index = 1;
-    download_last = int(fetched_.size());
+    fetched_ = files_to_fetch(update_offer().update_files);
+    progress.download_index = 1;
+    progress.download_last = int(fetched_.size());
     时钟1.set_interval(progress_interval_ms);
     work_ = std::make_unique<UpdateWorkFolder>(folder());
     start_download();
@@ -116,21 +118,21 @@ void UpdateWindow::give_up() {
 }
 
 void UpdateWindow::update_progress_tick() {
-    if (download_size == 0 || !fetch_) return;
-    const double percent = double(fetch_->received()) / download_size * 100.0;
+    if (progress.download_size == 0 || !fetch_) return;
+    const double percent = double(fetch_->received()) / progress.download_size * 100.0;
     ui_->进度条1->setValue(int(std::lround(std::min(percent, 100.0))));
 }
 
 void UpdateWindow::start_download() {
-    download_file = fetched_.value(download_index - 1);
-    download_size = 0;
+    progress.download_file = fetched_.value(progress.download_index - 1);
+    progress.download_size = 0;
     // Noted before the file exists, so that a kill leaves nothing the next start misses.
-    if (!work_ || !work_->note_download(download_file)) {
+    if (!work_ || !work_->note_download(progress.download_file)) {
         stop_update(QString::fromUtf8(texts::update_download_failed));
         return;
     }
-    fetch_ = platform::HttpFetch::to_file(QUrl(update_base_url + download_file),
-                                          work_->download_path(download_file), max_file_bytes, this);
+    fetch_ = platform::HttpFetch::to_file(QUrl(update_offer().update_base_url + progress.download_file),
+                                          work_->download_path(progress.download_file), max_file_bytes, this);
     connect(fetch_, &platform::HttpFetch::size_known, this,
             [this](qint64 total) { download_event(3, double(total)); });
     // Queued: what follows (boxes, the next fetch) runs from the event loop, not inside the
@@ -148,8 +150,8 @@ void UpdateWindow::start_download() {
 }
 
 void UpdateWindow::fetch_signature() {
-    fetch_ = platform::HttpFetch::to_memory(QUrl(update_base_url + download_file + QStringLiteral(".sig")),
-                                            max_signature_bytes, this);
+    const QUrl signature_url(update_offer().update_base_url + progress.download_file + QStringLiteral(".sig"));
+    fetch_ = platform::HttpFetch::to_memory(signature_url, max_signature_bytes, this);
     connect(
         fetch_, &platform::HttpFetch::finished, this,
         [this](bool ok, const QByteArray& signature) {
@@ -158,8 +160,8 @@ void UpdateWindow::fetch_signature() {
                 return;
             }
             // A file that fails goes at once: it is never moved into place, unpacked or started.
-            if (!verify_download(download_file, signature)) {
-                stop_update(QString::fromUtf8(texts::update_check_failed).arg(download_file));
+            if (!verify_download(progress.download_file, signature)) {
+                stop_update(QString::fromUtf8(texts::update_check_failed).arg(progress.download_file));
                 return;
             }
             download_event(4, 0);
@@ -169,10 +171,10 @@ void UpdateWindow::fetch_signature() {
 
 void UpdateWindow::download_event(int kind, double value) {
     if (kind == 3) {
-        download_size = value;
+        progress.download_size = value;
     } else if (kind == 4) {
-        if (download_index < download_last) {
-            ++download_index;
+        if (progress.download_index < progress.download_last) {
+            ++progress.download_index;
             start_download();
         } else {
             finish_update();
@@ -188,7 +190,7 @@ bool UpdateWindow::verify_download(const QString& name, const QByteArray& signat
     // file's role or come back from an older version.
     QByteArray message = platform::to_gbk(name);
     message += '\0';
-    message += platform::to_gbk(update_version);
+    message += platform::to_gbk(update_offer().update_version);
     message += '\0';
     message += file.readAll();
     if (!platform::ed25519_verify(message, signature, update_public_key())) return false;
@@ -249,7 +251,7 @@ void UpdateWindow::finish_update() {
     discard();
     QFile::setPermissions(executable, QFile::permissions(executable) | QFile::ExeOwner |
                                           QFile::ExeGroup | QFile::ExeOther | QFile::ReadOwner);
-    update_done = 1;
+    progress.update_done = true;
     ended_ = true;
     request_restart(executable);
     emit update_ended(true);
@@ -273,5 +275,9 @@ void UpdateWindow::discard() {
     }
     work_.reset();
 }
+
+const UpdateProgress& update_progress() { return progress; }
+
+void reset_update_progress() { progress = UpdateProgress{}; }
 
 }  // namespace app

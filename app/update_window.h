@@ -20,6 +20,9 @@ namespace platform { class HttpFetch; }
 
 namespace app {
 
+// For tests (reset_update_state): the download's progress as before any update.
+void reset_update_progress();
+
 class UpdateInstallation;
 class UpdateWorkFolder;
 

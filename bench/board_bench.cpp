@@ -100,9 +100,9 @@ std::vector<board::ShapeRecord> make_shapes(int count, unsigned seed) {
     for (unsigned k = 0; k < 4; ++k) {
         pictures.push_back(std::make_shared<const QImage>(sample_picture(320, 240, k + 1)));
     }
-    const QString kinds[] = {board::kind_line,    board::kind_arrow,   board::kind_rectangle,
-                             board::kind_ellipse, board::kind_freehand, board::kind_polygon,
-                             board::kind_text,    board::kind_picture};
+    const board::ShapeKind kinds[] = {board::ShapeKind::line,    board::ShapeKind::arrow,   board::ShapeKind::rectangle,
+                             board::ShapeKind::ellipse, board::ShapeKind::freehand, board::ShapeKind::polygon,
+                             board::ShapeKind::text,    board::ShapeKind::picture};
     std::vector<board::ShapeRecord> shapes;
     for (int i = 0; i < count; ++i) {
         board::ShapeRecord s;
@@ -125,23 +125,23 @@ std::vector<board::ShapeRecord> make_shapes(int count, unsigned seed) {
         st.text_back_colour = uniform(0, 2) == 0 ? (rng() & 0xFFFFFF) : 0xFF000000u;
         st.font.size = uniform(9, 48);
 
-        if (s.kind == board::kind_line || s.kind == board::kind_arrow) {
+        if (s.kind == board::ShapeKind::line || s.kind == board::ShapeKind::arrow) {
             s.points.front() = board::Point(uniform(0, 1), uniform(0, 1));
-        } else if (s.kind == board::kind_rectangle && uniform(0, 2) == 0) {
+        } else if (s.kind == board::ShapeKind::rectangle && uniform(0, 2) == 0) {
             s.points.front() = board::Point(uniform(5, 40), uniform(5, 40));
-        } else if (s.kind == board::kind_freehand || s.kind == board::kind_polygon) {
-            const int n = s.kind == board::kind_freehand ? uniform(20, 80) : uniform(4, 8);
+        } else if (s.kind == board::ShapeKind::freehand || s.kind == board::ShapeKind::polygon) {
+            const int n = s.kind == board::ShapeKind::freehand ? uniform(20, 80) : uniform(4, 8);
             s.points.clear();
             board::Point p(left + w / 2, top + h / 2);
             for (int k = 0; k < n; ++k) {
-                if (s.kind == board::kind_freehand) {
+                if (s.kind == board::ShapeKind::freehand) {
                     p += board::Point(uniform(-12, 12), uniform(-12, 12));
                 } else {
                     p = board::Point(uniform(left, left + w), uniform(top, top + h));
                 }
                 s.points.push_back(p);
             }
-            if (s.kind == board::kind_polygon) s.points.push_back(s.points.front());
+            if (s.kind == board::ShapeKind::polygon) s.points.push_back(s.points.front());
             int l = s.points.front().x(), t = s.points.front().y(), r = l, b = t;
             for (const board::Point& q : s.points) {
                 l = std::min(l, q.x());
@@ -150,10 +150,10 @@ std::vector<board::ShapeRecord> make_shapes(int count, unsigned seed) {
                 b = std::max(b, q.y());
             }
             s.bounds = {l, t, r, b};
-        } else if (s.kind == board::kind_text) {
+        } else if (s.kind == board::ShapeKind::text) {
             s.text = QStringLiteral("画板文字 Board text %1").arg(i);
             if (uniform(0, 3) == 0) s.text += QStringLiteral("\n第二行 second line");
-        } else if (s.kind == board::kind_picture) {
+        } else if (s.kind == board::ShapeKind::picture) {
             s.picture = pictures[std::size_t(i) % pictures.size()];
             // Some pictures leave out a colour, as cut-out shapes do.
             if (uniform(0, 1) == 0) s.points.front() = board::Point(int(board::empty_pixel_colour), 0);
@@ -240,10 +240,10 @@ int main(int argc, char** argv) {
     const auto [empty, empty_copy] = compare(rounds, [] { board::redraw_board(0); },
                                              plain_pixel_copy);
     print_line("  no shapes (clear and show)", empty, empty_copy);
-    const QString kinds[] = {board::kind_line,    board::kind_arrow,   board::kind_rectangle,
-                             board::kind_ellipse, board::kind_freehand, board::kind_polygon,
-                             board::kind_text,    board::kind_picture};
-    for (const QString& kind : kinds) {
+    const board::ShapeKind kinds[] = {board::ShapeKind::line,    board::ShapeKind::arrow,   board::ShapeKind::rectangle,
+                             board::ShapeKind::ellipse, board::ShapeKind::freehand, board::ShapeKind::polygon,
+                             board::ShapeKind::text,    board::ShapeKind::picture};
+    for (const board::ShapeKind kind : kinds) {
         std::vector<board::ShapeRecord> only;
         for (const board::ShapeRecord& s : shapes) {
             if (s.kind == kind) only.push_back(s);
@@ -251,7 +251,7 @@ int main(int argc, char** argv) {
         board::shape_list.assign(only);
         const auto [part, part_copy] = compare(rounds, [] { board::redraw_board(0); },
                                                plain_pixel_copy);
-        std::printf("  %-8s x %3zu: %8.3f ms above the empty redraw\n", qPrintable(kind),
+        std::printf("  %-8s x %3zu: %8.3f ms above the empty redraw\n", qPrintable(board::shape_kind_name(kind)),
                     only.size(), (part.best - empty.best) * 1e3);
         (void)part_copy;
     }

@@ -162,14 +162,14 @@ int main(int argc, char** argv) {
     image = QImage();
     // A few shapes, one of them a picture, as a draft of real work has.
     board::ShapeRecord rectangle;
-    rectangle.kind = board::kind_rectangle;
+    rectangle.kind = board::ShapeKind::rectangle;
     rectangle.bounds = {10, 10, 300, 200};
     board::ShapeRecord text;
-    text.kind = board::kind_text;
+    text.kind = board::ShapeKind::text;
     text.bounds = {20, 20, 400, 60};
     text.text = QStringLiteral("草稿里的文字");
     board::ShapeRecord picture;
-    picture.kind = board::kind_picture;
+    picture.kind = board::ShapeKind::picture;
     picture.bounds = {100, 100, 500, 400};
     picture.picture = std::make_shared<const QImage>(QImage(400, 300, QImage::Format_RGB32));
     for (const board::ShapeRecord& shape : {rectangle, text, picture}) board::shape_list.append(shape);

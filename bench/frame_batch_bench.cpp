@@ -13,7 +13,8 @@
 //   --dir     where the files go (default a new folder under /tmp); removed afterwards
 #include "bench_support.h"
 #include "board/shape_model.h"
-#include "board/tool_state.h"
+#include "board/panel_state_owner.h"
+#include "board/tool_state_owner.h"
 #include "board/work_boards.h"
 #include "frames/frame_commands.h"
 #include "frames/frame_pictures.h"
@@ -153,7 +154,7 @@ int main(int argc, char** argv) {
         const std::unique_ptr<platform::DrawingBoard> canvas = main_board.make_copy();
         canvas->set_board_size(1280, 720);
         board::board_canvas = canvas.get();
-        board::rubber_band = board::Rect{320, 180, 1600, 900};
+        board::owned_tool_state().rubber_band = board::Rect{320, 180, 1600, 900};
         const std::int64_t size = frames::frame_file_length();
         const Timing copy = plain_copy(frames::frame_file_path, copy_path);
         const std::int64_t before = frames::batch_bytes_written();
@@ -175,7 +176,7 @@ int main(int argc, char** argv) {
         const std::unique_ptr<platform::DrawingBoard> canvas = main_board.make_copy();
         board::board_canvas = canvas.get();
         board::ShapeRecord shape;
-        shape.kind = board::kind_rectangle;
+        shape.kind = board::ShapeKind::rectangle;
         shape.bounds = board::Rect{100, 100, 900, 600};
         shape.style.pen_type = 1;
         shape.style.pen_width = 3;

@@ -1,7 +1,7 @@
 #include "board/board_canvases.h"
 
 #include "board/main_board.h"
-#include "board/tool_state.h"
+#include "board/tool_state_owner.h"
 #include "board/work_boards.h"
 #include "platform/sys/fault.h"
 
@@ -9,16 +9,22 @@
 
 namespace board {
 
-Rect selected_rect;
-std::array<Rect, 8> handle_rects{};
-bool handles_shown = false;
-int grip_drag = 0;
-
 namespace {
+
+// This unit is one of the tool state's owners.
+ToolState& tools = owned_tool_state();
+
+SelectionState selection;
 
 constexpr int handle_size = 6;
 
 }  // namespace
+
+const SelectionState& selection_state() { return selection; }
+SelectionState& selection_state_for_tests() { return selection; }
+
+void set_selected_rect(const Rect& rect) { selection.selected_rect = rect; }
+void selection_handles_removed() { selection.handles_shown = false; }
 
 const Rect& handle_rect(int k) {
     if (k < 1 || k > 8) {
@@ -28,7 +34,7 @@ const Rect& handle_rect(int k) {
         none = Rect{};
         return none;
     }
-    return handle_rects[static_cast<std::size_t>(k - 1)];
+    return selection.handle_rects[static_cast<std::size_t>(k - 1)];
 }
 
 void canvas_to_back_buffer() {
@@ -37,7 +43,7 @@ void canvas_to_back_buffer() {
 
 void present_canvas() {
     if (board_canvas && main_board()) board_canvas->copy_to(*main_board());
-    polygon_open = 1;
+    tools.polygon_open = true;
 }
 
 void snapshot_board() {
@@ -64,7 +70,7 @@ void resize_board_canvases() {
 }
 
 void hide_board_grips() {
-    grip_drag = 0;
+    tools.grip_drag = 0;
     for (QWidget* grip : {grip_right(), grip_bottom(), grip_bottom_right()}) {
         if (grip) grip->hide();
     }
@@ -123,19 +129,19 @@ void draw_selection_handles() {
         const QPoint origin = box->parentWidget() == board
                                   ? box->pos()
                                   : board->mapFromGlobal(box->mapToGlobal(QPoint(0, 0)));
-        selected_rect = Rect{origin.x(), origin.y(), origin.x() + box->width(),
+        selection.selected_rect = Rect{origin.x(), origin.y(), origin.x() + box->width(),
                              origin.y() + box->height()};
     }
 
-    handle_rects = handle_rects_around(selected_rect);
-    for (const Rect& handle : handle_rects) {
+    selection.handle_rects = handle_rects_around(selection.selected_rect);
+    for (const Rect& handle : selection.handle_rects) {
         board->screen_rectangle(handle.left, handle.top, handle.right, handle.bottom);
     }
 
     board->set_brush_colour(brush_colour);
     board->set_pen_colour(pen_colour);
     board->set_pen_width(pen_width);
-    handles_shown = true;
+    selection.handles_shown = true;
 }
 
 }  // namespace board

@@ -9,22 +9,32 @@
 
 namespace board {
 
-// The rectangle the selection handles surround.
-extern Rect selected_rect;
-// The handle squares as last drawn: handle k (1 to 8, clockwise from the top middle) is
-// handle_rects[k - 1]; see handle_rect().
-extern std::array<Rect, 8> handle_rects;
-// True once the handles have been drawn; those who remove them set it back.
-extern bool handles_shown;
-// 2 while a grip is dragged, 0 otherwise.
-extern int grip_drag;
+// The selection handles' state. Changed only here: set_selected_rect, draw_selection_handles
+// and selection_handles_removed.
+struct SelectionState {
+    // The rectangle the selection handles surround.
+    Rect selected_rect;
+    // The handle squares as last drawn: handle k (1 to 8, clockwise from the top middle) is
+    // handle_rects[k - 1]; see handle_rect().
+    std::array<Rect, 8> handle_rects{};
+    // True once the handles have been drawn, until whoever removed them says so.
+    bool handles_shown = false;
+};
+const SelectionState& selection_state();
+// For tests: the state to set a case up with.
+SelectionState& selection_state_for_tests();
+
+// The rectangle the next draw_selection_handles surrounds.
+void set_selected_rect(const Rect& rect);
+// The handles are off the board (a repaint or a whole-board copy took them): handles_shown false.
+void selection_handles_removed();
 
 // Handle k of handle_rects, 1 <= k <= 8 (a bad k is a run-time fault).
 const Rect& handle_rect(int k);
 
 // The whole source board onto the target at (0, 0):
 void canvas_to_back_buffer();           // board_canvas -> back_buffer
-void present_canvas();                  // board_canvas -> main board; polygon_open = 1
+void present_canvas();                  // board_canvas -> main board; polygon_open = true
 void snapshot_board();                  // main board as shown (handles too) -> back_buffer
 void restore_board_from_back_buffer();  // back_buffer -> main board
 void board_restore_background();        // back_buffer -> board_canvas

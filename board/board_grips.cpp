@@ -5,7 +5,7 @@
 #include "board/main_board.h"
 #include "board/panel_hooks.h"
 #include "board/shape_rendering.h"
-#include "board/tool_state.h"
+#include "board/tool_state_owner.h"
 #include "board/user_sizes.h"
 
 #include <QMouseEvent>
@@ -16,6 +16,9 @@
 namespace board {
 
 namespace {
+
+// This unit is one of the tool state's owners.
+ToolState& tools = owned_tool_state();
 
 constexpr int grip_right_tag = 9;
 constexpr int grip_bottom_right_tag = 10;
@@ -105,32 +108,32 @@ private:
 
 void grip_left_down(QWidget* grip, int x, int y) {
     if (!grip) return;
-    grip_kind = grip_tag(grip);
-    if (grip_kind == grip_right_tag) {
-        grab_offset.setX(x + 1);
-    } else if (grip_kind == grip_bottom_right_tag) {
-        grab_offset = Point(x + 1, y + 1);
-    } else if (grip_kind == grip_bottom_tag) {
-        grab_offset.setY(y + 1);
+    tools.grip_kind = grip_tag(grip);
+    if (tools.grip_kind == grip_right_tag) {
+        tools.grab_offset.setX(x + 1);
+    } else if (tools.grip_kind == grip_bottom_right_tag) {
+        tools.grab_offset = Point(x + 1, y + 1);
+    } else if (tools.grip_kind == grip_bottom_tag) {
+        tools.grab_offset.setY(y + 1);
     }
-    grip_drag = 2;
+    tools.grip_drag = 2;
 }
 
 void window_mouse_move(int x, int y) {
-    if (grip_drag != 2) return;
+    if (tools.grip_drag != 2) return;
     platform::DrawingBoard* main = main_board();
     if (!main) return;
     const QRect where = main->geometry();
     int width = main->width();
     int height = main->height();
-    if (grip_kind == grip_right_tag || grip_kind == grip_bottom_right_tag) {
-        width = x - grab_offset.x() - where.x();
+    if (tools.grip_kind == grip_right_tag || tools.grip_kind == grip_bottom_right_tag) {
+        width = x - tools.grab_offset.x() - where.x();
     }
-    if (grip_kind == grip_bottom_tag || grip_kind == grip_bottom_right_tag) {
-        height = y - grab_offset.y() - where.y();
+    if (tools.grip_kind == grip_bottom_tag || tools.grip_kind == grip_bottom_right_tag) {
+        height = y - tools.grab_offset.y() - where.y();
     }
     // Past the left or top edge the pointer asks for no size at all: the board keeps one pixel.
-    const QSize size = clamp_user_size(width, height, grip_kind == grip_bottom_tag);
+    const QSize size = clamp_user_size(width, height, tools.grip_kind == grip_bottom_tag);
     main->set_board_size(size.width(), size.height());
     place_board_grips();
     if (panel_loaded()) call_show_board_size(main->width(), main->height());
@@ -139,8 +142,8 @@ void window_mouse_move(int x, int y) {
 void window_left_up() {
     resize_board_canvases();
     call_frame_load_into_board(call_current_frame());
-    if (grip_drag == 2) redraw_board(0);
-    grip_drag = 0;
+    if (tools.grip_drag == 2) redraw_board(0);
+    tools.grip_drag = 0;
 }
 
 void window_left_down() {

@@ -12,7 +12,8 @@
 #include "board/shape_rendering.h"
 #include "board/spray_eraser.h"
 #include "board/text_tool.h"
-#include "board/tool_state.h"
+#include "board/panel_state.h"
+#include "board/tool_state_owner.h"
 #include "board/toolbar.h"
 #include "board/work_boards.h"
 #include "platform/board/colour.h"
@@ -29,18 +30,18 @@ namespace board {
 
 namespace {
 
+// This unit is one of the tool state's owners.
+ToolState& tools = owned_tool_state();
+
 constexpr int picker_button = 11;
 
-bool is_drawing_tool(const QString& tool) {
-    return tool == tool_freehand || tool == tool_line || tool == tool_rectangle ||
-           tool == tool_ellipse || tool == tool_polygon || tool == tool_arrow ||
-           tool == tool_spray;
+bool is_drawing_tool(Tool tool) {
+    return tool == Tool::freehand || tool == Tool::line || tool == Tool::rectangle ||
+           tool == Tool::ellipse || tool == Tool::polygon || tool == Tool::arrow ||
+           tool == Tool::spray;
 }
 
-bool is_drag_shape_tool(const QString& tool) {
-    return tool == tool_line || tool == tool_rectangle || tool == tool_ellipse ||
-           tool == tool_arrow;
-}
+bool is_drag_shape_tool(Tool tool) { return drag_shape_kind(tool).has_value(); }
 
 // Qt goes on reporting positions beyond the board while the button is held: bands stop at its
 // edges (a band's right and bottom are exclusive, so they may reach the board's width).
@@ -66,8 +67,8 @@ void press_common_end(int x, int y) {
     // The canvas keeps the attributes of the last shape a redraw drew: previews take those the
     // shape will be made with.
     if (main_board()) apply_shape_style(style_from_board());
-    mouse_state = 1;
-    polygon_open = 0;
+    tools.mouse_state = 1;
+    tools.polygon_open = false;
 }
 
 void select_press(int x, int y, int key_state) {
@@ -82,15 +83,15 @@ void select_press(int x, int y, int key_state) {
         selected_shape = hit;
         redraw_board(1);
         const ShapeRecord& shape = shape_list.at(hit);
-        selected_rect = shape.bounds;
+        set_selected_rect(shape.bounds);
         draw_selection_handles();
-        if (panel_loaded() && shape.kind != kind_picture) call_show_shape_in_panel(shape);
-        mouse_state = 1;
+        if (panel_loaded() && shape.kind != ShapeKind::picture) call_show_shape_in_panel(shape);
+        tools.mouse_state = 1;
         return;
     }
-    drag_part = board_cursor_for_handle(x, y);
-    if (drag_part != 0) {
-        mouse_state = 1;
+    tools.drag_part = board_cursor_for_handle(x, y);
+    if (tools.drag_part != 0) {
+        tools.mouse_state = 1;
         if (selected_shape >= 1 && selected_shape <= shape_list.count()) {
             ShapeRecord& shape = shape_list.at(selected_shape);
             shape.bounds2 = shape.bounds;
@@ -98,9 +99,9 @@ void select_press(int x, int y, int key_state) {
         return;
     }
     selected_shape = 0;
-    if (handles_shown) {
+    if (selection_state().handles_shown) {
         if (platform::DrawingBoard* main = main_board()) main->invalidate();
-        handles_shown = false;
+        selection_handles_removed();
     }
     if (panel_loaded()) call_sync_properties_panel();
     press_common_end(x, y);
@@ -108,22 +109,22 @@ void select_press(int x, int y, int key_state) {
 
 // The band of the text and crop tools: drawn a second time, the old one goes.
 void move_focus_band(int x, int y) {
-    if (rubber_band.right != 0) draw_rubber_band();
-    rubber_band = band_between(last_point, clamped_to_board(x, y));
+    if (tools.rubber_band.right != 0) draw_rubber_band();
+    tools.rubber_band = band_between(tools.last_point, clamped_to_board(x, y));
     draw_rubber_band();
 }
 
 void move_select(int x, int y) {
     const Point p = clamped_to_board(x, y);
-    if (p.x() == last_point.x() || p.y() == last_point.y()) return;
+    if (p.x() == tools.last_point.x() || p.y() == tools.last_point.y()) return;
     restore_board_from_back_buffer();
-    rubber_band = band_between(last_point, p);
+    tools.rubber_band = band_between(tools.last_point, p);
     draw_rubber_band();
 }
 
 void preview_line(int x, int y, int key_state) {
     platform::DrawingBoard& canvas = *board_canvas;
-    const Point from = last_point;
+    const Point from = tools.last_point;
     if (key_state == platform::key_shift) {
         const int ax = std::abs(x - from.x());
         const int ay = std::abs(y - from.y());
@@ -141,52 +142,53 @@ void preview_box(int x, int y, int key_state) {
     platform::DrawingBoard& canvas = *board_canvas;
     Point to(x, y);
     if (key_state == platform::key_shift) {
-        const int s = ((x - last_point.x()) + (y - last_point.y())) / 2;
-        aux_point = last_point + Point(s, s);
-        to = aux_point;
+        const int s = ((x - tools.last_point.x()) + (y - tools.last_point.y())) / 2;
+        tools.aux_point = tools.last_point + Point(s, s);
+        to = tools.aux_point;
     }
-    if (current_tool == tool_ellipse) {
-        canvas.ellipse(last_point.x(), last_point.y(), to.x(), to.y());
-    } else if (round_rect) {
-        canvas.round_rectangle(last_point.x(), last_point.y(), to.x(), to.y(), corner_w, corner_h);
+    if (tools.current_tool == Tool::ellipse) {
+        canvas.ellipse(tools.last_point.x(), tools.last_point.y(), to.x(), to.y());
+    } else if (panel_state().round_rect) {
+        canvas.round_rectangle(tools.last_point.x(), tools.last_point.y(), to.x(), to.y(),
+                               panel_state().corner_w, panel_state().corner_h);
     } else {
-        canvas.rectangle(last_point.x(), last_point.y(), to.x(), to.y());
+        canvas.rectangle(tools.last_point.x(), tools.last_point.y(), to.x(), to.y());
     }
 }
 
 void preview_arrow(int x, int y) {
     platform::DrawingBoard& canvas = *board_canvas;
-    canvas.line(last_point.x(), last_point.y(), x, y);
-    draw_arrow(canvas, last_point.x(), last_point.y(), x - last_point.x(), y - last_point.y());
+    canvas.line(tools.last_point.x(), tools.last_point.y(), x, y);
+    draw_arrow(canvas, tools.last_point.x(), tools.last_point.y(), x - tools.last_point.x(), y - tools.last_point.y());
 }
 
 // A move with a press in progress; false when the move wrote its own status text.
 bool move_while_pressed(int x, int y, int key_state) {
-    const QString& tool = current_tool;
-    if (tool == tool_freehand) {
+    const Tool tool = tools.current_tool;
+    if (tool == Tool::freehand) {
         freehand_move(x, y);
-    } else if (tool == tool_polygon) {
+    } else if (tool == Tool::polygon) {
         polygon_move(x, y);
     } else if (is_drag_shape_tool(tool)) {
         if (!board_canvas) return true;
         board_restore_background();
-        if (tool == tool_line) {
+        if (tool == Tool::line) {
             preview_line(x, y, key_state);
-        } else if (tool == tool_arrow) {
+        } else if (tool == Tool::arrow) {
             preview_arrow(x, y);
         } else {
             preview_box(x, y, key_state);
         }
         present_canvas();
-    } else if (tool == tool_text || tool == tool_crop) {
-        if (drag_part == 0) {
+    } else if (tool == Tool::text || tool == Tool::crop) {
+        if (tools.drag_part == 0) {
             move_focus_band(x, y);
-        } else if (tool == tool_text) {
+        } else if (tool == Tool::text) {
             text_box_drag(x, y);
         }
-    } else if (tool == tool_spray) {
-        aux_point = Point(x, y);
-    } else if (tool == tool_select) {
+    } else if (tool == Tool::spray) {
+        tools.aux_point = Point(x, y);
+    } else if (tool == Tool::select) {
         if (selected_shape == 0) {
             move_select(x, y);
         } else {
@@ -205,19 +207,19 @@ void show_picked_colour_at(int x, int y) {
 
 // The pointer with no press in progress.
 void set_idle_cursor(int x, int y, int key_state) {
-    const QString& tool = current_tool;
-    if (tool == tool_select) {
+    const Tool tool = tools.current_tool;
+    if (tool == Tool::select) {
         if (shape_at_point(x, y) != 0) {
             board_set_cursor(key_state == platform::key_ctrl ? BoardCursor::cross
                                                              : BoardCursor::move);
         } else if (selected_shape == 0 || board_cursor_for_handle(x, y) == 0) {
             board_set_cursor(BoardCursor::cross);
         }
-    } else if (tool == tool_text) {
+    } else if (tool == Tool::text) {
         if (board_cursor_for_handle(x, y) == 0) board_set_cursor(BoardCursor::cross);
-    } else if (tool == tool_crop) {
+    } else if (tool == Tool::crop) {
         board_set_cursor(BoardCursor::cross);
-    } else if (tool == tool_picker) {
+    } else if (tool == Tool::picker) {
         board_set_cursor(BoardCursor::picker);
         show_picked_colour_at(x, y);
     } else if (is_drawing_tool(tool)) {
@@ -243,12 +245,12 @@ void cut_band_into_picture(const Rect& band) {
     main->update();
 
     ShapeRecord shape;
-    shape.kind = kind_picture;
+    shape.kind = ShapeKind::picture;
     shape.bounds = band;
     shape.picture = picture;
     shape.points.front().setX(static_cast<int>(main->background_colour()));
     shape_list.append(shape);
-    selected_rect = band;
+    set_selected_rect(band);
     draw_selection_handles();
     cut_area_from_shapes(band, 0);
     selected_shape = shape_list.count();
@@ -258,25 +260,25 @@ void select_release() {
     if (selected_shape >= 1 && selected_shape <= shape_list.count()) {
         ShapeRecord& shape = shape_list.at(selected_shape);
         shape.bounds = shape.bounds.normalised();
-        selected_rect = shape.bounds;
+        set_selected_rect(shape.bounds);
         redraw_board(0);
         draw_selection_handles();
         return;
     }
-    if (rubber_band.right == 0) return;
+    if (tools.rubber_band.right == 0) return;
     draw_rubber_band();
-    const Rect band = rubber_band;
+    const Rect band = tools.rubber_band;
     if (std::abs(band.width()) > 1 && std::abs(band.height()) > 1) cut_band_into_picture(band);
-    rubber_band.right = 0;
+    tools.rubber_band.right = 0;
 }
 
 // A line, arrow, rectangle or ellipse from the press point to (x, y).
 void make_drag_shape(int x, int y) {
-    if (!is_drag_shape_tool(current_tool)) return;
-    const bool directed = current_tool == tool_line || current_tool == tool_arrow;
+    if (!is_drag_shape_tool(tools.current_tool)) return;
+    const bool directed = tools.current_tool == Tool::line || tools.current_tool == Tool::arrow;
     ShapeRecord shape;
-    shape.kind = current_tool;
-    Rect b{last_point.x(), last_point.y(), x, y};
+    shape.kind = *drag_shape_kind(tools.current_tool);
+    Rect b{tools.last_point.x(), tools.last_point.y(), x, y};
     if (b.left > b.right) {
         std::swap(b.left, b.right);
         if (directed) shape.points.front().setX(1);
@@ -285,8 +287,8 @@ void make_drag_shape(int x, int y) {
         std::swap(b.top, b.bottom);
         if (directed) shape.points.front().setY(1);
     }
-    if (current_tool == tool_rectangle && round_rect) {
-        shape.points.front() = Point(corner_w, corner_h);
+    if (tools.current_tool == Tool::rectangle && panel_state().round_rect) {
+        shape.points.front() = Point(panel_state().corner_w, panel_state().corner_h);
     }
     shape.bounds = b;
     shape.style = style_from_board();
@@ -318,14 +320,14 @@ void crop_shapes(const Rect& band) {
 }
 
 void crop_release() {
-    if (rubber_band.right == 0) return;
+    if (tools.rubber_band.right == 0) return;
     // A band too small to crop to is forgotten too, so that no later drag draws it again.
     draw_rubber_band();
-    const Rect band = rubber_band;
+    const Rect band = tools.rubber_band;
     const int w = band.width();
     const int h = band.height();
     if (w <= 1 || h <= 1) {
-        rubber_band.right = 0;
+        tools.rubber_band.right = 0;
         return;
     }
     platform::DrawingBoard* main = main_board();
@@ -333,7 +335,7 @@ void crop_release() {
                                              platform::mb_yes_no | platform::mb_icon_question,
                                              QString(), main ? main->window() : nullptr);
     if (answer != platform::answer_yes || !main) {
-        rubber_band.right = 0;
+        tools.rubber_band.right = 0;
         return;
     }
     main->set_board_size(w, h);
@@ -342,18 +344,18 @@ void crop_release() {
     // that is cropped already.
     crop_shapes(band);
     call_crop_all_frames();
-    rubber_band = Rect{};
+    tools.rubber_band = Rect{};
     // The board then shows what it showed inside the band, and a later redraw the same.
     board_size_changed();
     hide_board_grips();
 }
 
 void picker_release() {
-    if (colour_picked == 0) return;
+    if (!panel_state().colour_picked) return;
     call_apply_picked_colour();
-    if (QAbstractButton* button = toolbar_button(previous_tool)) button->setChecked(true);
+    if (QAbstractButton* button = toolbar_button(tools.previous_tool)) button->setChecked(true);
     if (QAbstractButton* button = toolbar_button(picker_button)) button->setChecked(false);
-    toolbar_click(previous_tool);
+    toolbar_click(tools.previous_tool);
 }
 
 // A timer's ticks run the handler, however often the board's input is attached.
@@ -373,37 +375,37 @@ bool text_box_shown() {
 void draw_rubber_band() {
     platform::DrawingBoard* main = main_board();
     if (!main) return;
-    const Rect& b = rubber_band;
+    const Rect& b = tools.rubber_band;
     main->screen_focus_rect(QRect(b.left, b.top, b.right - b.left, b.bottom - b.top));
 }
 
 void board_left_down(int x, int y, int key_state) {
-    last_point = Point(x, y);
-    const QString& tool = current_tool;
-    if (tool == tool_freehand) {
+    tools.last_point = Point(x, y);
+    const Tool tool = tools.current_tool;
+    if (tool == Tool::freehand) {
         freehand_press(x, y);
-    } else if (tool == tool_polygon) {
+    } else if (tool == Tool::polygon) {
         // A press while a polygon is being built only moves last_point.
-        if (mouse_state == 1) return;
+        if (tools.mouse_state == 1) return;
         polygon_press(x, y);
-    } else if (tool == tool_spray) {
+    } else if (tool == Tool::spray) {
         spray_press(x, y);
-    } else if (tool == tool_select) {
+    } else if (tool == Tool::select) {
         select_press(x, y, key_state);
         return;
-    } else if (tool == tool_text) {
+    } else if (tool == Tool::text) {
         if (text_press_on_shape(x, y)) return;
     }
     press_common_end(x, y);
 }
 
 void board_mouse_move(int x, int y, int key_state) {
-    if (current_tool == tool_eraser) {
+    if (tools.current_tool == Tool::eraser) {
         // The square follows the pointer; no status text.
         eraser_board_move(x, y);
         return;
     }
-    if (mouse_state > 0) {
+    if (tools.mouse_state > 0) {
         if (!move_while_pressed(x, y, key_state)) return;
     } else {
         set_idle_cursor(x, y, key_state);
@@ -413,44 +415,44 @@ void board_mouse_move(int x, int y, int key_state) {
 
 void board_left_up(int x, int y, int key_state) {
     (void)key_state;
-    drag_part = 0;
-    const QString& tool = current_tool;
-    if (tool == tool_polygon) {
+    tools.drag_part = 0;
+    const Tool tool = tools.current_tool;
+    if (tool == Tool::polygon) {
         polygon_release(x, y);
         return;
     }
-    if (tool == tool_select) {
+    if (tool == Tool::select) {
         select_release();
-    } else if (polygon_open == 1) {
-        polygon_open = 0;
-        if (tool == tool_freehand) {
+    } else if (tools.polygon_open) {
+        tools.polygon_open = false;
+        if (tool == Tool::freehand) {
             make_freehand_shape();
         } else {
             make_drag_shape(x, y);
         }
-    } else if (tool == tool_text) {
+    } else if (tool == Tool::text) {
         text_release();
-    } else if (tool == tool_crop) {
+    } else if (tool == Tool::crop) {
         crop_release();
-    } else if (tool == tool_spray) {
+    } else if (tool == Tool::spray) {
         spray_release();
-    } else if (tool == tool_picker) {
+    } else if (tool == Tool::picker) {
         picker_release();
     }
-    mouse_state = 0;
+    tools.mouse_state = 0;
 }
 
 void board_right_down(int x, int y, int key_state) {
     (void)key_state;
     // A press in progress, or a polygon whose pointer rests on its last vertex: finish it
     // rather than open the menu over it.
-    if (mouse_state >= 1) {
-        if (polygon_open == 1) finish_polygon_shape();
+    if (tools.mouse_state >= 1) {
+        if (tools.polygon_open) finish_polygon_shape();
     } else {
         effect_position = Point(x, y);
         if (QMenu* menu = popup_menu()) menu->popup(QCursor::pos());
     }
-    mouse_state = 0;
+    tools.mouse_state = 0;
 }
 
 void connect_board_mouse(platform::DrawingBoard& board) {

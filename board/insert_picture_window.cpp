@@ -54,12 +54,12 @@ void add_picture_shape(QByteArrayView bytes, int w, int h, int colour) {
         if (colour != 0) transparent = static_cast<std::uint32_t>(colour);
         board->draw_picture(picture, 0, 0, width, height, transparent);
     }
-    record.kind = kind_picture;
+    record.kind = ShapeKind::picture;
     record.points.front() = Point(colour, 0);
     record.bounds = Rect{0, 0, width, height};
     shape_list.append(record);
-    if (current_tool == QStringLiteral("选择")) {
-        selected_rect = record.bounds;
+    if (tool_state().current_tool == Tool::select) {
+        set_selected_rect(record.bounds);
         draw_selection_handles();
     }
 }

@@ -21,7 +21,7 @@ struct PanelHooks {
     // The colour picker's read-out: "标签_颜色指示" takes the colour, "编辑框_颜色值" its number.
     std::function<void(std::uint32_t)> show_picked_colour;
     // The colour control last pressed takes the read-out's colour and the colour is applied as
-    // that control's (colour_target, apply_colour).
+    // that control's (apply_colour).
     std::function<void()> apply_picked_colour;
     // The colour of "颜色器_喷枪"; empty when there is no panel.
     std::function<std::optional<std::uint32_t>()> spray_colour;

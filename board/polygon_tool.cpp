@@ -4,7 +4,7 @@
 #include "board/main_board.h"
 #include "board/shape_model.h"
 #include "board/shape_rendering.h"
-#include "board/tool_state.h"
+#include "board/tool_state_owner.h"
 #include "board/work_boards.h"
 
 #include <algorithm>
@@ -13,25 +13,28 @@ namespace board {
 
 namespace {
 
+// This unit is one of the tool state's owners.
+ToolState& tools = owned_tool_state();
+
 // The press point is inside the bounds from the start: a line drawn only leftwards or upwards
 // still has bounds that span every point.
 void start_point_list(int x, int y) {
-    point_list.assign(1, Point(x, y));
-    drag_rect = Rect{x, y, x, y};
+    tools.point_list.assign(1, Point(x, y));
+    tools.drag_rect = Rect{x, y, x, y};
 }
 
 void grow_drag_rect(int x, int y) {
-    drag_rect.left = std::min(drag_rect.left, x);
-    drag_rect.right = std::max(drag_rect.right, x);
-    drag_rect.top = std::min(drag_rect.top, y);
-    drag_rect.bottom = std::max(drag_rect.bottom, y);
+    tools.drag_rect.left = std::min(tools.drag_rect.left, x);
+    tools.drag_rect.right = std::max(tools.drag_rect.right, x);
+    tools.drag_rect.top = std::min(tools.drag_rect.top, y);
+    tools.drag_rect.bottom = std::max(tools.drag_rect.bottom, y);
 }
 
-void append_point_shape(const QString& kind) {
+void append_point_shape(ShapeKind kind) {
     ShapeRecord shape;
     shape.kind = kind;
-    shape.points = point_list;
-    shape.bounds = drag_rect;
+    shape.points = tools.point_list;
+    shape.bounds = tools.drag_rect;
     shape.style = style_from_board();
     shape_list.append(shape);
 }
@@ -42,47 +45,47 @@ void freehand_press(int x, int y) { start_point_list(x, y); }
 
 void freehand_move(int x, int y) {
     if (platform::DrawingBoard* main = main_board()) {
-        main->line(last_point.x(), last_point.y(), x, y);
+        main->line(tools.last_point.x(), tools.last_point.y(), x, y);
     }
     grow_drag_rect(x, y);
-    last_point = Point(x, y);
-    point_list.emplace_back(x, y);
-    polygon_open = 1;
+    tools.last_point = Point(x, y);
+    tools.point_list.emplace_back(x, y);
+    tools.polygon_open = true;
 }
 
-void make_freehand_shape() { append_point_shape(kind_freehand); }
+void make_freehand_shape() { append_point_shape(ShapeKind::freehand); }
 
 void polygon_press(int x, int y) { start_point_list(x, y); }
 
 void polygon_move(int x, int y) {
     if (board_canvas) {
         board_restore_background();
-        draw_point_list(point_list);
-        board_canvas->line(last_point.x(), last_point.y(), x, y);
+        draw_point_list(tools.point_list);
+        board_canvas->line(tools.last_point.x(), tools.last_point.y(), x, y);
     }
     present_canvas();
-    if (Point(x, y) == last_point) mouse_state = 2;
+    if (Point(x, y) == tools.last_point) tools.mouse_state = 2;
 }
 
 void polygon_release(int x, int y) {
-    if (mouse_state == 2) {
-        mouse_state = 0;
-        if (polygon_open == 1) finish_polygon_shape();
+    if (tools.mouse_state == 2) {
+        tools.mouse_state = 0;
+        if (tools.polygon_open) finish_polygon_shape();
         return;
     }
     grow_drag_rect(x, y);
-    last_point = Point(x, y);
-    point_list.emplace_back(x, y);
-    if (point_list.size() > 2) polygon_open = 1;
+    tools.last_point = Point(x, y);
+    tools.point_list.emplace_back(x, y);
+    if (tools.point_list.size() > 2) tools.polygon_open = true;
 }
 
 void finish_polygon_shape() {
-    polygon_open = 0;
-    if (current_tool != tool_polygon || point_list.size() <= 2) return;
-    append_point_shape(kind_polygon);
+    tools.polygon_open = false;
+    if (tools.current_tool != Tool::polygon || tools.point_list.size() <= 2) return;
+    append_point_shape(ShapeKind::polygon);
     // The last preview still shows the rubber line to the pointer; the shape has none.
     redraw_board(0);
-    polygon_open = 0;  // the redraw counts as a preview shown; nothing is open any more
+    tools.polygon_open = false;  // the redraw counts as a preview shown; nothing is open any more
 }
 
 }  // namespace board

@@ -6,6 +6,7 @@
 #include "board/panel_hooks.h"
 #include "board/settings_file.h"
 #include "board/shape_rendering.h"
+#include "board/panel_state_owner.h"
 #include "board/tool_state.h"
 #include "board/user_sizes.h"
 #include "board/work_boards.h"
@@ -25,6 +26,8 @@ namespace board {
 
 namespace {
 
+// The panel owns its state.
+PanelState& state = owned_panel_state();
 QPointer<PropertiesPanel> the_panel;
 QPointer<QAction> the_item;
 // True while the panel is filled from the board or a shape: every handler does nothing.
@@ -42,7 +45,7 @@ private:
 };
 
 // The attribute handlers write back only once the panel has been filled, and never while it fills.
-bool attribute_handlers_live() { return panel_ready == 1 && !filling; }
+bool attribute_handlers_live() { return state.panel_ready && !filling; }
 
 int number_of(const QString& text) { return platform::text_to_int(text); }
 QString decimal(long long value) { return QString::number(value); }
@@ -52,9 +55,9 @@ ShapeRecord* selected() {
     if (selected_shape < 1 || selected_shape > shape_list.count()) return nullptr;
     return &shape_list.at(selected_shape);
 }
-bool is_text(const ShapeRecord& shape) { return shape.kind == kind_text; }
+bool is_text(const ShapeRecord& shape) { return shape.kind == ShapeKind::text; }
 bool is_drawing(const ShapeRecord& shape) {
-    return shape.kind != kind_text && shape.kind != kind_picture;
+    return shape.kind != ShapeKind::text && shape.kind != ShapeKind::picture;
 }
 
 // Sets one attribute on the main board and on board_canvas.
@@ -143,6 +146,11 @@ void resize_eraser_side(bool width_side, const QString& text) {
 
 }  // namespace
 
+void set_corner_size(int width, int height) {
+    state.corner_w = width;
+    state.corner_h = height;
+}
+
 int spray_radius_for_range(int typed_range) { return std::max(1, clamp_user_side(typed_range) / 2); }
 
 PropertiesPanel::PropertiesPanel(QWidget* owner)
@@ -163,23 +171,20 @@ std::array<platform::ColourControl*, 6> PropertiesPanel::colour_controls() const
             ui_->颜色器_字体色, ui_->颜色器_字体背景, ui_->颜色器_背景色};
 }
 
-platform::ColourControl* PropertiesPanel::colour_control(const QString& code) const {
-    for (platform::ColourControl* control : colour_controls()) {
-        if (control->tag() == code) return control;
-    }
-    return nullptr;
+platform::ColourControl* PropertiesPanel::colour_control(ColourTarget target) const {
+    return colour_controls()[static_cast<std::size_t>(static_cast<int>(target) - 1)];
 }
 
 void PropertiesPanel::properties_panel_created() {
-    panel_ready = 0;
+    state.panel_ready = false;
     // These raise their own content-changed events, which set the spray's globals and store
     // the values back.
     ui_->编辑框1->setText(settings::read(settings::spray_range));
     ui_->编辑框2->setText(settings::read(settings::spray_speed));
     ui_->颜色器_喷枪->set_colour(std::uint32_t(number_of(settings::read(settings::spray_colour))));
-    ui_->编辑框3->setText(decimal(corner_w));
-    ui_->编辑框4->setText(decimal(corner_h));
-    ui_->选择框_圆角矩->setChecked(round_rect);
+    ui_->编辑框3->setText(decimal(state.corner_w));
+    ui_->编辑框4->setText(decimal(state.corner_h));
+    ui_->选择框_圆角矩->setChecked(state.round_rect);
     the_panel = this;
     sync_properties_panel();
 }
@@ -187,9 +192,13 @@ void PropertiesPanel::properties_panel_created() {
 void PropertiesPanel::connect_controls() {
     Ui::PropertiesPanel& ui = *ui_;
     // All six share one pair of handlers.
-    for (platform::ColourControl* control : colour_controls()) {
-        connect(control, &platform::ColourControl::colour_changed, this, [control] { apply_colour(control); });
-        connect(control, &platform::ColourControl::pressed, this, [control] { colour_control_pressed(control); });
+    const std::array<platform::ColourControl*, 6> controls = colour_controls();
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+        const auto target = static_cast<ColourTarget>(static_cast<int>(i) + 1);
+        connect(controls[i], &platform::ColourControl::colour_changed, this, [target](std::uint32_t colour) {
+            colour_chosen(target, colour);
+        });
+        connect(controls[i], &platform::ColourControl::pressed, this, [target] { colour_control_pressed(target); });
     }
 
     connect(ui.画笔粗细框, &QLineEdit::textChanged, this, [](const QString& text) {
@@ -243,12 +252,12 @@ void PropertiesPanel::connect_controls() {
 
     connect(ui.编辑框1, &QLineEdit::textChanged, this, [](const QString& text) {
         if (filling) return;
-        spray_range = spray_radius_for_range(number_of(text));
+        state.spray_range = spray_radius_for_range(number_of(text));
         write_setting(settings::spray_range, text);
     });
     connect(ui.编辑框2, &QLineEdit::textChanged, this, [](const QString& text) {
         if (filling) return;
-        spray_speed = number_of(text);
+        state.spray_speed = number_of(text);
         write_setting(settings::spray_speed, text);
     });
 
@@ -261,13 +270,13 @@ void PropertiesPanel::connect_controls() {
         if (!filling) resize_eraser_side(false, text);
     });
     connect(ui.编辑框3, &QLineEdit::textChanged, this, [](const QString& text) {
-        if (!filling) corner_w = number_of(text);
+        if (!filling) state.corner_w = number_of(text);
     });
     connect(ui.编辑框4, &QLineEdit::textChanged, this, [](const QString& text) {
-        if (!filling) corner_h = number_of(text);
+        if (!filling) state.corner_h = number_of(text);
     });
     connect(ui.选择框_圆角矩, &QCheckBox::clicked, this, [](bool on) {
-        if (!filling) round_rect = on;
+        if (!filling) state.round_rect = on;
     });
 }
 
@@ -309,13 +318,15 @@ void toggle_properties_panel() {
     if (item) item->setChecked(true);
     panel->show();
     // Filled by its created event and now shown: from here on its edits apply.
-    panel_ready = 1;
+    state.panel_ready = true;
 }
 
 void destroy_properties_panel() {
     delete the_panel.data();
     the_panel = nullptr;
-    panel_ready = 0;
+    state.panel_ready = false;
+    // The control it named went with the panel: a later picker has no target in a new one.
+    state.colour_target_ctl.reset();
 }
 
 void sync_properties_panel() {
@@ -339,7 +350,7 @@ void sync_properties_panel() {
 
 void show_shape_on_properties_panel(const ShapeRecord& shape) {
     PropertiesPanel* panel = the_panel.data();
-    if (!panel || shape.kind == kind_picture) return;
+    if (!panel || shape.kind == ShapeKind::picture) return;
     const FillGuard guard;
     Ui::PropertiesPanel& ui = *panel->ui();
     const ShapeStyle& style = shape.style;
@@ -395,10 +406,11 @@ void show_picked_colour(std::uint32_t colour) {
 }
 
 void apply_picked_colour() {
-    if (!the_panel || !colour_target_ctl) return;
-    colour_target_ctl->set_colour(std::uint32_t(number_of(the_panel->ui()->编辑框_颜色值->text())));
-    colour_target = colour_target_ctl->tag();
-    apply_colour();
+    if (!the_panel || !state.colour_target_ctl) return;
+    const ColourTarget target = *state.colour_target_ctl;
+    const auto colour = std::uint32_t(number_of(the_panel->ui()->编辑框_颜色值->text()));
+    the_panel->colour_control(target)->set_colour(colour);
+    apply_colour(target, colour);
 }
 
 std::optional<std::uint32_t> spray_colour_on_panel() {
@@ -413,25 +425,19 @@ void show_board_size_on_panel(int width, int height) {
     the_panel->ui()->画板高框->setText(decimal(height));
 }
 
-void apply_colour(platform::ColourControl* raised_by) {
-    if (panel_ready != 1 || filling || !the_panel) return;
-    QString code;
-    if (!colour_target.isEmpty()) {
-        code = colour_target;
-        colour_target.clear();
-    } else {
-        if (raised_by) colour_target_ctl = raised_by;
-        if (!colour_target_ctl) return;
-        code = colour_target_ctl->tag();
-    }
-    const platform::ColourControl* control = the_panel->colour_control(code);
-    if (!control) return;
-    const std::uint32_t c = control->colour();
+void colour_chosen(ColourTarget target, std::uint32_t colour) {
+    if (!state.panel_ready || filling || !the_panel) return;
+    state.colour_target_ctl = target;
+    apply_colour(target, colour);
+}
+
+void apply_colour(ColourTarget target, std::uint32_t c) {
+    if (!state.panel_ready || filling || !the_panel) return;
     platform::DrawingBoard* main = main_board();
     ShapeRecord* shape = selected();
     const QString value = decimal(c);
 
-    if (code == QStringLiteral("1")) {
+    if (target == ColourTarget::pen) {
         if (!shape) {
             on_both([c](platform::DrawingBoard& b) { b.set_pen_colour(c); });
             write_setting(settings::pen_colour, value);
@@ -439,16 +445,16 @@ void apply_colour(platform::ColourControl* raised_by) {
             shape->style.pen_colour = c;
             redraw_board(0);
         }
-    } else if (code == QStringLiteral("2")) {
+    } else if (target == ColourTarget::brush) {
         if (shape && is_drawing(*shape)) {
             shape->style.brush_colour = c;
             redraw_board(0);
         }
         on_both([c](platform::DrawingBoard& b) { b.set_brush_colour(c); });
         write_setting(settings::brush_colour, value);
-    } else if (code == QStringLiteral("3")) {
+    } else if (target == ColourTarget::spray) {
         write_setting(settings::spray_colour, value);
-    } else if (code == QStringLiteral("4")) {
+    } else if (target == ColourTarget::text) {
         if (!shape) {
             if (main) main->set_text_colour(c);
             sync_text_box_with_board();
@@ -457,23 +463,23 @@ void apply_colour(platform::ColourControl* raised_by) {
             shape->style.text_colour = c;
             redraw_board(0);
         }
-    } else if (code == QStringLiteral("5")) {
+    } else if (target == ColourTarget::text_back) {
         if (!shape) {
             on_both([c](platform::DrawingBoard& b) { b.set_text_back_colour(c); });
         } else if (is_text(*shape)) {
             shape->style.text_back_colour = c;
             redraw_board(0);
         }
-    } else if (code == QStringLiteral("6")) {
+    } else if (target == ColourTarget::background) {
         on_both([c](platform::DrawingBoard& b) { b.set_background_colour(c); });
         write_setting(settings::board_background, value);
         redraw_board(0);
     }
 }
 
-void colour_control_pressed(platform::ColourControl* control) {
-    colour_target_ctl = control;
-    colour_picked = 1;
+void colour_control_pressed(ColourTarget target) {
+    state.colour_target_ctl = target;
+    state.colour_picked = true;
 }
 
 }  // namespace board

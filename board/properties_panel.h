@@ -5,6 +5,7 @@
 // selected, an edit changes that shape and the board is redrawn; without one it changes the
 // board (and so every shape drawn from then on) and stores some attributes under "绘图".
 // The panel is made on first use and then only shown and hidden. Thread: the UI thread only.
+#include "board/panel_state.h"
 #include "board/shape_model.h"
 
 #include <QWidget>
@@ -32,10 +33,10 @@ public:
     ~PropertiesPanel() override;
 
     Ui::PropertiesPanel* ui() const { return ui_.get(); }
-    // The six colour controls, tags "1" to "6" in order.
+    // The six colour controls, in ColourTarget's order.
     std::array<platform::ColourControl*, 6> colour_controls() const;
-    // The colour control of a ColourTarget code "1" to "6"; null for any other text.
-    platform::ColourControl* colour_control(const QString& code) const;
+    // The colour control of a target.
+    platform::ColourControl* colour_control(ColourTarget target) const;
 
 protected:
     // properties_panel_close: hides the panel and unchecks its menu item; the panel stays.
@@ -58,7 +59,8 @@ PropertiesPanel* properties_panel();
 bool properties_panel_loaded();
 // Shows the panel beside the main window (loading it the first time), or hides it.
 void toggle_properties_panel();
-// Program end and tests: the panel goes; panel_ready goes back to 0.
+// Program end and tests: the panel goes; panel_ready goes back to false and the picker has no
+// target.
 void destroy_properties_panel();
 
 // Fills the panel from the main board. It never writes back: the panel's handlers are held
@@ -89,12 +91,19 @@ std::optional<std::uint32_t> spray_colour_on_panel();
 // "画板宽框" and "画板高框" show a board size, with the handlers held.
 void show_board_size_on_panel(int width, int height);
 
-// The colour-changed event of the six colour controls, and the colour picker's call after it
-// has put a colour into a control and set colour_target. raised_by is the control whose event
-// it is (null for the picker's call).
-void apply_colour(platform::ColourControl* raised_by = nullptr);
-// A colour control's left button went down.
-void colour_control_pressed(platform::ColourControl* control);
+// The colour a colour control reports, with what it colours: the shape selected or the board
+// takes it (and some targets store it under "绘图"). The picker calls it too, once it has put the
+// colour into the control. Nothing until the panel is ready, or while it fills.
+void apply_colour(ColourTarget target, std::uint32_t colour);
+// A colour control's colour-changed event: it becomes the picker's target and its colour is
+// applied.
+void colour_chosen(ColourTarget target, std::uint32_t colour);
+// A colour control's left button went down: it becomes the picker's target.
+void colour_control_pressed(ColourTarget target);
+
+// The rounded rectangles' corner size as the program starts with it (the panel's boxes show it
+// once the panel is made).
+void set_corner_size(int width, int height);
 
 // The spray radius for a typed range: half of it, at least 1.
 int spray_radius_for_range(int typed_range);

@@ -30,12 +30,12 @@ void cut_shape() {
     // Its picture stays: the held copy shares it.
     shape_list.remove(n);
     selected_shape = 0;
-    handles_shown = false;
+    selection_handles_removed();
     redraw_board(0);
 }
 
 void paste_shape() {
-    if (shape_clipboard.kind.isEmpty()) return;
+    if (shape_clipboard.kind == ShapeKind::none) return;
     ShapeRecord pasted = shape_clipboard;
     move_shape_by(pasted, effect_position.x() - pasted.bounds.left,
                   effect_position.y() - pasted.bounds.top);
@@ -63,7 +63,7 @@ void paste_picture_from_clipboard() {
     }
     if (bytes.isEmpty()) return;
     ShapeRecord record;
-    record.kind = kind_picture;
+    record.kind = ShapeKind::picture;
     record.picture = platform::load_picture(bytes);
     // A picture that cannot be loaded would be a shape of no size that nothing reaches.
     if (!record.picture || record.picture->isNull()) return;

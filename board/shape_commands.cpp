@@ -50,7 +50,7 @@ int picture_target(const char* nothing_message, const char* not_picture_message)
         tell(nothing_message);
         return 0;
     }
-    if (shape_list.at(n).kind != kind_picture) {
+    if (shape_list.at(n).kind != ShapeKind::picture) {
         tell(not_picture_message, platform::mb_icon_warning);
         return 0;
     }
@@ -107,7 +107,7 @@ void shape_to_bottom() {
 
 void clear_board_command() {
     selected_shape = 0;
-    handles_shown = false;
+    selection_handles_removed();
     platform::DrawingBoard* board = main_board();
     if (board) board->clear();
     if (board_canvas) board_canvas->clear();
@@ -143,7 +143,7 @@ void rotate_picture_shape() {
     }
     const double degrees = platform::text_to_real(answer);
     // The dialog may have changed the list; the shape must still be a picture there.
-    if (n > shape_list.count() || shape_list.at(n).kind != kind_picture) return;
+    if (n > shape_list.count() || shape_list.at(n).kind != ShapeKind::picture) return;
     ShapeRecord& shape = shape_list.at(n);
     const int w = shape.bounds.width();
     const int h = shape.bounds.height();
@@ -176,7 +176,7 @@ void rotate_picture_shape() {
 
     redraw_board(0);
     if (n == selected_shape) {
-        selected_rect = shape.bounds;
+        set_selected_rect(shape.bounds);
         draw_selection_handles();
     }
 }
@@ -190,7 +190,7 @@ void delete_shape() {
     shape_list.remove(n);
     redraw_board(0);
     selected_shape = 0;
-    handles_shown = false;
+    selection_handles_removed();
 }
 
 void undo_last_shape() {
@@ -199,7 +199,7 @@ void undo_last_shape() {
     // The next command must not read past the list.
     if (selected_shape > shape_list.count()) {
         selected_shape = 0;
-        handles_shown = false;
+        selection_handles_removed();
     }
     redraw_board(0);
 }
@@ -214,7 +214,7 @@ void font_command() {
     font.angle = board->font().angle;
 
     const int n = valid_selection();
-    if (n != 0 && shape_list.at(n).kind == kind_text) {
+    if (n != 0 && shape_list.at(n).kind == ShapeKind::text) {
         ShapeRecord& shape = shape_list.at(n);
         // The text keeps its own slant; the dialog has no angle.
         font.angle = shape.style.font.angle;

@@ -4,7 +4,7 @@
 #include "board/board_cursors.h"
 #include "board/main_board.h"
 #include "board/shape_rendering.h"
-#include "board/tool_state.h"
+#include "board/tool_state_owner.h"
 #include "board/work_boards.h"
 #include "platform/ui/key_state.h"
 
@@ -13,6 +13,9 @@
 namespace board {
 
 namespace {
+
+// This unit is one of the tool state's owners.
+ToolState& tools = owned_tool_state();
 
 // The double arrow of each handle, clockwise from the top middle.
 constexpr BoardCursor handle_cursors[8] = {
@@ -35,7 +38,7 @@ void resize_proportionally(ShapeRecord& shape, int dy) {
 }  // namespace
 
 int board_cursor_for_handle(int x, int y) {
-    if (!handles_shown) return 0;
+    if (!selection_state().handles_shown) return 0;
     for (int k = 1; k <= 8; ++k) {
         const Rect& r = handle_rect(k);
         if (r.left <= x && x <= r.right && r.top <= y && y <= r.bottom) {
@@ -48,14 +51,14 @@ int board_cursor_for_handle(int x, int y) {
 
 void shape_drag_update(int x, int y, int key_state) {
     if (selected_shape < 1 || selected_shape > shape_list.count() || !board_canvas) return;
-    const int dx = x - last_point.x();
-    const int dy = y - last_point.y();
+    const int dx = x - tools.last_point.x();
+    const int dy = y - tools.last_point.y();
     board_restore_background();
     ShapeRecord& shape = shape_list.at(selected_shape);
     if (!shape.picture) apply_shape_style(shape.style);
 
     Rect& b = shape.bounds;
-    switch (drag_part) {
+    switch (tools.drag_part) {
     case 0:
         b.left += dx;
         b.top += dy;
@@ -80,13 +83,13 @@ void shape_drag_update(int x, int y, int key_state) {
     default: break;
     }
     // The points of a freehand line or polygon go with the pointer whatever is dragged.
-    if (shape.kind == kind_freehand || shape.kind == kind_polygon) {
+    if (shape.kind == ShapeKind::freehand || shape.kind == ShapeKind::polygon) {
         for (Point& p : shape.points) p += Point(dx, dy);
     }
     draw_shape(*board_canvas, shape);
 
     set_board_status_text(1, QStringLiteral("x:%1 y:%2").arg(b.left).arg(b.top));
-    last_point = Point(x, y);
+    tools.last_point = Point(x, y);
     present_canvas();
 }
 

@@ -57,6 +57,41 @@ const Point& ShapeRecord::point(int n) const {
     return points[static_cast<std::size_t>(n - 1)];
 }
 
+QString shape_kind_name(ShapeKind kind) {
+    switch (kind) {
+    case ShapeKind::line: return QStringLiteral("直线");
+    case ShapeKind::arrow: return QStringLiteral("箭头");
+    case ShapeKind::rectangle: return QStringLiteral("矩形");
+    case ShapeKind::ellipse: return QStringLiteral("椭圆");
+    case ShapeKind::freehand: return QStringLiteral("画线");
+    case ShapeKind::polygon: return QStringLiteral("多边");
+    case ShapeKind::text: return QStringLiteral("文字");
+    case ShapeKind::picture: return QStringLiteral("图片");
+    case ShapeKind::none:
+    case ShapeKind::unknown: break;
+    }
+    return QString();
+}
+
+ShapeKind shape_kind_of_name(const QString& name) {
+    if (name.isEmpty()) return ShapeKind::none;
+    for (ShapeKind kind : {ShapeKind::line, ShapeKind::arrow, ShapeKind::rectangle,
+                           ShapeKind::ellipse, ShapeKind::freehand, ShapeKind::polygon,
+                           ShapeKind::text, ShapeKind::picture}) {
+        if (name == shape_kind_name(kind)) return kind;
+    }
+    return ShapeKind::unknown;
+}
+
+QString ShapeRecord::stored_kind_name() const {
+    return kind == ShapeKind::unknown ? unknown_kind : shape_kind_name(kind);
+}
+
+void ShapeRecord::set_kind_from_name(const QString& name) {
+    kind = shape_kind_of_name(name);
+    unknown_kind = kind == ShapeKind::unknown ? name : QString();
+}
+
 ShapeRecord& ShapeList::at(int n) {
     if (!check_index(n, 1, count(), "图形表")) return scratch_shape();
     return shapes_[static_cast<std::size_t>(n - 1)];
@@ -91,33 +126,12 @@ void ShapeList::move(int from, int to) {
 void ShapeList::assign(std::vector<ShapeRecord> shapes) { shapes_ = std::move(shapes); }
 
 ShapeStyle style_from_board() {
-    ShapeStyle style;
     const platform::DrawingBoard* board = main_board();
-    if (!board) return style;
-    style.draw_unit = board->draw_unit();
-    style.pen_type = board->pen_type();
-    style.draw_mode = board->draw_mode();
-    style.pen_width = board->pen_width();
-    style.pen_colour = board->pen_colour();
-    style.brush_type = board->brush_type();
-    style.brush_colour = board->brush_colour();
-    style.text_colour = board->text_colour();
-    style.text_back_colour = board->text_back_colour();
-    style.font = board->font();
-    return style;
+    return board ? board->drawing_state() : ShapeStyle{};
 }
 
 void apply_shape_style_to(platform::DrawingBoard& target, const ShapeStyle& style) {
-    target.set_font(style.font);
-    target.set_draw_unit(style.draw_unit);
-    target.set_pen_type(style.pen_type);
-    target.set_draw_mode(style.draw_mode);
-    target.set_pen_width(style.pen_width);
-    target.set_pen_colour(style.pen_colour);
-    target.set_brush_type(style.brush_type);
-    target.set_brush_colour(style.brush_colour);
-    target.set_text_colour(style.text_colour);
-    target.set_text_back_colour(style.text_back_colour);
+    target.set_drawing_state(style);
 }
 
 void apply_shape_style(const ShapeStyle& style) {
@@ -135,7 +149,7 @@ void move_shape_by(ShapeRecord& shape, int dx, int dy) {
     shape.bounds.right += dx;
     shape.bounds.top += dy;
     shape.bounds.bottom += dy;
-    if (shape.kind == kind_freehand || shape.kind == kind_polygon) {
+    if (shape.kind == ShapeKind::freehand || shape.kind == ShapeKind::polygon) {
         for (Point& point : shape.points) point += Point(dx, dy);
     }
 }

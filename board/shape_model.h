@@ -34,38 +34,28 @@ struct Rect {
 // The board's font description: angle, bold, italic, underline, strike-out, size and face.
 using FontSpec = platform::BoardFont;
 
-// A shape's own drawing attributes, in the order the board takes them.
-struct ShapeStyle {
-    int draw_unit = 0;
-    int pen_type = 0;
-    int draw_mode = 0;
-    int pen_width = 0;
-    std::uint32_t pen_colour = 0;        // 0x00BBGGRR
-    int brush_type = 0;
-    std::uint32_t brush_colour = 0;      // 0x00BBGGRR
-    std::uint32_t text_colour = 0;       // 0x00BBGGRR
-    std::uint32_t text_back_colour = 0;  // 0x00BBGGRR, 0xFF000000 transparent
-    FontSpec font;
-    bool operator==(const ShapeStyle&) const = default;
-};
+// A shape's own drawing attributes: the board's drawing state, kept with the shape.
+using ShapeStyle = platform::DrawingState;
 
 // The y of the frame backdrop's first point; no other shape carries it.
 inline constexpr int FRAME_BACKDROP_MARK = 5534368;
 
-// The shape kinds, compared as exact texts; any other kind draws as nothing.
-inline const QString kind_line = QStringLiteral("直线");
-inline const QString kind_arrow = QStringLiteral("箭头");
-inline const QString kind_rectangle = QStringLiteral("矩形");
-inline const QString kind_ellipse = QStringLiteral("椭圆");
-inline const QString kind_freehand = QStringLiteral("画线");
-inline const QString kind_polygon = QStringLiteral("多边");
-inline const QString kind_text = QStringLiteral("文字");
-inline const QString kind_picture = QStringLiteral("图片");
+// The shape kinds. A draft stores them as their Chinese names (shape_kind_name); a name no
+// kind has reads as unknown, draws as nothing and keeps its text (ShapeRecord::unknown_kind), so
+// saving the draft again writes it back as it was read. none: an empty record.
+enum class ShapeKind { none, line, arrow, rectangle, ellipse, freehand, polygon, text, picture, unknown };
+
+// "直线", "箭头", "矩形", "椭圆", "画线", "多边", "文字", "图片"; empty for none and unknown.
+QString shape_kind_name(ShapeKind kind);
+// The kind a stored name names: none for "", unknown for any other text no kind has.
+ShapeKind shape_kind_of_name(const QString& name);
 
 // One shape. A value: copying it copies every field; the picture itself is shared by the
 // copies and freed with the last one that holds it.
 struct ShapeRecord {
-    QString kind;
+    ShapeKind kind = ShapeKind::none;
+    // The stored name of an unknown kind, as read; empty for the known kinds.
+    QString unknown_kind;
     // Never empty. The first point's meaning depends on the kind (direction flags of a line,
     // corner size of a rectangle, transparent colour and backdrop mark of a picture).
     std::vector<Point> points{Point(0, 0)};
@@ -82,6 +72,10 @@ struct ShapeRecord {
     // Point 1, or (0, 0) for a record whose points were emptied by mistake.
     Point first_point() const { return points.empty() ? Point(0, 0) : points.front(); }
     bool is_frame_backdrop() const { return first_point().y() == FRAME_BACKDROP_MARK; }
+    // The kind's stored name: its Chinese name, or an unknown kind's text as read.
+    QString stored_kind_name() const;
+    // Takes the kind from its stored name (an unknown name is kept as it is).
+    void set_kind_from_name(const QString& name);
     // Drops this shape's hold on its picture (other copies keep theirs).
     void unload_picture() { picture.reset(); }
 };
@@ -124,7 +118,7 @@ extern ShapeRecord shape_clipboard;
 // The current attributes of the visible board (never the canvas), for a shape being made. The
 // default style when no main board is registered.
 ShapeStyle style_from_board();
-// Puts a shape's attributes onto board_canvas: the font first, then the other nine in order.
+// Puts a shape's attributes onto board_canvas (DrawingBoard::set_drawing_state).
 void apply_shape_style(const ShapeStyle& style);
 // The same on any board.
 void apply_shape_style_to(platform::DrawingBoard& target, const ShapeStyle& style);

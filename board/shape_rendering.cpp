@@ -27,11 +27,7 @@ constexpr double tolerance = 1e-7;
 // Rounds half away from zero.
 int round_away(double value) { return static_cast<int>(std::lround(value)); }
 
-bool is_known_kind(const QString& kind) {
-    return kind == kind_line || kind == kind_arrow || kind == kind_rectangle ||
-           kind == kind_ellipse || kind == kind_freehand || kind == kind_polygon ||
-           kind == kind_text || kind == kind_picture;
-}
+bool is_known_kind(ShapeKind kind) { return kind != ShapeKind::none && kind != ShapeKind::unknown; }
 
 // Start and end of a line or arrow in a box of the given corners, from the direction flags.
 struct LineEnds {
@@ -50,7 +46,7 @@ void draw_line_shape(platform::DrawingBoard& target, const ShapeRecord& shape, i
                      int right, int bottom) {
     const LineEnds ends = line_ends(shape.first_point(), left, top, right, bottom);
     target.line(ends.start.x(), ends.start.y(), ends.end.x(), ends.end.y());
-    if (shape.kind == kind_arrow) {
+    if (shape.kind == ShapeKind::arrow) {
         draw_arrow(target, ends.start.x(), ends.start.y(), ends.end.x() - ends.start.x(),
                    ends.end.y() - ends.start.y());
     }
@@ -133,22 +129,22 @@ void draw_point_list(const std::vector<Point>& points) {
 
 void draw_shape(platform::DrawingBoard& target, const ShapeRecord& shape, bool on_main_board) {
     const Rect& b = shape.bounds;
-    if (shape.kind == kind_line || shape.kind == kind_arrow) {
+    if (shape.kind == ShapeKind::line || shape.kind == ShapeKind::arrow) {
         draw_line_shape(target, shape, b.left, b.top, b.right, b.bottom);
-    } else if (shape.kind == kind_rectangle) {
+    } else if (shape.kind == ShapeKind::rectangle) {
         const Point corner = shape.first_point();
         if (corner.x() == 0 || on_main_board) {
             target.rectangle(b.left, b.top, b.right, b.bottom);
         } else {
             target.round_rectangle(b.left, b.top, b.right, b.bottom, corner.x(), corner.y());
         }
-    } else if (shape.kind == kind_ellipse) {
+    } else if (shape.kind == ShapeKind::ellipse) {
         target.ellipse(b.left, b.top, b.right, b.bottom);
-    } else if (shape.kind == kind_freehand || shape.kind == kind_polygon) {
+    } else if (shape.kind == ShapeKind::freehand || shape.kind == ShapeKind::polygon) {
         draw_point_list_on(target, shape.points);
-    } else if (shape.kind == kind_text) {
+    } else if (shape.kind == ShapeKind::text) {
         target.text_out(b.left, b.top, shape.text);
-    } else if (shape.kind == kind_picture) {
+    } else if (shape.kind == ShapeKind::picture) {
         if (!shape.picture) return;
         std::optional<std::uint32_t> transparent;
         if (on_main_board) {
@@ -178,7 +174,7 @@ void redraw_board(int mode) {
 
 void show_shapes_changed() {
     redraw_board(0);
-    if (handles_shown) draw_selection_handles();
+    if (selection_state().handles_shown) draw_selection_handles();
 }
 
 int shape_at_point(int x, int y) {
@@ -198,14 +194,14 @@ int shape_at_point(int x, int y) {
         if (!test.set_board_size(w, h)) return i;
         test.clear();
 
-        if (shape.kind == kind_ellipse) {
+        if (shape.kind == ShapeKind::ellipse) {
             test.ellipse(0, 0, w, h);
-        } else if (shape.kind == kind_line || shape.kind == kind_arrow) {
+        } else if (shape.kind == ShapeKind::line || shape.kind == ShapeKind::arrow) {
             draw_line_shape(test, shape, 0, 0, w, h);
-        } else if (shape.kind == kind_freehand || shape.kind == kind_polygon) {
+        } else if (shape.kind == ShapeKind::freehand || shape.kind == ShapeKind::polygon) {
             if (test.pen_width() != shape.style.pen_width) test.set_pen_width(shape.style.pen_width);
             draw_point_list_on(test, shape.points, Point(-hit_rect.left, -hit_rect.top));
-        } else if (shape.kind == kind_picture) {
+        } else if (shape.kind == ShapeKind::picture) {
             if (shape.picture) {
                 test.draw_picture(*shape.picture, 0, 0, shape.bounds.width(),
                                   shape.bounds.height(), shape_transparent_colour(shape));
@@ -290,8 +286,8 @@ void cut_area_from_shapes(const Rect& area, int all, bool keep_frame_backdrop) {
                             trimmed.height(), 0, 0);
 
         b = trimmed;
-        if (shape.kind == kind_picture) shape.unload_picture();
-        shape.kind = kind_picture;
+        if (shape.kind == ShapeKind::picture) shape.unload_picture();
+        shape.kind = ShapeKind::picture;
         const QImage& cut = eraser_board->image();
         // A box of zero width or height gives no picture: the shape then shows nothing.
         shape.picture = cut.isNull() ? platform::Picture()

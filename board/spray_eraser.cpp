@@ -7,7 +7,8 @@
 #include "board/settings_file.h"
 #include "board/shape_model.h"
 #include "board/shape_rendering.h"
-#include "board/tool_state.h"
+#include "board/panel_state.h"
+#include "board/tool_state_owner.h"
 #include "board/work_boards.h"
 #include "platform/board/colour.h"
 #include "platform/text/number.h"
@@ -24,6 +25,9 @@ namespace board {
 
 namespace {
 
+// This unit is one of the tool state's owners.
+ToolState& tools = owned_tool_state();
+
 std::mt19937& spray_random() {
     static std::mt19937 generator{std::random_device{}()};
     return generator;
@@ -38,14 +42,14 @@ int random_between(int low, int high) {
 
 void include_dot(int x, int y) {
     if (!spray_has_dots) {
-        drag_rect = Rect{x, y, x, y};
+        tools.drag_rect = Rect{x, y, x, y};
         spray_has_dots = true;
         return;
     }
-    drag_rect.left = std::min(drag_rect.left, x);
-    drag_rect.right = std::max(drag_rect.right, x);
-    drag_rect.top = std::min(drag_rect.top, y);
-    drag_rect.bottom = std::max(drag_rect.bottom, y);
+    tools.drag_rect.left = std::min(tools.drag_rect.left, x);
+    tools.drag_rect.right = std::max(tools.drag_rect.right, x);
+    tools.drag_rect.top = std::min(tools.drag_rect.top, y);
+    tools.drag_rect.bottom = std::max(tools.drag_rect.bottom, y);
 }
 
 void stop_spray_timer() {
@@ -106,29 +110,29 @@ std::uint32_t spray_colour() {
 }
 
 void spray_press(int x, int y) {
-    aux_point = Point(x, y);
-    drag_rect = Rect{x, y, 0, 0};
+    tools.aux_point = Point(x, y);
+    tools.drag_rect = Rect{x, y, 0, 0};
     spray_has_dots = false;
     if (board_canvas) board_canvas->set_background_colour(SPRAY_BACKGROUND);
     if (platform::RuntimeTimer* timer = spray_timer()) timer->set_interval(spray_interval_ms);
 }
 
 void spray_tick() {
-    if (mouse_state != 1) return;
+    if (tools.mouse_state != 1) return;
     platform::DrawingBoard* main = main_board();
     const std::uint32_t colour = spray_colour();
     // A range below one would leave the radius nothing to choose from.
-    const int range = std::max(spray_range, 1);
+    const int range = std::max(panel_state().spray_range, 1);
     // A typed speed in the millions would hold the board for minutes on every tick; this many
     // dots already cover the disc of any range the panel offers.
     constexpr int kMostDotsPerTick = 1 << 16;
-    const int dots = std::min(spray_speed, kMostDotsPerTick);
+    const int dots = std::min(panel_state().spray_speed, kMostDotsPerTick);
     for (int k = 0; k < dots; ++k) {
         const int r = random_between(1, range);
         const int a = random_between(1, 360);
         const float theta = static_cast<float>(a * 3.1415926535 / 180);
-        const int px = static_cast<int>(std::trunc(r * std::cos(theta) + aux_point.x()));
-        const int py = static_cast<int>(std::trunc(r * std::sin(theta) + aux_point.y()));
+        const int px = static_cast<int>(std::trunc(r * std::cos(theta) + tools.aux_point.x()));
+        const int py = static_cast<int>(std::trunc(r * std::sin(theta) + tools.aux_point.y()));
         include_dot(px, py);
         if (main) main->set_pixel(px, py, colour);
         if (board_canvas) board_canvas->set_pixel(px, py, colour);
@@ -141,16 +145,16 @@ void spray_release() {
     // A release before the first tick sprayed nothing: no shape.
     if (spray_has_dots && board_canvas && scratch_board) {
         // Right and bottom are the last dots' own column and row.
-        const int w = drag_rect.right - drag_rect.left + 1;
-        const int h = drag_rect.bottom - drag_rect.top + 1;
+        const int w = tools.drag_rect.right - tools.drag_rect.left + 1;
+        const int h = tools.drag_rect.bottom - tools.drag_rect.top + 1;
         if (scratch_board->set_board_size(w, h)) {
             scratch_board->clear();
-            board_canvas->copy_area_to(*scratch_board, drag_rect.left, drag_rect.top, w, h, 0, 0);
+            board_canvas->copy_area_to(*scratch_board, tools.drag_rect.left, tools.drag_rect.top, w, h, 0, 0);
             ShapeRecord shape;
-            shape.kind = kind_picture;
+            shape.kind = ShapeKind::picture;
             shape.picture = platform::load_picture(scratch_board->image_bmp());
-            shape.bounds = Rect{drag_rect.left, drag_rect.top, drag_rect.left + w,
-                                drag_rect.top + h};
+            shape.bounds = Rect{tools.drag_rect.left, tools.drag_rect.top, tools.drag_rect.left + w,
+                                tools.drag_rect.top + h};
             shape.points.front().setX(static_cast<int>(board_canvas->background_colour()));
             shape_list.append(shape);
             selected_shape = shape_list.count();
@@ -165,23 +169,23 @@ void eraser_tick() {
     QWidget* square = eraser_square();
     if (!square) return;
     const QPoint p = QCursor::pos();
-    if (p == eraser_last_pointer) return;
-    square->move(square_position(p.x() - board_screen_origin.x(), p.y() - board_screen_origin.y(),
+    if (p == tools.eraser_last_pointer) return;
+    square->move(square_position(p.x() - tools.board_screen_origin.x(), p.y() - tools.board_screen_origin.y(),
                                  -1, 1));
-    eraser_last_pointer = p;
+    tools.eraser_last_pointer = p;
 }
 
 void eraser_board_move(int x, int y) {
     if (QWidget* square = eraser_square()) square->move(square_position(x, y, 1, 1));
-    if (mouse_state == 1) erase_under_square();
+    if (tools.mouse_state == 1) erase_under_square();
 }
 
 void eraser_left_down() {
     erase_under_square();
-    mouse_state = 1;
+    tools.mouse_state = 1;
 }
 
-void eraser_left_up() { mouse_state = 0; }
+void eraser_left_up() { tools.mouse_state = 0; }
 
 void erase_under_square() {
     QWidget* square = eraser_square();
@@ -190,8 +194,8 @@ void erase_under_square() {
     const QRect area = square->geometry();
     main->clear_area(area.x(), area.y(), area.width(), area.height());
     square->update();
-    drag_rect = Rect{area.x(), area.y(), area.x() + area.width(), area.y() + area.height()};
-    cut_area_from_shapes(drag_rect, 1, true);
+    tools.drag_rect = Rect{area.x(), area.y(), area.x() + area.width(), area.y() + area.height()};
+    cut_area_from_shapes(tools.drag_rect, 1, true);
 }
 
 void attach_eraser_square(QObject* square) {

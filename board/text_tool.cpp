@@ -7,7 +7,7 @@
 #include "board/shape_drag.h"
 #include "board/shape_model.h"
 #include "board/shape_rendering.h"
-#include "board/tool_state.h"
+#include "board/tool_state_owner.h"
 #include "platform/board/colour.h"
 #include "platform/ui/key_state.h"
 
@@ -20,6 +20,9 @@
 namespace board {
 
 namespace {
+
+// This unit is one of the tool state's owners.
+ToolState& tools = owned_tool_state();
 
 // The text shape the box was opened on, as it was then: a commit writes back into it only
 // while the shape at edited_text_shape is still that shape.
@@ -52,7 +55,7 @@ void show_box_in_style(const ShapeStyle& style) {
 bool opened_shape_still_there(int k) {
     if (k < 1 || k > shape_list.count()) return false;
     const ShapeRecord& shape = shape_list.at(k);
-    return shape.kind == kind_text && shape.bounds == opened_shape.bounds &&
+    return shape.kind == ShapeKind::text && shape.bounds == opened_shape.bounds &&
            shape.text == opened_shape.text && shape.style == opened_shape.style;
 }
 
@@ -83,7 +86,7 @@ protected:
 
 bool text_press_on_shape(int x, int y) {
     const int hit = shape_at_point(x, y);
-    if (hit == 0 || shape_list.at(hit).kind != kind_text) return false;
+    if (hit == 0 || shape_list.at(hit).kind != ShapeKind::text) return false;
     QWidget* box = text_box();
     platform::DrawingBoard* main = main_board();
     if (!box || !main) return false;
@@ -96,9 +99,9 @@ bool text_press_on_shape(int x, int y) {
     set_box_text(shape.text);
     show_box_in_style(shape.style);
     box->setGeometry(b.left - 1, b.top - 1, b.right - b.left + 10, b.bottom - b.top + 10);
-    edited_text_shape = hit;
+    tools.edited_text_shape = hit;
     opened_shape = shape;
-    selected_rect = b;
+    set_selected_rect(b);
     box->show();
     draw_selection_handles();
     main->update();
@@ -107,12 +110,12 @@ bool text_press_on_shape(int x, int y) {
 }
 
 void text_box_press(int x, int y) {
-    drag_part = board_cursor_for_handle(x, y);
-    if (drag_part == 0) return;
+    tools.drag_part = board_cursor_for_handle(x, y);
+    if (tools.drag_part == 0) return;
     const QRect box = box_rect();
-    grab_offset.setX(x <= box.x() ? box.x() - x : x - (box.x() + box.width()));
-    grab_offset.setY(y <= box.y() ? box.y() - y : y - (box.y() + box.height()));
-    aux_point = Point(box.x() + box.width(), box.y() + box.height());
+    tools.grab_offset.setX(x <= box.x() ? box.x() - x : x - (box.x() + box.width()));
+    tools.grab_offset.setY(y <= box.y() ? box.y() - y : y - (box.y() + box.height()));
+    tools.aux_point = Point(box.x() + box.width(), box.y() + box.height());
     restore_board_from_back_buffer();
     if (platform::DrawingBoard* main = main_board()) main->invalidate();
 }
@@ -120,16 +123,16 @@ void text_box_press(int x, int y) {
 void text_box_drag(int x, int y) {
     QWidget* box = text_box();
     if (!box) return;
-    const Point& g = grab_offset;
-    const Point& a = aux_point;
+    const Point& g = tools.grab_offset;
+    const Point& a = tools.aux_point;
     int left = box->x();
     int top = box->y();
     int width = box->width();
     int height = box->height();
-    const bool top_edge = drag_part == 1 || drag_part == 2 || drag_part == 8;
-    const bool bottom_edge = drag_part == 4 || drag_part == 5 || drag_part == 6;
-    const bool left_edge = drag_part == 6 || drag_part == 7 || drag_part == 8;
-    const bool right_edge = drag_part == 2 || drag_part == 3 || drag_part == 4;
+    const bool top_edge = tools.drag_part == 1 || tools.drag_part == 2 || tools.drag_part == 8;
+    const bool bottom_edge = tools.drag_part == 4 || tools.drag_part == 5 || tools.drag_part == 6;
+    const bool left_edge = tools.drag_part == 6 || tools.drag_part == 7 || tools.drag_part == 8;
+    const bool right_edge = tools.drag_part == 2 || tools.drag_part == 3 || tools.drag_part == 4;
     if (top_edge) {
         height = a.y() - y - g.y();
         top = y + g.y();
@@ -145,20 +148,20 @@ void text_box_drag(int x, int y) {
 
 void text_release() {
     QWidget* box = text_box();
-    if (rubber_band.right != 0) {
+    if (tools.rubber_band.right != 0) {
         draw_rubber_band();
-        const Rect band = rubber_band;
+        const Rect band = tools.rubber_band;
         if (std::abs(band.width()) > 5 && std::abs(band.height()) > 5 && box) {
             box->setGeometry(band.left, band.top, band.width(), band.height());
-            selected_rect = band;
-            edited_text_shape = 0;
+            set_selected_rect(band);
+            tools.edited_text_shape = 0;
             sync_text_box_with_board();
             restore_board_from_back_buffer();
             box->show();
             box->setFocus();
             draw_selection_handles();
         }
-        rubber_band.right = 0;
+        tools.rubber_band.right = 0;
         return;
     }
     // A handle drag or a plain click: the handles go round the box where it now is.
@@ -176,7 +179,7 @@ void commit_text_box() {
     if (!box) return;
     const QRect g = box_rect();
     const QString text = box_text();
-    const int k = edited_text_shape;
+    const int k = tools.edited_text_shape;
     if (opened_shape_still_there(k)) {
         ShapeRecord& shape = shape_list.at(k);
         shape.bounds.right = shape.bounds.left + g.width();
@@ -186,17 +189,17 @@ void commit_text_box() {
     } else {
         // A new text, or the shape opened is gone or was replaced meanwhile.
         ShapeRecord shape;
-        shape.kind = kind_text;
+        shape.kind = ShapeKind::text;
         shape.bounds = Rect{g.x() + 1, g.y() + 1, g.x() + 1 + g.width(), g.y() + 1 + g.height()};
         shape.text = text;
         shape.style = style_from_board();
         shape_list.append(shape);
     }
-    edited_text_shape = 0;
+    tools.edited_text_shape = 0;
     opened_shape = ShapeRecord{};
     redraw_board(0);
     // The whole-board copy took the handles off.
-    handles_shown = false;
+    selection_handles_removed();
     box->hide();
     set_box_text(QString());
     sync_text_box_with_board();

@@ -1,33 +1,46 @@
-#include "board/tool_state.h"
+#include "board/tool_state_owner.h"
 
-#include "platform/ui/colour_control.h"
+#include "board/panel_state_owner.h"
 
 namespace board {
 
-// ---- The properties panel and the toolbar ----
-int panel_ready = 0;
-QString colour_target;
-QPointer<platform::ColourControl> colour_target_ctl;
+namespace {
+ToolState tools;
+PanelState panel;
+}  // namespace
 
-int drag_part = 0;
-QString current_tool;
-std::int16_t mouse_state = 0;
-Rect drag_rect;
-Point last_point(0, 0);
-std::vector<Point> point_list;
-int polygon_open = 0;
-Rect rubber_band;
-Point aux_point(0, 0);
+const ToolState& tool_state() { return tools; }
+ToolState& owned_tool_state() { return tools; }
+const PanelState& panel_state() { return panel; }
+PanelState& owned_panel_state() { return panel; }
 
-// ---- Board mouse layer ----
-int colour_picked = 0;
-int previous_tool = 0;
-int edited_text_shape = 0;
-Point grab_offset(0, 0);
-int grip_kind = 0;
-Point board_screen_origin(0, 0);
-Point eraser_last_pointer(0, 0);
-int spray_speed = 0;
-int spray_range = 0;
+QString tool_name(Tool tool) {
+    switch (tool) {
+    case Tool::none: break;
+    case Tool::select: return QStringLiteral("选择");
+    case Tool::text: return QStringLiteral("文字");
+    case Tool::freehand: return QStringLiteral("画线");
+    case Tool::line: return QStringLiteral("直线");
+    case Tool::rectangle: return QStringLiteral("矩形");
+    case Tool::ellipse: return QStringLiteral("椭圆");
+    case Tool::polygon: return QStringLiteral("多边");
+    case Tool::arrow: return QStringLiteral("箭头");
+    case Tool::spray: return QStringLiteral("喷枪");
+    case Tool::crop: return QStringLiteral("剪裁");
+    case Tool::eraser: return QStringLiteral("橡皮");
+    case Tool::picker: return QStringLiteral("取色");
+    }
+    return QString();
+}
+
+std::optional<ShapeKind> drag_shape_kind(Tool tool) {
+    switch (tool) {
+    case Tool::line: return ShapeKind::line;
+    case Tool::rectangle: return ShapeKind::rectangle;
+    case Tool::ellipse: return ShapeKind::ellipse;
+    case Tool::arrow: return ShapeKind::arrow;
+    default: return std::nullopt;
+    }
+}
 
 }  // namespace board

@@ -6,7 +6,7 @@
 #include "board/properties_panel.h"
 #include "board/shape_rendering.h"
 #include "board/spray_eraser.h"
-#include "board/tool_state.h"
+#include "board/tool_state_owner.h"
 #include "board/toolbar_icons.h"
 #include "board/work_boards.h"
 #include "platform/ui/timer.h"
@@ -21,6 +21,11 @@
 
 namespace board {
 
+namespace {
+// This unit is one of the tool state's owners.
+ToolState& tools = owned_tool_state();
+}  // namespace
+
 PlaybackHooks playback_hooks;
 
 namespace {
@@ -29,19 +34,16 @@ std::array<QPointer<QAbstractButton>, toolbar_button_count> buttons;
 QPointer<QButtonGroup> tool_group;
 
 struct ButtonDesign {
-    const char* caption;  // "" for an image-only button
-    const char* tool;     // current_tool for a tool button, nullptr otherwise
-    const char* tip;
+    bool captioned;    // the name beside the image; false for an image-only button
+    const char* name;  // its tip (and caption); nullptr for a tool button: the tool's name
 };
 
-// By index; 13 is the separator.
+// By index; 13 is the separator. Buttons 0 to 11 are the tools in Tool's order.
 constexpr ButtonDesign designs[toolbar_button_count] = {
-    {"选择", "选择", "选择"}, {"文字", "文字", "文字"}, {"画线", "画线", "画线"},
-    {"直线", "直线", "直线"}, {"矩形", "矩形", "矩形"}, {"椭圆", "椭圆", "椭圆"},
-    {"多边", "多边", "多边"}, {"箭头", "箭头", "箭头"}, {"", "喷枪", "喷枪"},
-    {"", "剪裁", "剪裁"},     {"", "橡皮", "橡皮"},     {"", "取色", "取色"},
-    {"清空", nullptr, "清空"}, {"", nullptr, ""},        {"播放", nullptr, "播放"},
-    {"停止", nullptr, "停止"}, {"暂停", nullptr, "暂停"},
+    {true, nullptr},  {true, nullptr},  {true, nullptr},  {true, nullptr},  {true, nullptr},
+    {true, nullptr},  {true, nullptr},  {true, nullptr},  {false, nullptr}, {false, nullptr},
+    {false, nullptr}, {false, nullptr}, {true, "清空"},   {false, ""},      {true, "播放"},
+    {true, "停止"},   {true, "暂停"},
 };
 
 constexpr int button_height = 26;
@@ -52,8 +54,6 @@ constexpr int image_only_width = 22;
 
 bool valid_index(int index) { return index >= 0 && index < toolbar_button_count; }
 bool is_tool_button(int index) { return index >= 0 && index < toolbar_tool_count; }
-
-QString tool(const char* name) { return QString::fromUtf8(name); }
 
 void clear_board_and_shapes() {
     selected_shape = 0;
@@ -74,15 +74,14 @@ void choose_eraser() {
     if (QWidget* square = eraser_square()) square->show();
     show_eraser_controls(true);
     board_set_cursor(BoardCursor::eraser);
-    board_screen_origin = window_top_left(main_board());
+    tools.board_screen_origin = window_top_left(main_board());
     if (platform::RuntimeTimer* timer = eraser_timer()) timer->set_interval(eraser_interval_ms);
 }
 
 }  // namespace
 
-QString toolbar_tool_name(int index) {
-    if (!is_tool_button(index)) return {};
-    return tool(designs[index].tool);
+Tool toolbar_tool(int index) {
+    return is_tool_button(index) ? static_cast<Tool>(index) : Tool::none;
 }
 
 void build_toolbar(QWidget* bar) {
@@ -107,9 +106,10 @@ void build_toolbar(QWidget* bar) {
         }
         auto* button = new QToolButton(bar);
         button->setObjectName(QStringLiteral("工具条按钮%1").arg(index));
-        const QString caption = QString::fromUtf8(design.caption);
-        button->setText(caption.isEmpty() ? QString::fromUtf8(design.tip) : caption);
-        button->setToolTip(QString::fromUtf8(design.tip));
+        const QString name = design.name ? QString::fromUtf8(design.name) : tool_name(toolbar_tool(index));
+        const QString caption = design.captioned ? name : QString();
+        button->setText(name);
+        button->setToolTip(name);
         button->setIcon(toolbar_icon(index));
         button->setIconSize(QSize(toolbar_icon_size, toolbar_icon_size));
         button->setToolButtonStyle(caption.isEmpty() ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
@@ -167,7 +167,7 @@ void toolbar_click(int index) {
     if (QWidget* box = text_box(); box && box->isVisible()) box->hide();
     if (platform::RuntimeTimer* timer = spray_timer()) timer->set_interval(0);
 
-    if (is_tool_button(index)) current_tool = toolbar_tool_name(index);
+    if (is_tool_button(index)) tools.current_tool = toolbar_tool(index);
     switch (index) {
     case 4:
         show_round_rect_controls(true);
@@ -197,13 +197,13 @@ void toolbar_click(int index) {
         break;
     }
 
-    if (handles_shown) {
+    if (selection_state().handles_shown) {
         // A repaint from the image takes the handles off the board.
         if (platform::DrawingBoard* board = main_board()) board->invalidate();
-        handles_shown = false;
+        selection_handles_removed();
         if (properties_panel_loaded()) sync_properties_panel();
     }
-    if (current_tool != tool("选择") && current_tool != tool("剪裁") && index != toolbar_separator) {
+    if (tools.current_tool != Tool::select && tools.current_tool != Tool::crop && index != toolbar_separator) {
         selected_shape = 0;
         if (!properties_panel_loaded() && index < toolbar_clear) {
             toggle_properties_panel();
@@ -211,12 +211,12 @@ void toolbar_click(int index) {
             if (platform::DrawingBoard* board = main_board()) board->window()->activateWindow();
         }
     }
-    if (current_tool != tool("矩形") && round_rect_controls_shown()) show_round_rect_controls(false);
-    if (current_tool != tool("取色")) {
-        if (index >= 0 && index <= 10) previous_tool = index;
+    if (tools.current_tool != Tool::rectangle && round_rect_controls_shown()) show_round_rect_controls(false);
+    if (tools.current_tool != Tool::picker) {
+        if (index >= 0 && index <= 10) tools.previous_tool = index;
         if (colour_readout_shown()) show_colour_readout(false);
     }
-    if (current_tool != tool("橡皮")) {
+    if (tools.current_tool != Tool::eraser) {
         if (QWidget* square = eraser_square()) square->hide();
         show_eraser_controls(false);
     }

@@ -5,6 +5,7 @@
 // pressed at start. Playback lives in frames/, which board/ does not link: the program
 // installs the playback hooks at start-up. Thread: the user-interface thread only.
 #include "board/shape_model.h"
+#include "board/tool_state.h"
 
 #include <QAbstractButton>
 #include <QWidget>
@@ -23,8 +24,8 @@ inline constexpr int toolbar_play = 14;
 inline constexpr int toolbar_stop = 15;
 inline constexpr int toolbar_pause = 16;
 
-// The tool name (the value of current_tool) of tool button index 0 to 11; empty otherwise.
-QString toolbar_tool_name(int index);
+// The tool of tool button index 0 to 11; none otherwise.
+Tool toolbar_tool(int index);
 
 // Makes the toolbar's buttons inside bar (its placeholder in the main window) and connects them
 // to toolbar_click. "停止" and "暂停" start disabled.

@@ -8,10 +8,6 @@ QPointer<platform::DrawingBoard> scratch_board;
 QPointer<platform::DrawingBoard> eraser_board;
 QPointer<platform::DrawingBoard> hit_test_board;
 
-bool round_rect = false;
-int corner_w = 0;
-int corner_h = 0;
-
 void make_work_boards(const platform::DrawingBoard& main) {
     auto copy = [&main] { return main.make_copy().release(); };
     board_canvas = copy();

@@ -18,10 +18,6 @@ extern QPointer<platform::DrawingBoard> hit_test_board;
 // The grey that marks an empty pixel on the work boards.
 inline constexpr std::uint32_t empty_pixel_colour = 0x00EBEBEB;
 
-// Rounded rectangles: whether they are drawn rounded and their corner size.
-extern bool round_rect;
-extern int corner_w;
-extern int corner_h;
 
 // Makes the five work boards as copies of main (same parent, so main's window frees them), in
 // the order board_canvas, back_buffer, scratch_board, eraser_board, hit_test_board; the scratch

@@ -250,7 +250,7 @@ void size_board(const QSize& size) {
 
 DraftShape draft_shape_of(const board::ShapeRecord& shape) {
     DraftShape draft;
-    draft.kind = shape.kind;
+    draft.kind = shape.stored_kind_name();
     draft.points.assign(shape.points.begin(), shape.points.end());
     draft.left = shape.bounds.left;
     draft.top = shape.bounds.top;
@@ -279,7 +279,7 @@ DraftShape draft_shape_of(const board::ShapeRecord& shape) {
 
 board::ShapeRecord shape_of_draft(const DraftShape& draft) {
     board::ShapeRecord shape;
-    shape.kind = draft.kind;
+    shape.set_kind_from_name(draft.kind);
     // A record without points keeps the default point: a shape always has one.
     if (!draft.points.empty()) shape.points.assign(draft.points.begin(), draft.points.end());
     shape.bounds = board::Rect{draft.left, draft.top, draft.right, draft.bottom};
@@ -314,7 +314,7 @@ std::optional<QByteArray> write_draft_shapes() {
     bool ok = true;
     for (const board::ShapeRecord& shape : board::shape_list) {
         DraftShape draft = draft_shape_of(shape);
-        if (shape.kind == board::kind_picture) {
+        if (shape.kind == board::ShapeKind::picture) {
             // The picture at its own size on a canvas of its bounds' size. Bounds that make no
             // canvas (a side dragged to 0 or past the other, or beyond the picture limits)
             // keep the picture as it is: the record keeps the bounds either way.
@@ -424,7 +424,7 @@ std::optional<std::vector<board::ShapeRecord>> read_draft_shapes(const DraftCont
     std::map<int, platform::Picture> loaded;
     for (const DraftShape& draft : contents.shapes) {
         board::ShapeRecord shape = shape_of_draft(draft);
-        if (shape.kind == board::kind_picture) {
+        if (shape.kind == board::ShapeKind::picture) {
             // The reader has checked that every picture shape's picno has its picture.
             const auto index = static_cast<std::size_t>(draft.picno - 1);
             if (index >= contents.pictures.size()) return std::nullopt;

@@ -103,9 +103,9 @@ void move_frame(int direction) {
 }  // namespace
 
 QByteArray board_content() {
-    if (board::handles_shown) {
+    if (board::selection_state().handles_shown) {
         board::redraw_board(0);
-        board::handles_shown = false;
+        board::selection_handles_removed();
     }
     platform::DrawingBoard* board = board::main_board();
     return board ? board->screen_bmp() : QByteArray();
@@ -159,7 +159,7 @@ void delete_all_frames() {
     // (a recording or a GIF put it there), which clearing the board would bring back, nor the
     // backdrop, which the next redraw would draw. The user's own shapes stay.
     board::remove_frame_backdrops();
-    board::handles_shown = false;
+    board::selection_handles_removed();
     if (platform::DrawingBoard* board = board::main_board()) {
         board->set_background_picture(QByteArray());
         board->clear();

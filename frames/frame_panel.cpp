@@ -226,7 +226,7 @@ void show_current_frame() {
 void show_frame_as_backdrop(int n) {
     if (n < 1 || n > frame_table.count()) return;
     board::ShapeRecord backdrop;
-    backdrop.kind = board::kind_picture;
+    backdrop.kind = board::ShapeKind::picture;
     backdrop.points.front() = board::Point(0, board::FRAME_BACKDROP_MARK);
     // The fast decoder of the board's picture loader: stepping through a long recording has to
     // keep up with the keyboard.

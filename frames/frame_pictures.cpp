@@ -162,7 +162,7 @@ void crop_all_frames() {
     platform::DrawingBoard* canvas = board::board_canvas.data();
     if (frame_table.empty() || !canvas) return;
     if (!frame_command_allowed()) return;
-    const board::Rect band = board::rubber_band;
+    const board::Rect band = board::tool_state().rubber_band;
     std::vector<int> all(static_cast<std::size_t>(frame_table.count()));
     for (int n = 1; n <= frame_table.count(); ++n) all[std::size_t(n - 1)] = n;
     bool ok = false;

@@ -184,11 +184,11 @@ DrawingBoard::DrawingBoard(QWidget* parent) : QWidget(parent) {
 
 DrawingBoard::~DrawingBoard() = default;
 
-void DrawingBoard::set_pen_width(int width) { pen_width_ = width; }
-void DrawingBoard::set_pen_colour(std::uint32_t colour) { pen_colour_ = colour; }
-void DrawingBoard::set_brush_colour(std::uint32_t colour) { brush_colour_ = colour; }
-void DrawingBoard::set_text_colour(std::uint32_t colour) { text_colour_ = colour; }
-void DrawingBoard::set_font_size(int points) { font_.size = points; }
+void DrawingBoard::set_pen_width(int width) { state_.pen_width = width; }
+void DrawingBoard::set_pen_colour(std::uint32_t colour) { state_.pen_colour = colour; }
+void DrawingBoard::set_brush_colour(std::uint32_t colour) { state_.brush_colour = colour; }
+void DrawingBoard::set_text_colour(std::uint32_t colour) { state_.text_colour = colour; }
+void DrawingBoard::set_font_size(int points) { state_.font.size = points; }
 
 QFont qfont_from_board_font(const BoardFont& spec) {
     register_font_substitutions();
@@ -202,27 +202,40 @@ QFont qfont_from_board_font(const BoardFont& spec) {
     return font;
 }
 
-QFont DrawingBoard::board_font() const { return qfont_from_board_font(font_); }
+QFont DrawingBoard::board_font() const { return qfont_from_board_font(state_.font); }
 
-BoardFont DrawingBoard::font() const { return font_; }
-void DrawingBoard::set_font(const BoardFont& font) { font_ = font; }
+void DrawingBoard::set_drawing_state(const DrawingState& state) {
+    set_font(state.font);
+    set_draw_unit(state.draw_unit);
+    set_pen_type(state.pen_type);
+    set_draw_mode(state.draw_mode);
+    set_pen_width(state.pen_width);
+    set_pen_colour(state.pen_colour);
+    set_brush_type(state.brush_type);
+    set_brush_colour(state.brush_colour);
+    set_text_colour(state.text_colour);
+    set_text_back_colour(state.text_back_colour);
+}
+
+BoardFont DrawingBoard::font() const { return state_.font; }
+void DrawingBoard::set_font(const BoardFont& font) { state_.font = font; }
 
 void DrawingBoard::set_draw_unit(int unit) {
-    if (unit >= 0 && unit < draw_unit_count) draw_unit_ = unit;
+    if (unit >= 0 && unit < draw_unit_count) state_.draw_unit = unit;
 }
 void DrawingBoard::set_pen_type(int type) {
-    if (type >= 0 && type < pen_type_count) pen_type_ = type;
+    if (type >= 0 && type < pen_type_count) state_.pen_type = type;
 }
 void DrawingBoard::set_brush_type(int type) {
-    if (type >= 0 && type < brush_type_count) brush_type_ = type;
+    if (type >= 0 && type < brush_type_count) state_.brush_type = type;
 }
 void DrawingBoard::set_draw_mode(int mode) {
-    if (mode >= 0 && mode < rop2_mode_count) draw_mode_ = mode;
+    if (mode >= 0 && mode < rop2_mode_count) state_.draw_mode = mode;
 }
-void DrawingBoard::set_text_back_colour(std::uint32_t colour) { text_back_colour_ = colour; }
+void DrawingBoard::set_text_back_colour(std::uint32_t colour) { state_.text_back_colour = colour; }
 
 bool DrawingBoard::opaque_back() const {
-    return text_back_colour_ != transparent_text_background;
+    return state_.text_back_colour != transparent_text_background;
 }
 
 namespace {
@@ -262,8 +275,8 @@ int next_empty_cell(const std::uint8_t* cells, int i, int end) {
 
 void DrawingBoard::compose(const raster::Coverage& coverage, bool screen_only) {
     if (coverage.empty()) return;
-    const std::uint32_t palette[4] = {0, pixel_of(brush_colour_), pixel_of(pen_colour_),
-                                      pixel_of(text_back_colour_)};
+    const std::uint32_t palette[4] = {0, pixel_of(state_.brush_colour), pixel_of(state_.pen_colour),
+                                      pixel_of(state_.text_back_colour)};
     const QRect area = coverage.area();
     const int width = area.width();
     std::vector<std::uint32_t> source(static_cast<std::size_t>(width));
@@ -283,7 +296,7 @@ void DrawingBoard::compose(const raster::Coverage& coverage, bool screen_only) {
             const int end = next_empty_cell(cells, i, width);
             for (int j = i; j < end; ++j) source[std::size_t(j)] = palette[cells[j]];
             for (std::uint32_t* row : rows) {
-                if (row != nullptr) compose_rop2(draw_mode_, row + i, source.data() + i, end - i);
+                if (row != nullptr) compose_rop2(state_.draw_mode, row + i, source.data() + i, end - i);
             }
             i = next_set_cell(cells, end, width);
         }
@@ -292,24 +305,24 @@ void DrawingBoard::compose(const raster::Coverage& coverage, bool screen_only) {
 }
 
 void DrawingBoard::line(int x1, int y1, int x2, int y2) {
-    const Mapping map(draw_unit_);
-    const DevicePen pen = device_pen(pen_type_, pen_width_, map.scale, opaque_back());
+    const Mapping map(state_.draw_unit);
+    const DevicePen pen = device_pen(state_.pen_type, state_.pen_width, map.scale, opaque_back());
     compose(raster::line(image_.rect(), map(x1, y1), map(x2, y2), pen), false);
 }
 
 void DrawingBoard::rectangle(int left, int top, int right, int bottom) {
-    const Mapping map(draw_unit_);
-    const DevicePen pen = device_pen(pen_type_, pen_width_, map.scale, opaque_back());
-    const raster::DeviceBrush brush = raster::device_brush(brush_type_, opaque_back());
+    const Mapping map(state_.draw_unit);
+    const DevicePen pen = device_pen(state_.pen_type, state_.pen_width, map.scale, opaque_back());
+    const raster::DeviceBrush brush = raster::device_brush(state_.brush_type, opaque_back());
     compose(raster::round_box(image_.rect(), map(left, top), map(right, bottom), 0, 0, pen, brush),
             false);
 }
 
 void DrawingBoard::round_rectangle(int left, int top, int right, int bottom, int corner_width,
                                    int corner_height) {
-    const Mapping map(draw_unit_);
-    const DevicePen pen = device_pen(pen_type_, pen_width_, map.scale, opaque_back());
-    const raster::DeviceBrush brush = raster::device_brush(brush_type_, opaque_back());
+    const Mapping map(state_.draw_unit);
+    const DevicePen pen = device_pen(state_.pen_type, state_.pen_width, map.scale, opaque_back());
+    const raster::DeviceBrush brush = raster::device_brush(state_.brush_type, opaque_back());
     compose(raster::round_box(image_.rect(), map(left, top), map(right, bottom),
                               std::round(map.length(corner_width)),
                               std::round(map.length(corner_height)), pen, brush),
@@ -317,9 +330,9 @@ void DrawingBoard::round_rectangle(int left, int top, int right, int bottom, int
 }
 
 void DrawingBoard::ellipse(int left, int top, int right, int bottom) {
-    const Mapping map(draw_unit_);
-    const DevicePen pen = device_pen(pen_type_, pen_width_, map.scale, opaque_back());
-    const raster::DeviceBrush brush = raster::device_brush(brush_type_, opaque_back());
+    const Mapping map(state_.draw_unit);
+    const DevicePen pen = device_pen(state_.pen_type, state_.pen_width, map.scale, opaque_back());
+    const raster::DeviceBrush brush = raster::device_brush(state_.brush_type, opaque_back());
     // Corners as large as the box make the ellipse.
     constexpr double whole = std::numeric_limits<double>::infinity();
     compose(raster::round_box(image_.rect(), map(left, top), map(right, bottom), whole, whole,
@@ -328,9 +341,9 @@ void DrawingBoard::ellipse(int left, int top, int right, int bottom) {
 }
 
 void DrawingBoard::polygon(const std::vector<QPoint>& points) {
-    const Mapping map(draw_unit_);
-    const DevicePen pen = device_pen(pen_type_, pen_width_, map.scale, opaque_back());
-    const raster::DeviceBrush brush = raster::device_brush(brush_type_, opaque_back());
+    const Mapping map(state_.draw_unit);
+    const DevicePen pen = device_pen(state_.pen_type, state_.pen_width, map.scale, opaque_back());
+    const raster::DeviceBrush brush = raster::device_brush(state_.brush_type, opaque_back());
     std::vector<raster::Point> device;
     device.reserve(points.size());
     for (const QPoint& p : points) device.push_back(map(p.x(), p.y()));
@@ -339,18 +352,18 @@ void DrawingBoard::polygon(const std::vector<QPoint>& points) {
 
 void DrawingBoard::text_out(int x, int y, const QString& text) {
     if (image_.isNull() || text.isEmpty()) return;
-    const Mapping map(draw_unit_);
+    const Mapping map(state_.draw_unit);
     const raster::Point at = map(x, y);
     // Far-off text cannot reach the board; QPainter takes int coordinates only.
     if (std::llabs(at.x) > 4LL * max_side * 16 || std::llabs(at.y) > 4LL * max_side * 16) return;
     QFont font = board_font();
-    font.setPixelSize(font_pixels(font_.size, map.scale));
+    font.setPixelSize(font_pixels(state_.font.size, map.scale));
     const QStringList lines = text_lines(text);
     const std::optional<QColor> back =
-        opaque_back() ? std::optional<QColor>(colour_from_bgr(text_back_colour_)) : std::nullopt;
+        opaque_back() ? std::optional<QColor>(colour_from_bgr(state_.text_back_colour)) : std::nullopt;
     for (QImage* layer : {&image_, &screen_}) {
-        paint_text(*layer, font, QPoint(int(at.x), int(at.y)), font_.angle / 10.0, lines,
-                   colour_from_bgr(text_colour_), back);
+        paint_text(*layer, font, QPoint(int(at.x), int(at.y)), state_.font.angle / 10.0, lines,
+                   colour_from_bgr(state_.text_colour), back);
     }
     update();
 }
@@ -435,8 +448,8 @@ void DrawingBoard::copy_to(DrawingBoard& target) const {
 }
 
 void DrawingBoard::screen_rectangle(int left, int top, int right, int bottom) {
-    const DevicePen pen = device_pen(pen_type_, pen_width_, 1.0, opaque_back());
-    const raster::DeviceBrush brush = raster::device_brush(brush_type_, opaque_back());
+    const DevicePen pen = device_pen(state_.pen_type, state_.pen_width, 1.0, opaque_back());
+    const raster::DeviceBrush brush = raster::device_brush(state_.brush_type, opaque_back());
     compose(raster::round_box(screen_.rect(), {left, top}, {right, bottom}, 0, 0, pen, brush),
             true);
 }
@@ -479,16 +492,7 @@ std::unique_ptr<DrawingBoard> DrawingBoard::make_copy() const {
     // A work board: it lives beside this one but never appears.
     copy->setAttribute(Qt::WA_DontShowOnScreen);
     copy->hide();
-    copy->draw_unit_ = draw_unit_;
-    copy->pen_type_ = pen_type_;
-    copy->brush_type_ = brush_type_;
-    copy->draw_mode_ = draw_mode_;
-    copy->text_back_colour_ = text_back_colour_;
-    copy->font_ = font_;
-    copy->pen_width_ = pen_width_;
-    copy->pen_colour_ = pen_colour_;
-    copy->brush_colour_ = brush_colour_;
-    copy->text_colour_ = text_colour_;
+    copy->state_ = state_;
     copy->background_colour_ = background_colour_;
     copy->auto_redraw_ = auto_redraw_;
     copy->background_picture_ = background_picture_;

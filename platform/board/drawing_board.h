@@ -37,6 +37,23 @@ struct BoardFont {
     bool operator==(const BoardFont&) const = default;
 };
 
+// The attributes a board draws with, in the order a shape's style lists them; a shape keeps
+// its own copy and hands it back to the board before it is drawn. Colours are 0x00BBGGRR. A
+// value: all zero but the font (a board starts from its own defaults, see DrawingBoard).
+struct DrawingState {
+    int draw_unit = 0;
+    int pen_type = 0;
+    int draw_mode = 0;
+    int pen_width = 0;
+    std::uint32_t pen_colour = 0;
+    int brush_type = 0;
+    std::uint32_t brush_colour = 0;
+    std::uint32_t text_colour = 0;
+    std::uint32_t text_back_colour = 0;  // 0xFF000000: transparent
+    BoardFont font;
+    bool operator==(const DrawingState&) const = default;
+};
+
 // The font a board draws a description with (no angle), at 96 dpi, never antialiased.
 QFont qfont_from_board_font(const BoardFont& font);
 
@@ -46,16 +63,21 @@ public:
     explicit DrawingBoard(QWidget* parent = nullptr);
     ~DrawingBoard() override;
 
+    // Every drawing attribute at once. Setting them goes through the single setters, font
+    // first, so a value out of its range is ignored as there.
+    const DrawingState& drawing_state() const { return state_; }
+    void set_drawing_state(const DrawingState& state);
+
     // Drawing state the programs set as board properties. Colours are 0x00BBGGRR.
-    int pen_width() const { return pen_width_; }
+    int pen_width() const { return state_.pen_width; }
     void set_pen_width(int width);
-    std::uint32_t pen_colour() const { return pen_colour_; }
+    std::uint32_t pen_colour() const { return state_.pen_colour; }
     void set_pen_colour(std::uint32_t colour);
-    std::uint32_t brush_colour() const { return brush_colour_; }
+    std::uint32_t brush_colour() const { return state_.brush_colour; }
     void set_brush_colour(std::uint32_t colour);
-    std::uint32_t text_colour() const { return text_colour_; }
+    std::uint32_t text_colour() const { return state_.text_colour; }
     void set_text_colour(std::uint32_t colour);
-    int font_size() const { return font_.size; }
+    int font_size() const { return state_.font.size; }
     void set_font_size(int points);
     // Board font (face, bold, italic, underline, strike-out; no angle): its pixel size follows
     // font_size at 96 dpi, whatever the screen says; never antialiased.
@@ -67,20 +89,20 @@ public:
     // GDI-like drawing state. Setters ignore values outside their ranges.
     // Draw unit: 0 pixels, 1 0.1 mm, 2 0.01 mm, 3 0.01 inch, 4 0.001 inch, 5 1/1440 inch (96 dpi;
     // the metric and English units have y pointing up). It scales the shape primitives only.
-    int draw_unit() const { return draw_unit_; }
+    int draw_unit() const { return state_.draw_unit; }
     void set_draw_unit(int unit);
     // Pen type: 0 none, 1 solid, 2 dash, 3 dot, 4 dash-dot, 5 dash-dot-dot, 6 inside frame.
-    int pen_type() const { return pen_type_; }
+    int pen_type() const { return state_.pen_type; }
     void set_pen_type(int type);
     // Brush type: 0 none, 1 solid, 2-7 the six hatches, 8-55 the named 8x8 patterns.
-    int brush_type() const { return brush_type_; }
+    int brush_type() const { return state_.brush_type; }
     void set_brush_type(int type);
     // Draw mode: the ROP2 code minus one (0 black … 12 copy pen … 15 white).
-    int draw_mode() const { return draw_mode_; }
+    int draw_mode() const { return state_.draw_mode; }
     void set_draw_mode(int mode);
     // Text background; transparent_text_background (0xFF000000) means none. The gaps of dashed
     // pens, hatches and patterns follow it too.
-    std::uint32_t text_back_colour() const { return text_back_colour_; }
+    std::uint32_t text_back_colour() const { return state_.text_back_colour; }
     void set_text_back_colour(std::uint32_t colour);
 
     // Shape primitives, in draw units, applied to the image and the screen. Lines omit their end
@@ -183,16 +205,9 @@ private:
                             int height, int dx, int dy) const;
     bool opaque_back() const;
 
-    int draw_unit_ = 0;
-    int pen_type_ = 1;
-    int brush_type_ = 1;
-    int draw_mode_ = 12;
-    std::uint32_t text_back_colour_ = 0xFF000000u;
-    BoardFont font_;
-    int pen_width_ = 1;
-    std::uint32_t pen_colour_ = 0;
-    std::uint32_t brush_colour_ = 0xFFFFFF;
-    std::uint32_t text_colour_ = 0;
+    // A new board's defaults: pixels, a solid pen one pixel wide in black, copy-pen mode, a
+    // solid white brush, black text on no background.
+    DrawingState state_{0, 1, 12, 1, 0, 1, 0xFFFFFF, 0, 0xFF000000u, BoardFont{}};
     std::uint32_t background_colour_ = 0xFFFFFF;
     bool auto_redraw_ = false;
     QImage background_picture_;

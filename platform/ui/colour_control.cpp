@@ -37,7 +37,7 @@ void ColourControl::choose_colour() {
         test_chooser ? test_chooser(colour_, this) : ask_colour_dialog(colour_, window());
     if (!chosen) return;
     set_colour(*chosen);
-    emit colour_changed();
+    emit colour_changed(colour_);
 }
 
 void ColourControl::paintEvent(QPaintEvent*) {

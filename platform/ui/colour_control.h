@@ -38,8 +38,8 @@ public:
 signals:
     // The left button went down on the control.
     void pressed();
-    // The user chose a colour in the dialog.
-    void colour_changed();
+    // The user chose a colour in the dialog; it is the control's colour now.
+    void colour_changed(std::uint32_t colour);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -75,9 +75,9 @@ protected:
         qputenv("XDG_DATA_HOME", (home.path() + "/.local/share").toUtf8());
         QDir(home.path()).mkpath("pics");
         base = home.path() + "/pics";
-        app::chooser_last_folder = base;
-        app::chooser_filter_index = 2;
-        app::chooser_lock_filter = 0;
+        app::chooser_state_for_tests().chooser_last_folder = base;
+        app::chooser_state_for_tests().chooser_filter_index = 2;
+        app::chooser_state_for_tests().chooser_lock_filter = false;
         platform::set_message_box_answerer([this](const QString& text, int, const QString&) {
             questions.push_back(text);
             return answer;
@@ -89,7 +89,7 @@ protected:
         qputenv("HOME", saved_home);
         qunsetenv("XDG_CONFIG_HOME");
         qunsetenv("XDG_DATA_HOME");
-        app::chooser_last_folder.clear();
+        app::chooser_state_for_tests().chooser_last_folder.clear();
     }
 
     void open() { window = std::make_unique<app::FileChooserWindow>(); }
@@ -142,16 +142,16 @@ TEST_F(FileChooserTest, ConfirmsTheSelectedRowsInRowOrderWithLinksResolved) {
     EXPECT_EQ(window->ui()->文件名框->text(), QStringLiteral("c;d.png"));
     window->file_chooser_ok();
     // In row order (a.bmp, z.bmp, c;d.png, b.gif), the link as its target.
-    EXPECT_EQ(app::chooser_paths.join(QLatin1Char('|')).toStdString(),
+    EXPECT_EQ(app::chooser_state().chooser_paths.join(QLatin1Char('|')).toStdString(),
               (QStringList{base + "/a.bmp", base + "/c;d.png", base + "/b.gif"}).join(QLatin1Char('|')).toStdString());
-    EXPECT_EQ(app::chooser_result, app::chooser_paths.join(';'));
-    EXPECT_EQ(app::chooser_last_folder, base);
+    EXPECT_EQ(app::chooser_state().chooser_result, app::chooser_state().chooser_paths.join(';'));
+    EXPECT_EQ(app::chooser_state().chooser_last_folder, base);
 
     // With an empty name box nothing is chosen.
     open();
     window->ui()->文件名框->clear();
     window->file_chooser_ok();
-    EXPECT_TRUE(app::chooser_result.isEmpty());
+    EXPECT_TRUE(app::chooser_state().chooser_result.isEmpty());
 }
 
 TEST_F(FileChooserTest, RenamesOnlyToAPlainNewName) {
@@ -259,7 +259,7 @@ TEST_F(FileChooserTest, RowsShowTheImageOfTheirKindAndAPictureNoPlainDocument) {
     for (const char* name : {"a.png", "b.GIF", "c.bmp", "d.jpg", "e.txt", "f.ini", "g.zip", "h.htm", "i.swf", "j.flv", "k.e"}) {
         touch(base + "/" + name);
     }
-    app::chooser_filter_index = 0;
+    app::chooser_state_for_tests().chooser_filter_index = 0;
     open();
     struct Case {
         const char* name;
@@ -316,15 +316,15 @@ TEST_F(FileChooserTest, ATypedFolderIsListedOnEnterAndATypedNameIsReturned) {
     window->ui()->文件名框->setText(QStringLiteral("inside/typed.png"));
     window->ui()->按钮1->click();
     EXPECT_EQ(window->result(), int(QDialog::Accepted));
-    EXPECT_EQ(app::chooser_result, base + "/deeper/inside/typed.png");
-    EXPECT_EQ(app::chooser_paths, QStringList{base + "/deeper/inside/typed.png"});
-    EXPECT_EQ(app::chooser_last_folder, base + "/deeper/inside");
+    EXPECT_EQ(app::chooser_state().chooser_result, base + "/deeper/inside/typed.png");
+    EXPECT_EQ(app::chooser_state().chooser_paths, QStringList{base + "/deeper/inside/typed.png"});
+    EXPECT_EQ(app::chooser_state().chooser_last_folder, base + "/deeper/inside");
 
     // A full path, from anywhere.
     open();
     window->ui()->文件名框->setText(base + "/top.png");
     window->ui()->按钮1->click();
-    EXPECT_EQ(app::chooser_result, base + "/top.png");
+    EXPECT_EQ(app::chooser_state().chooser_result, base + "/top.png");
 }
 
 }  // namespace
@@ -332,7 +332,7 @@ TEST_F(FileChooserTest, ATypedFolderIsListedOnEnterAndATypedNameIsReturned) {
 namespace {
 
 TEST(FileChooserLayout, FollowsTheWindowsSize) {
-    app::chooser_last_folder = QDir::tempPath();
+    app::chooser_state_for_tests().chooser_last_folder = QDir::tempPath();
     app::FileChooserWindow window;
     window.resize(800, 500);
     window.show();  // resize events come with the show under the offscreen platform
@@ -347,7 +347,7 @@ TEST(FileChooserLayout, FollowsTheWindowsSize) {
     EXPECT_EQ(window.windowTitle(), QStringLiteral("选择文件对话框"));
     EXPECT_EQ(ui->扩展名框->count(), 11);
     EXPECT_EQ(ui->扩展名框->itemText(2), QStringLiteral("图片文件(*.jpg;*.gif;*.bmp;*.png)"));
-    app::chooser_last_folder.clear();
+    app::chooser_state_for_tests().chooser_last_folder.clear();
 }
 
 }  // namespace

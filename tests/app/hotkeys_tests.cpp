@@ -1,5 +1,8 @@
 #include "app/hotkeys.h"
 
+#include "app/hotkey_dispatch.h"
+#include "board/settings_file.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -11,6 +14,28 @@ struct KeyCase {
     const char* name;
     int code;
 };
+
+TEST(HotkeyActions, EachActionHasTheNameItsKeyIsStoredUnder) {
+    const struct {
+        app::HotkeyAction action;
+        const char* name;
+    } cases[] = {
+        {app::HotkeyAction::record, settings::hotkey_record.key},
+        {app::HotkeyAction::pause, settings::hotkey_pause.key},
+        {app::HotkeyAction::screenshot, settings::hotkey_screenshot.key},
+        {app::HotkeyAction::region, settings::hotkey_region.key},
+        {app::HotkeyAction::pick_window, "选择窗口"},
+    };
+    for (const auto& c : cases) {
+        const QString name = QString::fromUtf8(c.name);
+        EXPECT_EQ(app::hotkey_action_name(c.action), name);
+        EXPECT_EQ(app::hotkey_action_of_name(name), c.action) << c.name;
+    }
+    EXPECT_EQ(QString::fromUtf8(settings::hotkey_record.key), QStringLiteral("录制"));
+    for (const char* other : {"", "录", "录制 ", "快捷键"}) {
+        EXPECT_FALSE(app::hotkey_action_of_name(QString::fromUtf8(other))) << other;
+    }
+}
 
 TEST(HotkeyText, KeyCodesOfNames) {
     const KeyCase cases[] = {

@@ -243,7 +243,7 @@ public:
         EXPECT_EQ(content(program_folder + "/lib.so"), "old library");
         EXPECT_EQ(folder_names(), "Welkmoor, lib.so");
         EXPECT_TRUE(app::pending_restart().isEmpty());
-        EXPECT_EQ(app::update_done, 0);
+        EXPECT_EQ(app::update_progress().update_done, false);
         EXPECT_TRUE(main_window.isVisible());
     }
 
@@ -270,7 +270,7 @@ TEST_F(OnlineUpdateTest, AFullUpdateReplacesTheFilesAndRestartsThroughTheMainWin
     EXPECT_EQ(window->size(), QSize(363, 230));
     EXPECT_EQ(window->ui()->标签_版本->text(), "3.1.8.0");
     EXPECT_EQ(window->ui()->超级编辑框1->toPlainText(), "新版本\n修正错误");
-    EXPECT_EQ(app::server_code, "7");
+    EXPECT_EQ(app::update_offer().server_code, "7");
     EXPECT_FALSE(window->ui()->进度条1->isVisible());
 
     EXPECT_EQ(run(window), true);
@@ -281,7 +281,7 @@ TEST_F(OnlineUpdateTest, AFullUpdateReplacesTheFilesAndRestartsThroughTheMainWin
     EXPECT_TRUE(QFile::exists(program_folder + "/plugins.zip"));  // the archive stays
     EXPECT_FALSE(QFile::exists(program_folder + "/Welkmoor-3.1.8"));
     EXPECT_TRUE(QDir(program_folder).entryList({"*.tmp"}).isEmpty());
-    EXPECT_EQ(app::update_done, 1);
+    EXPECT_EQ(app::update_progress().update_done, true);
     EXPECT_EQ(app::pending_restart(), executable);
     EXPECT_TRUE(messages.empty()) << messages.front().toStdString();  // nothing at stake: nothing asked
     EXPECT_TRUE(QTest::qWaitFor([&] { return !main_window.isVisible(); }, test_support::patience_ms));
@@ -494,7 +494,7 @@ TEST_F(OnlineUpdateTest, AFailedInstallPutsBackWhatItReplacedAndLeavesNoPart) {
     EXPECT_EQ(content(program_folder + "/b.txt/keep"), "kept");
     EXPECT_EQ(folder_names(), "Welkmoor, a.txt, b.txt, lib.so");
     EXPECT_TRUE(app::pending_restart().isEmpty());
-    EXPECT_EQ(app::update_done, 0);
+    EXPECT_EQ(app::update_progress().update_done, false);
 }
 
 TEST_F(OnlineUpdateTest, ADownloadBelowTheMinimumRateFails) {

@@ -48,13 +48,13 @@ TEST(SelectionHandles, DrawnOnTheScreenOnlyWithTheAttributesGivenBack) {
     main.set_pen_width(4);
     const QImage image_before = main.image().copy();
 
-    board::selected_rect = {100, 100, 140, 130};
+    board::selection_state_for_tests().selected_rect = {100, 100, 140, 130};
     board::draw_selection_handles();
 
-    EXPECT_TRUE(board::handles_shown);
+    EXPECT_TRUE(board::selection_state().handles_shown);
     EXPECT_EQ(board::handle_rect(1), (Rect{117, 94, 123, 100}));
     EXPECT_EQ(board::handle_rect(4), (Rect{140, 130, 146, 136}));
-    EXPECT_EQ(board::handle_rects, board::handle_rects_around(board::selected_rect));
+    EXPECT_EQ(board::selection_state().handle_rects, board::handle_rects_around(board::selection_state().selected_rect));
     EXPECT_EQ(main.brush_colour(), green);
     EXPECT_EQ(main.pen_colour(), red);
     EXPECT_EQ(main.pen_width(), 4);
@@ -86,13 +86,13 @@ TEST(SelectionHandles, SurroundTheTextBoxWhileItIsShown) {
         board::set_text_box(&box);
 
         box.hide();
-        board::selected_rect = {1, 2, 3, 4};
+        board::selection_state_for_tests().selected_rect = {1, 2, 3, 4};
         board::draw_selection_handles();
-        EXPECT_EQ(board::selected_rect, (Rect{1, 2, 3, 4}));
+        EXPECT_EQ(board::selection_state().selected_rect, (Rect{1, 2, 3, 4}));
 
         box.show();
         board::draw_selection_handles();
-        EXPECT_EQ(board::selected_rect, (Rect{50, 60, 130, 80}));
+        EXPECT_EQ(board::selection_state().selected_rect, (Rect{50, 60, 130, 80}));
         EXPECT_EQ(board::handle_rect(8), (Rect{44, 54, 50, 60}));
         board::set_text_box(nullptr);
     }
@@ -117,12 +117,12 @@ TEST(BoardGrips, StandOutsideTheBoardEdges) {
     EXPECT_EQ(boards.grips[2]->pos(), QPoint(150, 230));
     for (QLabel* grip : boards.grips) EXPECT_FALSE(grip->isHidden());
 
-    board::grip_drag = 2;
+    board::owned_tool_state().grip_drag = 2;
     board::hide_board_grips();
-    EXPECT_EQ(board::grip_drag, 0);
+    EXPECT_EQ(board::tool_state().grip_drag, 0);
     for (QLabel* grip : boards.grips) EXPECT_TRUE(grip->isHidden());
     board::hide_board_grips();
-    EXPECT_EQ(board::grip_drag, 0);
+    EXPECT_EQ(board::tool_state().grip_drag, 0);
 }
 
 TEST(BoardCanvases, OnlyCanvasAndBackBufferFollowTheBoardSize) {
@@ -147,7 +147,7 @@ TEST(BoardCanvases, WholeBoardCopies) {
 
     canvas.draw_picture(solid_picture(10, 10, red), 0, 0, 10, 10);
     board::present_canvas();
-    EXPECT_EQ(board::polygon_open, 1);
+    EXPECT_EQ(board::tool_state().polygon_open, true);
     EXPECT_EQ(pixel(main.image(), 5, 5), red);
     EXPECT_EQ(pixel(main.screen(), 5, 5), red);
 
@@ -157,7 +157,7 @@ TEST(BoardCanvases, WholeBoardCopies) {
     EXPECT_EQ(pixel(main.image(), 5, 5), red);
 
     // A snapshot takes what is shown, handles included.
-    board::selected_rect = {50, 50, 60, 60};
+    board::selection_state_for_tests().selected_rect = {50, 50, 60, 60};
     board::draw_selection_handles();
     board::snapshot_board();
     EXPECT_EQ(pixel(back.image(), 5, 5), red);
@@ -180,8 +180,8 @@ TEST(BoardCanvases, NothingHappensWithoutTheBoards) {
     ASSERT_EQ(board::back_buffer, nullptr);
     Boards::reset_state();
     const Rect selected{10, 20, 30, 40};
-    board::selected_rect = selected;
-    board::grip_drag = 2;
+    board::selection_state_for_tests().selected_rect = selected;
+    board::owned_tool_state().grip_drag = 2;
     board::present_canvas();
     board::snapshot_board();
     board::restore_board_from_back_buffer();
@@ -191,11 +191,11 @@ TEST(BoardCanvases, NothingHappensWithoutTheBoards) {
     board::place_board_grips();
     board::hide_board_grips();
     board::draw_selection_handles();
-    EXPECT_FALSE(board::handles_shown);
-    EXPECT_EQ(board::handle_rects, (std::array<Rect, 8>{}));
-    EXPECT_EQ(board::selected_rect, selected);
-    EXPECT_EQ(board::polygon_open, 1);
-    EXPECT_EQ(board::grip_drag, 0);
+    EXPECT_FALSE(board::selection_state().handles_shown);
+    EXPECT_EQ(board::selection_state().handle_rects, (std::array<Rect, 8>{}));
+    EXPECT_EQ(board::selection_state().selected_rect, selected);
+    EXPECT_EQ(board::tool_state().polygon_open, true);
+    EXPECT_EQ(board::tool_state().grip_drag, 0);
 }
 
 TEST(BoardCanvases, WithoutTheMainBoardTheWorkBoardsAndGripsStayAsTheyAre) {
@@ -212,7 +212,7 @@ TEST(BoardCanvases, WithoutTheMainBoardTheWorkBoardsAndGripsStayAsTheyAre) {
     const QImage back_before = back.image().copy();
     const QPoint grip_before = boards.grips[0]->pos();
 
-    board::selected_rect = {50, 50, 60, 60};
+    board::selection_state_for_tests().selected_rect = {50, 50, 60, 60};
     board::present_canvas();
     board::snapshot_board();
     board::restore_board_from_back_buffer();
@@ -224,7 +224,7 @@ TEST(BoardCanvases, WithoutTheMainBoardTheWorkBoardsAndGripsStayAsTheyAre) {
     EXPECT_EQ(back.image(), back_before);
     EXPECT_EQ(canvas.size(), QSize(568, 387));
     EXPECT_EQ(boards.main->screen(), main_before);
-    EXPECT_FALSE(board::handles_shown);
+    EXPECT_FALSE(board::selection_state().handles_shown);
     for (QLabel* grip : boards.grips) EXPECT_TRUE(grip->isHidden());
     EXPECT_EQ(boards.grips[0]->pos(), grip_before);
 }

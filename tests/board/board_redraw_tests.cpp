@@ -38,7 +38,7 @@ board::ShapeRecord frame_backdrop(const QImage& picture) {
 
 // A green rectangle outlined with a red pen 5 pixels wide.
 board::ShapeRecord thick_rectangle(Rect bounds) {
-    board::ShapeRecord rectangle = shape(board::kind_rectangle, bounds, green);
+    board::ShapeRecord rectangle = shape(board::ShapeKind::rectangle, bounds, green);
     rectangle.style.pen_colour = red;
     rectangle.style.pen_width = 5;
     return rectangle;
@@ -107,7 +107,7 @@ const RedrawCase redraw_cases[] = {
      }},
     {"a polygon finished with a right click has no rubber line",
      [](ToolBoards& b) {
-         board::current_tool = board::tool_polygon;
+         board::owned_tool_state().current_tool = board::Tool::polygon;
          b.run({{Step::press, 10, 10}, {Step::release, 10, 10}, {Step::move, 100, 10},
                 {Step::press, 100, 10}, {Step::release, 100, 10}, {Step::move, 100, 100},
                 {Step::press, 100, 100}, {Step::release, 100, 100}, {Step::move, 250, 250},
@@ -120,7 +120,7 @@ const RedrawCase redraw_cases[] = {
      }},
     {"a polygon closed on its last vertex",
      [](ToolBoards& b) {
-         board::current_tool = board::tool_polygon;
+         board::owned_tool_state().current_tool = board::Tool::polygon;
          b.run({{Step::press, 10, 10}, {Step::release, 10, 10}, {Step::move, 100, 10},
                 {Step::press, 100, 10}, {Step::release, 100, 10}, {Step::move, 100, 60},
                 {Step::press, 100, 60}, {Step::release, 100, 60}, {Step::move, 99, 60},
@@ -161,7 +161,7 @@ const RedrawCase redraw_cases[] = {
      }},
     {"a crop keeps what the band showed",
      [](ToolBoards& b) {
-         board::current_tool = board::tool_crop;
+         board::owned_tool_state().current_tool = board::Tool::crop;
          b.drag({250, 150}, {{300, 200}, {450, 330}});
      },
      [](ToolBoards& b, const QImage& before) {

@@ -4,7 +4,8 @@
 #include "board/board_canvases.h"
 #include "board/main_board.h"
 #include "board/shape_model.h"
-#include "board/tool_state.h"
+#include "board/panel_state_owner.h"
+#include "board/tool_state_owner.h"
 #include "board/work_boards.h"
 #include "platform/board/colour.h"
 #include "platform/board/drawing_board.h"
@@ -71,16 +72,16 @@ struct Boards {
     static void reset_state() {
         board::shape_list.clear();
         board::selected_shape = 0;
-        board::selected_rect = {};
-        board::handle_rects = {};
-        board::handles_shown = false;
-        board::grip_drag = 0;
-        board::polygon_open = 0;
+        board::selection_state_for_tests().selected_rect = {};
+        board::selection_state_for_tests().handle_rects = {};
+        board::selection_state_for_tests().handles_shown = false;
+        board::owned_tool_state().grip_drag = 0;
+        board::owned_tool_state().polygon_open = false;
     }
 };
 
 // A shape of a kind with bounds, a solid black outline and a solid fill.
-inline board::ShapeRecord shape(const QString& kind, board::Rect bounds,
+inline board::ShapeRecord shape(board::ShapeKind kind, board::Rect bounds,
                                 std::uint32_t fill = white, int brush_type = 1) {
     board::ShapeRecord record;
     record.kind = kind;
@@ -97,7 +98,7 @@ inline board::ShapeRecord shape(const QString& kind, board::Rect bounds,
 inline board::ShapeRecord picture_shape(const QImage& image, board::Rect bounds,
                                         int transparent = 0) {
     board::ShapeRecord record;
-    record.kind = board::kind_picture;
+    record.kind = board::ShapeKind::picture;
     record.bounds = bounds;
     record.picture = share(image);
     record.points.front() = board::Point(transparent, 0);

@@ -1,7 +1,7 @@
 #pragma once
 // The board's tools as the main window wires them, for tests: the boards of board_test_support.h
 // with the text box and the eraser square on the main board, a status bar, the popup menu, the
-// two timers and the board's input connected; every tool global reset before and after.
+// two timers and the board's input connected; the tools' state reset before and after.
 #include "board/board_cursors.h"
 #include "board/board_mouse.h"
 #include "board/effect_position.h"
@@ -77,26 +77,26 @@ struct ToolBoards : Boards {
     }
 
     static void reset_tools() {
-        board::current_tool.clear();
-        board::mouse_state = 0;
-        board::drag_part = 0;
-        board::drag_rect = {};
-        board::last_point = {};
-        board::point_list.clear();
-        board::polygon_open = 0;
-        board::rubber_band = {};
-        board::aux_point = {};
-        board::colour_picked = 0;
-        board::previous_tool = 0;
+        board::owned_tool_state().current_tool = board::Tool::none;
+        board::owned_tool_state().mouse_state = 0;
+        board::owned_tool_state().drag_part = 0;
+        board::owned_tool_state().drag_rect = {};
+        board::owned_tool_state().last_point = {};
+        board::owned_tool_state().point_list.clear();
+        board::owned_tool_state().polygon_open = false;
+        board::owned_tool_state().rubber_band = {};
+        board::owned_tool_state().aux_point = {};
+        board::owned_panel_state().colour_picked = false;
+        board::owned_tool_state().previous_tool = 0;
         board::effect_position = {};
-        board::edited_text_shape = 0;
-        board::grab_offset = {};
-        board::grip_kind = 0;
-        board::spray_speed = 0;
-        board::spray_range = 0;
-        board::round_rect = false;
-        board::corner_w = 0;
-        board::corner_h = 0;
+        board::owned_tool_state().edited_text_shape = 0;
+        board::owned_tool_state().grab_offset = {};
+        board::owned_tool_state().grip_kind = 0;
+        board::owned_panel_state().spray_speed = 0;
+        board::owned_panel_state().spray_range = 0;
+        board::owned_panel_state().round_rect = false;
+        board::owned_panel_state().corner_w = 0;
+        board::owned_panel_state().corner_h = 0;
         board::panel_hooks = {};
         board::crop_all_frames_hook = nullptr;
     }

@@ -39,36 +39,36 @@ protected:
 // ---- Freehand and polygon ----
 
 TEST_F(BoardTools, FreehandRecordsThePressAndEveryMove) {
-    board::current_tool = board::tool_freehand;
+    board::owned_tool_state().current_tool = board::Tool::freehand;
     std::vector<Point> moves;
     for (int k = 1; k <= 50; ++k) moves.emplace_back(100 + k, 100 + (k % 7) * 3);
     boards.drag({100, 100}, moves);
     ASSERT_EQ(board::shape_list.count(), 1);
     const board::ShapeRecord& line = board::shape_list.at(1);
-    EXPECT_EQ(line.kind, board::kind_freehand);
+    EXPECT_EQ(line.kind, board::ShapeKind::freehand);
     ASSERT_EQ(line.point_count(), 51);
     EXPECT_EQ(line.points.front(), Point(100, 100));
     EXPECT_EQ(line.points.back(), moves.back());
     EXPECT_EQ(line.bounds, (Rect{100, 100, 150, 118}));
     EXPECT_EQ(line.style, board::style_from_board());
-    EXPECT_EQ(board::polygon_open, 0);
+    EXPECT_EQ(board::tool_state().polygon_open, false);
 }
 
 TEST_F(BoardTools, FreehandBoundsSpanAPressPointOnTheRightOrBelow) {
-    board::current_tool = board::tool_freehand;
+    board::owned_tool_state().current_tool = board::Tool::freehand;
     boards.drag({200, 200}, {{150, 170}, {120, 160}});
     ASSERT_EQ(board::shape_list.count(), 1);
     EXPECT_EQ(board::shape_list.at(1).bounds, (Rect{120, 160, 200, 200}));
 }
 
 TEST_F(BoardTools, FreehandClickMakesNothing) {
-    board::current_tool = board::tool_freehand;
+    board::owned_tool_state().current_tool = board::Tool::freehand;
     boards.drag({200, 200}, {});
     EXPECT_EQ(board::shape_list.count(), 0);
 }
 
 TEST_F(BoardTools, FreehandStrokesAreTheShapesImage) {
-    board::current_tool = board::tool_freehand;
+    board::owned_tool_state().current_tool = board::Tool::freehand;
     boards.main->set_pen_colour(red);
     boards.drag({10, 10}, {{40, 10}, {40, 60}, {90, 90}});
     const QImage shown = boards.main->screen().copy();
@@ -125,21 +125,21 @@ TEST_F(BoardTools, PolygonTable) {
          {{10, 10}, {10, 10}, {100, 10}, {100, 60}},
          {10, 10, 100, 60}},
     };
-    board::current_tool = board::tool_polygon;
+    board::owned_tool_state().current_tool = board::Tool::polygon;
     for (const PolygonCase& c : cases) {
         SCOPED_TRACE(c.what);
         board::shape_list.clear();
         boards.menu->hide();
         boards.run(c.steps);
-        EXPECT_EQ(board::mouse_state, 0);
-        EXPECT_EQ(board::polygon_open, 0);
+        EXPECT_EQ(board::tool_state().mouse_state, 0);
+        EXPECT_EQ(board::tool_state().polygon_open, false);
         EXPECT_FALSE(boards.menu->isVisible());
         if (c.points.empty()) {
             EXPECT_EQ(board::shape_list.count(), 0);
             continue;
         }
         ASSERT_EQ(board::shape_list.count(), 1);
-        EXPECT_EQ(board::shape_list.at(1).kind, board::kind_polygon);
+        EXPECT_EQ(board::shape_list.at(1).kind, board::ShapeKind::polygon);
         EXPECT_EQ(board::shape_list.at(1).points, c.points);
         EXPECT_EQ(board::shape_list.at(1).bounds, c.bounds);
     }
@@ -147,25 +147,25 @@ TEST_F(BoardTools, PolygonTable) {
 
 TEST_F(BoardTools, PolygonPlainClickDoesNotRestOnTheVertex) {
     // The server's sub-pixel move after a click lands on the same pixel: the board drops it.
-    board::current_tool = board::tool_polygon;
+    board::owned_tool_state().current_tool = board::Tool::polygon;
     boards.run({{Step::press, 10, 10}, {Step::release, 10, 10}, {Step::move, 10, 10},
                 {Step::move, 60, 10}, {Step::press, 60, 10}, {Step::release, 60, 10},
                 {Step::move, 60, 10}});
-    EXPECT_EQ(board::mouse_state, 1);
+    EXPECT_EQ(board::tool_state().mouse_state, 1);
     boards.run({{Step::move, 60, 70}, {Step::press, 60, 70}, {Step::release, 60, 70}});
-    EXPECT_EQ(board::point_list.size(), 4u) << "the third click added a vertex";
+    EXPECT_EQ(board::tool_state().point_list.size(), 4u) << "the third click added a vertex";
     EXPECT_EQ(board::shape_list.count(), 0);
 }
 
 TEST_F(BoardTools, PolygonPressWhileRestingStartsAnew) {
-    board::current_tool = board::tool_polygon;
+    board::owned_tool_state().current_tool = board::Tool::polygon;
     boards.run({{Step::press, 10, 10}, {Step::release, 10, 10}, {Step::move, 50, 10},
                 {Step::press, 50, 10}, {Step::release, 50, 10}, {Step::move, 51, 10},
                 {Step::move, 50, 10}});
-    ASSERT_EQ(board::mouse_state, 2);
+    ASSERT_EQ(board::tool_state().mouse_state, 2);
     boards.run({{Step::press, 200, 200}});
-    EXPECT_EQ(board::point_list, (std::vector<Point>{{200, 200}}));
-    EXPECT_EQ(board::mouse_state, 1);
+    EXPECT_EQ(board::tool_state().point_list, (std::vector<Point>{{200, 200}}));
+    EXPECT_EQ(board::tool_state().mouse_state, 1);
     boards.run({{Step::release, 200, 200}, {Step::right, 200, 200}});
     EXPECT_EQ(board::shape_list.count(), 0);
 }
@@ -178,55 +178,55 @@ void key(QWidget* target, int code, Qt::KeyboardModifiers modifiers) {
 }
 
 TEST_F(BoardTools, TextBandPlacesTheBox) {
-    board::current_tool = board::tool_text;
+    board::owned_tool_state().current_tool = board::Tool::text;
     boards.box->setText(QStringLiteral("kept"));
     boards.drag({200, 150}, {{180, 120}, {100, 50}});
     EXPECT_FALSE(boards.box->isHidden());
     EXPECT_EQ(boards.box->geometry(), QRect(100, 50, 100, 100));
-    EXPECT_EQ(board::selected_rect, (Rect{100, 50, 200, 150}));
-    EXPECT_EQ(board::edited_text_shape, 0);
+    EXPECT_EQ(board::selection_state().selected_rect, (Rect{100, 50, 200, 150}));
+    EXPECT_EQ(board::tool_state().edited_text_shape, 0);
     EXPECT_EQ(boards.box->text(), QStringLiteral("kept")) << "placing keeps the text";
-    EXPECT_TRUE(board::handles_shown);
-    EXPECT_EQ(board::rubber_band.right, 0);
+    EXPECT_TRUE(board::selection_state().handles_shown);
+    EXPECT_EQ(board::tool_state().rubber_band.right, 0);
 }
 
 TEST_F(BoardTools, TextBandTooSmallIsErased) {
-    board::current_tool = board::tool_text;
+    board::owned_tool_state().current_tool = board::Tool::text;
     const QImage before = boards.main->screen().copy();
     boards.drag({100, 100}, {{103, 120}, {105, 140}});
     EXPECT_TRUE(boards.box->isHidden());
     EXPECT_EQ(boards.main->screen(), before);
-    EXPECT_EQ(board::rubber_band.right, 0);
+    EXPECT_EQ(board::tool_state().rubber_band.right, 0);
 }
 
 TEST_F(BoardTools, TextBoxHandleSevenWidensIt) {
-    board::current_tool = board::tool_text;
+    board::owned_tool_state().current_tool = board::Tool::text;
     boards.drag({100, 50}, {{200, 150}});
     const QRect placed = boards.box->geometry();
     const Rect h = board::handle_rect(7);
     const int y = (h.top + h.bottom) / 2;
     boards.run({{Step::press, placed.x() - 1, y}});
-    EXPECT_EQ(board::drag_part, 7);
+    EXPECT_EQ(board::tool_state().drag_part, 7);
     boards.run({{Step::move, placed.x() - 21, y}, {Step::release, placed.x() - 21, y}});
     EXPECT_EQ(boards.box->width(), placed.width() + 20);
     EXPECT_EQ(boards.box->x() + boards.box->width(), placed.x() + placed.width());
-    EXPECT_EQ(board::selected_rect, (Rect{80, 50, 200, 150})) << "handles round the new box";
+    EXPECT_EQ(board::selection_state().selected_rect, (Rect{80, 50, 200, 150})) << "handles round the new box";
 }
 
 TEST_F(BoardTools, TextOpensOnAShapeAndCommitsWithCtrlEnterOnly) {
-    board::ShapeRecord text = shape(board::kind_text, {10, 10, 60, 30});
+    board::ShapeRecord text = shape(board::ShapeKind::text, {10, 10, 60, 30});
     text.text = QStringLiteral("甲乙丙");
     text.style.font.size = 12;
     text.style.text_colour = blue;
     board::shape_list.append(text);
-    board::current_tool = board::tool_text;
+    board::owned_tool_state().current_tool = board::Tool::text;
     boards.drag({20, 20}, {});
     ASSERT_FALSE(boards.box->isHidden());
     EXPECT_EQ(boards.box->geometry(), QRect(9, 9, 60, 30));
     EXPECT_EQ(boards.box->text(), QStringLiteral("甲乙丙"));
     EXPECT_EQ(boards.box->font().pixelSize(), 16) << "the shape's own font";
     EXPECT_EQ(boards.box->palette().color(QPalette::Text), QColor(0, 0, 255));
-    EXPECT_EQ(board::edited_text_shape, 1);
+    EXPECT_EQ(board::tool_state().edited_text_shape, 1);
     EXPECT_EQ(board::selected_shape, 0);
 
     QSignalSpy returned(boards.box, &QLineEdit::returnPressed);
@@ -244,7 +244,7 @@ TEST_F(BoardTools, TextOpensOnAShapeAndCommitsWithCtrlEnterOnly) {
 }
 
 TEST_F(BoardTools, DoubleByteTextEditedAndCommittedTwice) {
-    board::current_tool = board::tool_text;
+    board::owned_tool_state().current_tool = board::Tool::text;
     boards.drag({100, 100}, {{160, 130}});
     boards.box->setText(QStringLiteral("第一行"));
     key(boards.box, Qt::Key_Return, Qt::ControlModifier);
@@ -264,15 +264,15 @@ TEST_F(BoardTools, DoubleByteTextEditedAndCommittedTwice) {
 }
 
 TEST_F(BoardTools, CommitIntoAShapeReplacedMeanwhileMakesANewText) {
-    board::ShapeRecord first = shape(board::kind_text, {10, 10, 60, 30});
+    board::ShapeRecord first = shape(board::ShapeKind::text, {10, 10, 60, 30});
     first.text = QStringLiteral("一");
-    board::ShapeRecord second = shape(board::kind_text, {200, 10, 260, 30});
+    board::ShapeRecord second = shape(board::ShapeKind::text, {200, 10, 260, 30});
     second.text = QStringLiteral("二");
     board::shape_list.append(first);
     board::shape_list.append(second);
-    board::current_tool = board::tool_text;
+    board::owned_tool_state().current_tool = board::Tool::text;
     boards.drag({220, 20}, {});
-    ASSERT_EQ(board::edited_text_shape, 2);
+    ASSERT_EQ(board::tool_state().edited_text_shape, 2);
     board::shape_list.move(2, 1);  // reordered while the box is open
     boards.box->setText(QStringLiteral("三"));
     key(boards.box, Qt::Key_Return, Qt::ControlModifier);
@@ -289,10 +289,10 @@ TEST_F(BoardTools, CommitIntoAShapeReplacedMeanwhileMakesANewText) {
 class Spray : public BoardTools {
 protected:
     void SetUp() override {
-        board::current_tool = board::tool_spray;
+        board::owned_tool_state().current_tool = board::Tool::spray;
         board::seed_spray_random(7);
-        board::spray_speed = 50;
-        board::spray_range = 10;
+        board::owned_panel_state().spray_speed = 50;
+        board::owned_panel_state().spray_range = 10;
         board::panel_hooks.spray_colour = [] { return std::optional<std::uint32_t>(red); };
     }
     void tick(int times) {
@@ -302,14 +302,14 @@ protected:
 
 TEST_F(Spray, AHugeSpeedIsBoundedPerTick) {
     // Unbounded, one tick of this speed would draw two thousand million dots.
-    board::spray_speed = std::numeric_limits<int>::max();
+    board::owned_panel_state().spray_speed = std::numeric_limits<int>::max();
     boards.run({{Step::press, 200, 150}});
     tick(1);
     boards.run({{Step::release, 200, 150}});
     ASSERT_EQ(board::shape_list.count(), 1);
     const Rect& b = board::shape_list.at(1).bounds;
-    EXPECT_LE(b.width(), 2 * board::spray_range + 1);  // the dots stay within the range
-    EXPECT_GE(b.width(), board::spray_range);
+    EXPECT_LE(b.width(), 2 * board::owned_panel_state().spray_range + 1);  // the dots stay within the range
+    EXPECT_GE(b.width(), board::owned_panel_state().spray_range);
 }
 
 TEST_F(Spray, DotsBecomeOnePictureShape) {
@@ -327,7 +327,7 @@ TEST_F(Spray, DotsBecomeOnePictureShape) {
     ASSERT_EQ(board::shape_list.count(), 1);
     EXPECT_EQ(board::selected_shape, 1);
     const board::ShapeRecord& spray = board::shape_list.at(1);
-    EXPECT_EQ(spray.kind, board::kind_picture);
+    EXPECT_EQ(spray.kind, board::ShapeKind::picture);
     EXPECT_EQ(spray.first_point().x(), int(board::SPRAY_BACKGROUND));
     ASSERT_TRUE(spray.picture);
     const Rect& b = spray.bounds;
@@ -374,7 +374,7 @@ TEST_F(Spray, TicksPaintOnlyWhileThePressLasts) {
 }
 
 TEST_F(Spray, ReleaseBeforeTheFirstTickMakesNoShape) {
-    board::shape_list.append(shape(board::kind_rectangle, {0, 0, 50, 50}));
+    board::shape_list.append(shape(board::ShapeKind::rectangle, {0, 0, 50, 50}));
     boards.run({{Step::press, 100, 100}, {Step::release, 100, 100}});
     EXPECT_EQ(board::shape_list.count(), 1);
     EXPECT_EQ(board::selected_shape, 0);
@@ -396,12 +396,12 @@ TEST_F(Spray, ColourWithoutAPanelIsTheStoredOne) {
 class Eraser : public BoardTools {
 protected:
     void SetUp() override {
-        board::current_tool = board::tool_eraser;
+        board::owned_tool_state().current_tool = board::Tool::eraser;
         boards.eraser->show();
-        board::shape_list.append(shape(board::kind_rectangle, {100, 100, 200, 150}, green));
+        board::shape_list.append(shape(board::ShapeKind::rectangle, {100, 100, 200, 150}, green));
         board::shape_list.append(
             picture_shape(solid_picture(40, 40, blue), {300, 100, 340, 140}));
-        board::shape_list.append(shape(board::kind_ellipse, {50, 50, 56, 56}, red));
+        board::shape_list.append(shape(board::ShapeKind::ellipse, {50, 50, 56, 56}, red));
         board::redraw_board(0);
     }
 };
@@ -419,10 +419,10 @@ TEST_F(Eraser, PressOnTheSquareErasesThenMovesEraseAlong) {
     // Half over the rectangle's left edge, then along to the picture.
     boards.run({{Step::move, 100, 120}});
     mouse(boards.eraser, QEvent::MouseButtonPress, {5, 5}, Qt::LeftButton, Qt::LeftButton);
-    EXPECT_EQ(board::mouse_state, 1);
-    EXPECT_EQ(board::drag_rect, (Rect{96, 116, 106, 126}));
+    EXPECT_EQ(board::tool_state().mouse_state, 1);
+    EXPECT_EQ(board::tool_state().drag_rect, (Rect{96, 116, 106, 126}));
     const board::ShapeRecord& cut = board::shape_list.at(1);
-    EXPECT_EQ(cut.kind, board::kind_picture);
+    EXPECT_EQ(cut.kind, board::ShapeKind::picture);
     ASSERT_TRUE(cut.picture);
     EXPECT_EQ(pixel(*cut.picture, 2, 2), green);
     EXPECT_EQ(pixel(boards.main->screen(), 102, 120), white) << "cleared on the board";
@@ -431,7 +431,7 @@ TEST_F(Eraser, PressOnTheSquareErasesThenMovesEraseAlong) {
     mouse(boards.eraser, QEvent::MouseMove, {5 + 200, 5}, Qt::NoButton, Qt::LeftButton);
     EXPECT_EQ(boards.eraser->pos(), QPoint(96 + 205 - 5 + 1, 116 + 5 - 5 + 1));
     mouse(boards.eraser, QEvent::MouseButtonRelease, {5, 5}, Qt::LeftButton, Qt::NoButton);
-    EXPECT_EQ(board::mouse_state, 0);
+    EXPECT_EQ(board::tool_state().mouse_state, 0);
 
     board::redraw_board(0);
     const QImage& shown = boards.main->screen();
@@ -455,8 +455,8 @@ TEST_F(Eraser, ShapesWhollyUnderTheSquareGoButNeverTheFrameBackdrop) {
 }
 
 TEST_F(Eraser, TimerPlacesTheSquareOnceUnderThePointer) {
-    board::board_screen_origin = QCursor::pos() - QPoint(50, 60);
-    board::eraser_last_pointer = {};
+    board::owned_tool_state().board_screen_origin = QCursor::pos() - QPoint(50, 60);
+    board::owned_tool_state().eraser_last_pointer = {};
     boards.eraser_timer.set_interval(board::eraser_interval_ms);
     emit boards.eraser_timer.tick();
     EXPECT_EQ(boards.eraser_timer.interval(), 0);
@@ -502,25 +502,25 @@ protected:
 TEST_F(Grips, RightGripDraggedFortyPixelsWidensByThirtyNine) {
     QLabel* right = boards.grips[0];
     drag_grip(right, {3, 4}, {40, 10});
-    EXPECT_EQ(board::grip_kind, 9);
-    EXPECT_EQ(board::grip_drag, 2);
+    EXPECT_EQ(board::tool_state().grip_kind, 9);
+    EXPECT_EQ(board::tool_state().grip_drag, 2);
     EXPECT_EQ(boards.main->size(), QSize(568 + 39, 387)) << "live";
     EXPECT_EQ(shown, QSize(607, 387));
     EXPECT_EQ(right->x(), 607) << "the grips follow";
     EXPECT_EQ(board::board_canvas->width(), 568) << "canvases follow on release";
     release(right);
-    EXPECT_EQ(board::grip_drag, 0);
+    EXPECT_EQ(board::tool_state().grip_drag, 0);
     EXPECT_EQ(board::board_canvas->size(), QSize(607, 387));
     EXPECT_EQ(loaded, std::vector<int>{3});
 }
 
 TEST_F(Grips, CornerAndBottomGrips) {
     drag_grip(boards.grips[1], {0, 0}, {-100, -50});
-    EXPECT_EQ(board::grip_kind, 10);
+    EXPECT_EQ(board::tool_state().grip_kind, 10);
     EXPECT_EQ(boards.main->size(), QSize(568 - 101, 387 - 51));
     release(boards.grips[1]);
     drag_grip(boards.grips[2], {7, 7}, {300, 20});
-    EXPECT_EQ(board::grip_kind, 11);
+    EXPECT_EQ(board::tool_state().grip_kind, 11);
     EXPECT_EQ(boards.main->size(), QSize(467, 336 + 19));
     release(boards.grips[2]);
 }
@@ -561,7 +561,7 @@ TEST_F(Grips, PressesThatChildControlsIgnoreNeitherToggleThemNorReloadTheFrame) 
         const char* what;
         QWidget* control;
     } controls[] = {{"toolbar", toolbar}, {"status bar", boards.status}, {"progress bar", progress}, {"label", label}};
-    board::shape_list.append(shape(board::kind_ellipse, {10, 10, 200, 100}, green));
+    board::shape_list.append(shape(board::ShapeKind::ellipse, {10, 10, 200, 100}, green));
     board::redraw_board(0);
     const QImage shown = boards.main->screen().copy();
     for (const bool grips_out : {true, false}) {

@@ -52,12 +52,12 @@ class InsertPicture : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(folder.isValid());
-        board::current_tool.clear();
+        board::owned_tool_state().current_tool = board::Tool::none;
     }
     void TearDown() override {
         platform::set_file_dialog_answerer(nullptr);
         platform::ColourControl::set_chooser_for_tests({});
-        board::current_tool.clear();
+        board::owned_tool_state().current_tool = board::Tool::none;
     }
     QString write(const QString& name, const QByteArray& bytes) {
         const QString path = folder.filePath(name);
@@ -99,7 +99,7 @@ TEST_F(InsertPicture, PngWithASeeThroughTopLeftPixelLeavesThatColourOut) {
     confirm(path, QStringLiteral("左上角色"), QString(), QString());
     ASSERT_EQ(shape_list.count(), 1);
     const board::ShapeRecord& added = shape_list.at(1);
-    EXPECT_EQ(added.kind, board::kind_picture);
+    EXPECT_EQ(added.kind, board::ShapeKind::picture);
     EXPECT_EQ(added.bounds, (Rect{0, 0, 4, 4}));
     EXPECT_EQ(added.first_point(), board::Point(int(red), 0));
     const QImage& shown = boards.main->screen();
@@ -238,9 +238,9 @@ TEST_F(InsertPicture, BrowseFillsPathPreviewAndSizeThenTheSelectToolShowsHandles
         asked = request;
         return path;
     });
-    shape_list.append(shape(board::kind_rectangle, Rect{400, 300, 420, 320}));
+    shape_list.append(shape(board::ShapeKind::rectangle, Rect{400, 300, 420, 320}));
     board::selected_shape = 1;
-    board::current_tool = QStringLiteral("选择");
+    board::owned_tool_state().current_tool = board::Tool::select;
 
     board::InsertPictureWindow window(boards.window.get());
     window.insert_picture_browse();
@@ -257,8 +257,8 @@ TEST_F(InsertPicture, BrowseFillsPathPreviewAndSizeThenTheSelectToolShowsHandles
     ASSERT_EQ(shape_list.count(), 2);
     EXPECT_EQ(shape_list.at(2).bounds, (Rect{0, 0, 320, 240}));
     EXPECT_EQ(board::selected_shape, 1);  // the new picture is not selected
-    EXPECT_EQ(board::selected_rect, (Rect{0, 0, 320, 240}));
-    EXPECT_TRUE(board::handles_shown);
+    EXPECT_EQ(board::selection_state().selected_rect, (Rect{0, 0, 320, 240}));
+    EXPECT_TRUE(board::selection_state().handles_shown);
 }
 
 TEST_F(InsertPicture, ChosenColourIsWrittenAsADecimalNumber) {

@@ -57,17 +57,16 @@ struct PanelBoards {
         platform::set_program_folder_for_tests(QString());
     }
     static void reset_tool_state() {
-        board::current_tool.clear();
-        board::previous_tool = 0;
-        board::panel_ready = 0;
-        board::colour_target.clear();
-        board::colour_target_ctl = nullptr;
-        board::colour_picked = 0;
-        board::spray_range = 0;
-        board::spray_speed = 0;
-        board::round_rect = false;
-        board::corner_w = 10;
-        board::corner_h = 10;
+        board::owned_tool_state().current_tool = board::Tool::none;
+        board::owned_tool_state().previous_tool = 0;
+        board::owned_panel_state().panel_ready = false;
+        board::owned_panel_state().colour_target_ctl.reset();
+        board::owned_panel_state().colour_picked = false;
+        board::owned_panel_state().spray_range = 0;
+        board::owned_panel_state().spray_speed = 0;
+        board::owned_panel_state().round_rect = false;
+        board::owned_panel_state().corner_w = 10;
+        board::owned_panel_state().corner_h = 10;
     }
 
     platform::DrawingBoard& main() { return *boards.main; }

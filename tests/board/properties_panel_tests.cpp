@@ -89,9 +89,9 @@ TEST_F(PropertiesPanelTest, EachControlSetsItsBoardAttributeAndStoresItsKey) {
 TEST_F(PropertiesPanelTest, SprayEraserAndCornerControlsSetTheirGlobals) {
     pb.remove_ini();
     ui.编辑框1->setText("25");
-    EXPECT_EQ(board::spray_range, 12);
+    EXPECT_EQ(board::panel_state().spray_range, 12);
     ui.编辑框2->setText("70");
-    EXPECT_EQ(board::spray_speed, 70);
+    EXPECT_EQ(board::panel_state().spray_speed, 70);
     choose(ui.颜色器_喷枪, 0x0000FF);
     EXPECT_EQ(pb.ini_values(), (std::map<QString, QString>{
                                    {"喷射范围", "25"}, {"喷射速度", "70"}, {"喷枪颜色", "255"}}));
@@ -103,9 +103,9 @@ TEST_F(PropertiesPanelTest, SprayEraserAndCornerControlsSetTheirGlobals) {
     ui.编辑框3->setText("6");
     ui.编辑框4->setText("4");
     ui.选择框_圆角矩->click();
-    EXPECT_EQ(board::corner_w, 6);
-    EXPECT_EQ(board::corner_h, 4);
-    EXPECT_TRUE(board::round_rect);
+    EXPECT_EQ(board::panel_state().corner_w, 6);
+    EXPECT_EQ(board::panel_state().corner_h, 4);
+    EXPECT_TRUE(board::panel_state().round_rect);
 }
 
 TEST_F(PropertiesPanelTest, TextBoxFollowsTheBoardsFontAndTextColour) {
@@ -124,7 +124,7 @@ TEST_F(PropertiesPanelTest, TextBoxFollowsTheBoardsFontAndTextColour) {
 // the board); a shape of the wrong kind takes nothing.
 struct ShapeCase {
     const char* what;
-    const QString& kind;
+    board::ShapeKind kind;
     std::function<void(Ui::PropertiesPanel&)> act;
     std::function<void(board::ShapeStyle&)> expected_change;  // nothing for an ignored edit
     std::function<bool(const Board&)> board_changed;
@@ -133,42 +133,42 @@ struct ShapeCase {
 
 TEST_F(PropertiesPanelTest, WithAShapeSelectedOnlyThatShapeChanges) {
     const ShapeCase cases[] = {
-        {"pen colour, rectangle", board::kind_rectangle, [](auto& u) { choose(u.颜色器_画笔色, 0x0000FF); },
+        {"pen colour, rectangle", board::ShapeKind::rectangle, [](auto& u) { choose(u.颜色器_画笔色, 0x0000FF); },
          [](auto& s) { s.pen_colour = 0x0000FF; }, nullptr, ""},
-        {"pen colour, text", board::kind_text, [](auto& u) { choose(u.颜色器_画笔色, 0x0000FF); }, nullptr,
+        {"pen colour, text", board::ShapeKind::text, [](auto& u) { choose(u.颜色器_画笔色, 0x0000FF); }, nullptr,
          nullptr, ""},
-        {"pen colour, picture", board::kind_picture, [](auto& u) { choose(u.颜色器_画笔色, 0x0000FF); },
+        {"pen colour, picture", board::ShapeKind::picture, [](auto& u) { choose(u.颜色器_画笔色, 0x0000FF); },
          nullptr, nullptr, ""},
-        {"brush colour, rectangle", board::kind_rectangle, [](auto& u) { choose(u.颜色器_刷子色, 0x00FF00); },
+        {"brush colour, rectangle", board::ShapeKind::rectangle, [](auto& u) { choose(u.颜色器_刷子色, 0x00FF00); },
          [](auto& s) { s.brush_colour = 0x00FF00; }, [](const Board& b) { return b.brush_colour() == 0x00FF00; },
          "刷子颜色"},
-        {"brush colour, text", board::kind_text, [](auto& u) { choose(u.颜色器_刷子色, 0x00FF00); }, nullptr,
+        {"brush colour, text", board::ShapeKind::text, [](auto& u) { choose(u.颜色器_刷子色, 0x00FF00); }, nullptr,
          [](const Board& b) { return b.brush_colour() == 0x00FF00; }, "刷子颜色"},
-        {"pen width, ellipse", board::kind_ellipse, [](auto& u) { u.画笔粗细框->setText("5"); },
+        {"pen width, ellipse", board::ShapeKind::ellipse, [](auto& u) { u.画笔粗细框->setText("5"); },
          [](auto& s) { s.pen_width = 5; }, nullptr, ""},
-        {"pen width, text", board::kind_text, [](auto& u) { u.画笔粗细框->setText("5"); }, nullptr, nullptr, ""},
-        {"pen type, line", board::kind_line, [](auto& u) { u.画笔类型框->setCurrentIndex(3); },
+        {"pen width, text", board::ShapeKind::text, [](auto& u) { u.画笔粗细框->setText("5"); }, nullptr, nullptr, ""},
+        {"pen type, line", board::ShapeKind::line, [](auto& u) { u.画笔类型框->setCurrentIndex(3); },
          [](auto& s) { s.pen_type = 3; }, nullptr, ""},
-        {"brush type, polygon", board::kind_polygon, [](auto& u) { u.刷子类型框->setCurrentIndex(7); },
+        {"brush type, polygon", board::ShapeKind::polygon, [](auto& u) { u.刷子类型框->setCurrentIndex(7); },
          [](auto& s) { s.brush_type = 7; }, nullptr, ""},
-        {"draw unit, arrow", board::kind_arrow, [](auto& u) { u.绘画单位框->setCurrentIndex(1); },
+        {"draw unit, arrow", board::ShapeKind::arrow, [](auto& u) { u.绘画单位框->setCurrentIndex(1); },
          [](auto& s) { s.draw_unit = 1; }, nullptr, ""},
-        {"draw mode, freehand", board::kind_freehand, [](auto& u) { u.画出方式框->setCurrentIndex(6); },
+        {"draw mode, freehand", board::ShapeKind::freehand, [](auto& u) { u.画出方式框->setCurrentIndex(6); },
          [](auto& s) { s.draw_mode = 6; }, nullptr, ""},
-        {"draw mode, picture", board::kind_picture, [](auto& u) { u.画出方式框->setCurrentIndex(6); }, nullptr,
+        {"draw mode, picture", board::ShapeKind::picture, [](auto& u) { u.画出方式框->setCurrentIndex(6); }, nullptr,
          nullptr, ""},
-        {"font size, text", board::kind_text, [](auto& u) { u.字体大小框->setText("20"); },
+        {"font size, text", board::ShapeKind::text, [](auto& u) { u.字体大小框->setText("20"); },
          [](auto& s) { s.font.size = 20; }, nullptr, ""},
-        {"font size, rectangle", board::kind_rectangle, [](auto& u) { u.字体大小框->setText("20"); }, nullptr,
+        {"font size, rectangle", board::ShapeKind::rectangle, [](auto& u) { u.字体大小框->setText("20"); }, nullptr,
          nullptr, ""},
-        {"bold, text", board::kind_text, [](auto& u) { u.选择框1->click(); }, [](auto& s) { s.font.bold = true; },
+        {"bold, text", board::ShapeKind::text, [](auto& u) { u.选择框1->click(); }, [](auto& s) { s.font.bold = true; },
          nullptr, ""},
-        {"italic, rectangle", board::kind_rectangle, [](auto& u) { u.选择框2->click(); }, nullptr, nullptr, ""},
-        {"text colour, text", board::kind_text, [](auto& u) { choose(u.颜色器_字体色, 0x0000FF); },
+        {"italic, rectangle", board::ShapeKind::rectangle, [](auto& u) { u.选择框2->click(); }, nullptr, nullptr, ""},
+        {"text colour, text", board::ShapeKind::text, [](auto& u) { choose(u.颜色器_字体色, 0x0000FF); },
          [](auto& s) { s.text_colour = 0x0000FF; }, nullptr, ""},
-        {"text colour, rectangle", board::kind_rectangle, [](auto& u) { choose(u.颜色器_字体色, 0x0000FF); },
+        {"text colour, rectangle", board::ShapeKind::rectangle, [](auto& u) { choose(u.颜色器_字体色, 0x0000FF); },
          nullptr, nullptr, ""},
-        {"text background, text", board::kind_text, [](auto& u) { choose(u.颜色器_字体背景, 0x00FFFF); },
+        {"text background, text", board::ShapeKind::text, [](auto& u) { choose(u.颜色器_字体背景, 0x00FFFF); },
          [](auto& s) { s.text_back_colour = 0x00FFFF; }, nullptr, ""},
     };
     for (const ShapeCase& c : cases) {
@@ -179,10 +179,10 @@ TEST_F(PropertiesPanelTest, WithAShapeSelectedOnlyThatShapeChanges) {
         pb.main().set_brush_colour(board_test::white);
         ui.选择框1->setChecked(false);
         ui.选择框2->setChecked(false);
-        board::ShapeRecord other = board_test::shape(board::kind_rectangle, {5, 5, 40, 40});
+        board::ShapeRecord other = board_test::shape(board::ShapeKind::rectangle, {5, 5, 40, 40});
         board::ShapeRecord chosen = board_test::shape(c.kind, {50, 50, 120, 100});
         chosen.text = QStringLiteral("字");
-        if (c.kind == board::kind_picture) chosen.picture = board_test::share(board_test::solid_picture(70, 50, board_test::red));
+        if (c.kind == board::ShapeKind::picture) chosen.picture = board_test::share(board_test::solid_picture(70, 50, board_test::red));
         board::shape_list.append(other);
         board::shape_list.append(chosen);
         board::selected_shape = 2;
@@ -207,7 +207,7 @@ TEST_F(PropertiesPanelTest, WithAShapeSelectedOnlyThatShapeChanges) {
 }
 
 TEST_F(PropertiesPanelTest, ASelectedShapesChangeIsRedrawn) {
-    board::shape_list.append(board_test::shape(board::kind_rectangle, {10, 10, 60, 60}, board_test::white));
+    board::shape_list.append(board_test::shape(board::ShapeKind::rectangle, {10, 10, 60, 60}, board_test::white));
     board::selected_shape = 1;
     choose(ui.颜色器_刷子色, board_test::red);
     EXPECT_EQ(board_test::pixel(pb.main().image(), 30, 30), board_test::red);
@@ -224,10 +224,10 @@ TEST_F(PropertiesPanelTest, SyncFillsFromTheBoardAndChangesNothing) {
     main.set_pen_width(4);
     main.set_pen_type(5);
     main.set_brush_type(20);
-    board::ShapeRecord rectangle = board_test::shape(board::kind_rectangle, {10, 10, 60, 60});
+    board::ShapeRecord rectangle = board_test::shape(board::ShapeKind::rectangle, {10, 10, 60, 60});
     rectangle.style.pen_colour = 0x0000FF;
     rectangle.style.pen_width = 2;
-    board::ShapeRecord text = board_test::shape(board::kind_text, {70, 70, 150, 90});
+    board::ShapeRecord text = board_test::shape(board::ShapeKind::text, {70, 70, 150, 90});
     text.text = QStringLiteral("字");
     text.style.font.size = 30;
     board::shape_list.append(rectangle);
@@ -235,7 +235,7 @@ TEST_F(PropertiesPanelTest, SyncFillsFromTheBoardAndChangesNothing) {
     board::redraw_board(0);
     // The user's own edits earlier in the run.
     ui.编辑框1->setText("18");
-    ASSERT_EQ(board::panel_ready, 1);
+    ASSERT_EQ(board::panel_state().panel_ready, true);
 
     for (int selected : {1, 2}) {
         SCOPED_TRACE(selected);
@@ -254,7 +254,7 @@ TEST_F(PropertiesPanelTest, SyncFillsFromTheBoardAndChangesNothing) {
         EXPECT_EQ(pb.canvas().image_bmp(), canvas);
         EXPECT_EQ(board::style_from_board(), board_style);
         EXPECT_EQ(main.size(), QSize(568, 387));
-        EXPECT_EQ(board::panel_ready, 1) << "the panel stays live afterwards";
+        EXPECT_EQ(board::panel_state().panel_ready, true) << "the panel stays live afterwards";
     }
     EXPECT_EQ(ui.画板宽框->text(), "568");
     EXPECT_EQ(ui.画板高框->text(), "387");
@@ -315,7 +315,7 @@ TEST_F(PropertiesPanelTest, TypedSizesStayWithinTheLimits) {
     } ranges[] = {{"25", 12}, {"1", 1}, {"0", 1}, {"-8", 1}, {"3", 1}, {"4", 2}};
     for (const auto& r : ranges) {
         ui.编辑框1->setText(r.text);
-        EXPECT_EQ(board::spray_range, r.radius) << r.text;
+        EXPECT_EQ(board::panel_state().spray_range, r.radius) << r.text;
         EXPECT_EQ(pb.ini_values()["喷射范围"], QString::fromUtf8(r.text)) << "stored as typed";
     }
 }
@@ -327,14 +327,14 @@ TEST(PropertiesPanelCreation, ReadsTheSpraySettingsAndFillsWithoutWritingBack) {
     pb.main().set_pen_width(6);
     Ui::PropertiesPanel& ui = pb.open_panel();
     EXPECT_EQ(ui.编辑框1->text(), "10") << "a missing range shows its default";
-    EXPECT_EQ(board::spray_range, 5);
-    EXPECT_EQ(board::spray_speed, 33);
+    EXPECT_EQ(board::panel_state().spray_range, 5);
+    EXPECT_EQ(board::panel_state().spray_speed, 33);
     EXPECT_EQ(ui.颜色器_喷枪->colour(), 255u);
     EXPECT_EQ(ui.编辑框3->text(), "10");
     EXPECT_EQ(ui.画笔粗细框->text(), "6");
     EXPECT_EQ(pb.ini_values(), (std::map<QString, QString>{
                                    {"喷射范围", "10"}, {"喷射速度", "33"}, {"喷枪颜色", "255"}}));
-    EXPECT_EQ(board::panel_ready, 1) << "shown and filled";
+    EXPECT_EQ(board::panel_state().panel_ready, true) << "shown and filled";
     EXPECT_TRUE(pb.item.isChecked());
     EXPECT_EQ(board::properties_panel()->size(), QSize(187, 577));
     EXPECT_EQ(board::properties_panel()->windowTitle(), "属性设置");
@@ -362,22 +362,21 @@ TEST_F(PropertiesPanelTest, ClosingHidesAndUnchecksAndTheToggleShowsItAgain) {
 TEST_F(PropertiesPanelTest, PressingAColourControlMarksItForThePicker) {
     platform::ColourControl::set_chooser_for_tests([](std::uint32_t, QWidget*) { return std::nullopt; });
     QTest::mouseClick(ui.颜色器_刷子色, Qt::LeftButton);
-    EXPECT_EQ(board::colour_picked, 1);
-    EXPECT_EQ(board::colour_target_ctl.data(), ui.颜色器_刷子色);
+    EXPECT_EQ(board::panel_state().colour_picked, true);
+    EXPECT_EQ(board::panel_state().colour_target_ctl, board::ColourTarget::brush);
     EXPECT_EQ(pb.main().brush_colour(), board_test::white) << "a cancelled dialog changes nothing";
 
-    // The picker's return: a colour put into the control, the target code, then apply_colour.
+    // The picker's return: a colour put into the control, then applied as that control's.
     ui.颜色器_刷子色->set_colour(0x0000FF);
     EXPECT_EQ(pb.main().brush_colour(), board_test::white) << "a colour set from code reports nothing";
-    board::colour_target = QStringLiteral("2");
-    board::apply_colour();
+    board::apply_colour(board::ColourTarget::brush, 0x0000FF);
     EXPECT_EQ(pb.main().brush_colour(), 0x0000FFu);
-    EXPECT_TRUE(board::colour_target.isEmpty());
+    EXPECT_EQ(board::panel_state().colour_target_ctl, board::ColourTarget::brush);
     EXPECT_EQ(pb.ini_values()["刷子颜色"], "255");
 }
 
 TEST_F(PropertiesPanelTest, HandlersWaitUntilThePanelIsReady) {
-    board::panel_ready = 0;
+    board::owned_panel_state().panel_ready = false;
     pb.remove_ini();
     ui.画笔粗细框->setText("9");
     choose(ui.颜色器_画笔色, 0x0000FF);
@@ -387,41 +386,56 @@ TEST_F(PropertiesPanelTest, HandlersWaitUntilThePanelIsReady) {
     EXPECT_EQ(pb.main().width(), 568);
     EXPECT_TRUE(pb.ini_values().empty());
     ui.编辑框2->setText("5");
-    EXPECT_EQ(board::spray_speed, 5) << "the spray settings do not wait";
+    EXPECT_EQ(board::panel_state().spray_speed, 5) << "the spray settings do not wait";
 }
 
 }  // namespace
 
 namespace {
 
-TEST(PropertiesPanelPicker, EachColourTargetCodeSetsItsAttribute) {
+TEST(PropertiesPanelPicker, APanelMadeAgainGivesThePickerNoTarget) {
+    PanelBoards pb;
+    pb.open_panel();
+    board::colour_control_pressed(board::ColourTarget::background);
+    board::destroy_properties_panel();
+    if (QAction* item = board::properties_panel_item()) item->setChecked(false);
+    Ui::PropertiesPanel& ui = pb.open_panel();
+    board::show_picked_colour(0x00FF00);
+    board::apply_picked_colour();
+    EXPECT_FALSE(board::panel_state().colour_target_ctl);
+    EXPECT_NE(ui.颜色器_背景色->colour(), 0x00FF00u);
+    EXPECT_EQ(pb.main().background_colour(), board_test::white);
+}
+
+TEST(PropertiesPanelPicker, EachColourTargetSetsItsAttribute) {
     const struct {
-        const char* code;
+        board::ColourTarget target;
+        const char* tag;  // the control's tag in the panel's form
         std::function<std::uint32_t(const Board&)> attribute;  // nullptr: the spray's, stored only
         const char* key;
     } cases[] = {
-        {"1", [](const Board& b) { return b.pen_colour(); }, "画笔颜色"},
-        {"2", [](const Board& b) { return b.brush_colour(); }, "刷子颜色"},
-        {"3", nullptr, "喷枪颜色"},
-        {"4", [](const Board& b) { return b.text_colour(); }, "文本颜色"},
-        {"5", [](const Board& b) { return b.text_back_colour(); }, ""},
-        {"6", [](const Board& b) { return b.background_colour(); }, "画板背景色"},
+        {board::ColourTarget::pen, "1", [](const Board& b) { return b.pen_colour(); }, "画笔颜色"},
+        {board::ColourTarget::brush, "2", [](const Board& b) { return b.brush_colour(); }, "刷子颜色"},
+        {board::ColourTarget::spray, "3", nullptr, "喷枪颜色"},
+        {board::ColourTarget::text, "4", [](const Board& b) { return b.text_colour(); }, "文本颜色"},
+        {board::ColourTarget::text_back, "5", [](const Board& b) { return b.text_back_colour(); }, ""},
+        {board::ColourTarget::background, "6", [](const Board& b) { return b.background_colour(); }, "画板背景色"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.code);
+        SCOPED_TRACE(c.tag);
         PanelBoards pb;
-        Ui::PropertiesPanel& ui = pb.open_panel();
-        const QString code = QString::fromUtf8(c.code);
-        platform::ColourControl* control = board::properties_panel()->colour_control(code);
+        pb.open_panel();
+        platform::ColourControl* control = board::properties_panel()->colour_control(c.target);
         ASSERT_NE(control, nullptr);
-        EXPECT_EQ(control->tag(), code);
-        // The picker aims at the control last pressed; another one was changed since.
-        board::colour_target_ctl = ui.颜色器_喷枪 == control ? ui.颜色器_画笔色 : ui.颜色器_喷枪;
+        EXPECT_EQ(control->tag(), QString::fromUtf8(c.tag));
+        // The picker's return: the control pressed last takes the read-out's colour, which is
+        // applied as that control's.
+        board::colour_control_pressed(c.target);
         pb.remove_ini();
-        control->set_colour(0xC0FFEE);
-        board::colour_target = code;
-        board::apply_colour();
-        EXPECT_TRUE(board::colour_target.isEmpty());
+        board::show_picked_colour(0xC0FFEE);
+        board::apply_picked_colour();
+        EXPECT_EQ(control->colour(), 0xC0FFEEu);
+        EXPECT_EQ(board::panel_state().colour_target_ctl, c.target);
         if (c.attribute) {
             EXPECT_EQ(c.attribute(pb.main()), 0xC0FFEEu);
         }
@@ -436,7 +450,7 @@ TEST(PropertiesPanelPicker, EachColourTargetCodeSetsItsAttribute) {
 namespace {
 
 TEST_F(PropertiesPanelTest, ThePickersReadOutAndReturnReachTheControlLastPressed) {
-    board::colour_control_pressed(ui.颜色器_背景色);
+    board::colour_control_pressed(board::ColourTarget::background);
     board::show_picked_colour(0x00FF00);
     EXPECT_EQ(ui.编辑框_颜色值->text(), "65280");
     EXPECT_EQ(ui.标签_颜色指示->palette().color(QPalette::Window), QColor(0, 255, 0));
@@ -447,7 +461,7 @@ TEST_F(PropertiesPanelTest, ThePickersReadOutAndReturnReachTheControlLastPressed
     EXPECT_EQ(pb.main().background_colour(), 0x00FF00u);
     EXPECT_EQ(pb.canvas().background_colour(), 0x00FF00u);
     EXPECT_EQ(pb.ini_values()["画板背景色"], "65280");
-    EXPECT_TRUE(board::colour_target.isEmpty());
+    EXPECT_EQ(board::panel_state().colour_target_ctl, board::ColourTarget::background) << "it stays the target";
 
     choose(ui.颜色器_喷枪, 0x0000FF);
     EXPECT_EQ(board::spray_colour_on_panel(), std::optional<std::uint32_t>(0x0000FF));
@@ -462,7 +476,7 @@ TEST_F(PropertiesPanelTest, TypingABoardSizeKeepsTheFrameAndTheShapesAtEveryKeys
         board_test::picture_shape(board_test::solid_picture(568, 387, board_test::blue), {0, 0, 568, 387});
     backdrop.points.front() = board::Point(0, board::FRAME_BACKDROP_MARK);
     board::shape_list.append(backdrop);
-    board::shape_list.append(board_test::shape(board::kind_rectangle, {300, 100, 340, 140}, board_test::green));
+    board::shape_list.append(board_test::shape(board::ShapeKind::rectangle, {300, 100, 340, 140}, board_test::green));
     board::redraw_board(0);
     board::place_board_grips();
     // The board is 3, then 35, then 350 pixels wide on the way.
@@ -482,7 +496,7 @@ TEST_F(PropertiesPanelTest, TypingABoardSizeKeepsTheFrameAndTheShapesAtEveryKeys
 
 TEST_F(PropertiesPanelTest, ACropShowsTheNewSizeInTheSizeBoxes) {
     platform::set_message_box_answerer([](const QString&, int, const QString&) { return int(platform::answer_yes); });
-    board::current_tool = board::tool_crop;
+    board::owned_tool_state().current_tool = board::Tool::crop;
     board::board_left_down(50, 60, 0);
     board::board_mouse_move(100, 100, 0);
     board::board_mouse_move(250, 160, 0);
@@ -499,7 +513,7 @@ TEST(PropertiesPanelAbsent, CallsWithoutAPanelDoNothing) {
     board::sync_properties_panel();
     board::show_picked_colour(1);
     board::apply_picked_colour();
-    board::apply_colour();
+    board::apply_colour(board::ColourTarget::pen, 1);
     board::show_board_size_on_panel(1, 1);
     board::show_round_rect_controls(true);
     EXPECT_FALSE(board::round_rect_controls_shown());

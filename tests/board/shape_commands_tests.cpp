@@ -66,7 +66,7 @@ protected:
     // Shapes named by their text, bottom to top.
     static void make_named(const std::vector<QString>& names) {
         for (const QString& name : names) {
-            ShapeRecord record = shape(board::kind_rectangle, Rect{0, 0, 10, 10});
+            ShapeRecord record = shape(board::ShapeKind::rectangle, Rect{0, 0, 10, 10});
             record.text = name;
             shape_list.append(record);
         }
@@ -133,10 +133,10 @@ TEST_F(ShapeCommands, LayerMovesAsTheExamplesGiveThem) {
 TEST_F(ShapeCommands, RectangleSentUnderTheBackdropIsDrawnUnderTheFramePicture) {
     shape_list.append(backdrop(40, 30));
     make_named({"A"});
-    shape_list.append(shape(board::kind_rectangle, Rect{5, 5, 20, 20}, red));
+    shape_list.append(shape(board::ShapeKind::rectangle, Rect{5, 5, 20, 20}, red));
     board::selected_shape = 3;
     board::shape_to_bottom();
-    EXPECT_EQ(shape_list.at(1).kind, board::kind_rectangle);
+    EXPECT_EQ(shape_list.at(1).kind, board::ShapeKind::rectangle);
     EXPECT_EQ(pixel(boards.main->image(), 10, 10), green);  // the frame picture covers it
     EXPECT_EQ(pixel(boards.main->image(), 10, 35), white);
 }
@@ -160,7 +160,7 @@ TEST_F(ShapeCommands, LayerMovesWithNothingSelectedAskForASelection) {
 // ---- clipboard of shapes
 
 TEST_F(ShapeCommands, CopiedRectanglePastesTwiceAtTheRightClick) {
-    ShapeRecord rectangle = shape(board::kind_rectangle, Rect{10, 10, 60, 40}, red);
+    ShapeRecord rectangle = shape(board::ShapeKind::rectangle, Rect{10, 10, 60, 40}, red);
     rectangle.style.pen_width = 3;
     shape_list.append(rectangle);
     board::selected_shape = 1;
@@ -181,18 +181,18 @@ TEST_F(ShapeCommands, CopiedRectanglePastesTwiceAtTheRightClick) {
 
 TEST_F(ShapeCommands, PasteMovesOnlyThePointsThatArePositions) {
     struct Case {
-        QString kind;
+        board::ShapeKind kind;
         std::vector<board::Point> points;
         std::vector<board::Point> pasted;
     };
     const Case cases[] = {
-        {board::kind_freehand, {{10, 10}, {20, 15}, {30, 10}}, {{60, 30}, {70, 35}, {80, 30}}},
-        {board::kind_polygon, {{10, 10}, {30, 30}}, {{60, 30}, {80, 50}}},
-        {board::kind_line, {{1, 0}}, {{1, 0}}},  // direction flags stay
-        {board::kind_rectangle, {{5, 5}}, {{5, 5}}},  // corner size stays
+        {board::ShapeKind::freehand, {{10, 10}, {20, 15}, {30, 10}}, {{60, 30}, {70, 35}, {80, 30}}},
+        {board::ShapeKind::polygon, {{10, 10}, {30, 30}}, {{60, 30}, {80, 50}}},
+        {board::ShapeKind::line, {{1, 0}}, {{1, 0}}},  // direction flags stay
+        {board::ShapeKind::rectangle, {{5, 5}}, {{5, 5}}},  // corner size stays
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.kind.toStdString());
+        SCOPED_TRACE(board::shape_kind_name(c.kind).toStdString());
         Boards::reset_state();
         ShapeRecord record = shape(c.kind, Rect{10, 10, 30, 30});
         record.points = c.points;
@@ -209,13 +209,13 @@ TEST_F(ShapeCommands, PasteMovesOnlyThePointsThatArePositions) {
 
 TEST_F(ShapeCommands, CutRemovesTheShapeAndPastePutsItBack) {
     make_named({"A"});
-    shape_list.append(shape(board::kind_ellipse, Rect{10, 10, 50, 50}, red));
+    shape_list.append(shape(board::ShapeKind::ellipse, Rect{10, 10, 50, 50}, red));
     board::selected_shape = 2;
-    board::handles_shown = true;
+    board::selection_state_for_tests().handles_shown = true;
     board::cut_shape();
     EXPECT_EQ(order(), QStringLiteral("A"));
     EXPECT_EQ(board::selected_shape, 0);
-    EXPECT_FALSE(board::handles_shown);
+    EXPECT_FALSE(board::selection_state().handles_shown);
     EXPECT_EQ(pixel(boards.main->image(), 30, 30), white);
     board::effect_position = board::Point(200, 100);
     board::paste_shape();
@@ -232,7 +232,7 @@ TEST_F(ShapeCommands, NothingSelectedOrCopiedDoesNothingAndSaysNothing) {
     board::copy_shape_to_clipboard();
     board::delete_shape();
     EXPECT_EQ(order(), QStringLiteral("A"));
-    EXPECT_TRUE(board::shape_clipboard.kind.isEmpty());
+    EXPECT_EQ(board::shape_clipboard.kind, board::ShapeKind::none);
     EXPECT_TRUE(messages.empty());
 }
 
@@ -259,7 +259,7 @@ TEST_F(ShapeCommands, ClipboardPictureBecomesAShapeOfItsOwnSizeAndComesBackTheSa
     board::paste_picture_from_clipboard();
     ASSERT_EQ(shape_list.count(), 1);
     const ShapeRecord& pasted = shape_list.at(1);
-    EXPECT_EQ(pasted.kind, board::kind_picture);
+    EXPECT_EQ(pasted.kind, board::ShapeKind::picture);
     EXPECT_EQ(pasted.bounds, (Rect{10, 20, 210, 120}));
     EXPECT_EQ(pasted.first_point(), board::Point(0, 0));
     EXPECT_EQ(pixel(boards.main->screen(), 10, 20), blue);
@@ -295,7 +295,7 @@ TEST_F(ShapeCommands, ClipboardPictureBeyondTheBoardLimitsIsRefusedWithAMessage)
 }
 
 TEST_F(ShapeCommands, ShapeAreaAndWholeBoardGoToTheClipboardAtTheirSizes) {
-    shape_list.append(shape(board::kind_rectangle, Rect{10, 10, 60, 40}, red));
+    shape_list.append(shape(board::ShapeKind::rectangle, Rect{10, 10, 60, 40}, red));
     board::redraw_board(0);
     board::selected_shape = 1;
     board::copy_shape_to_clipboard();
@@ -359,7 +359,7 @@ TEST_F(ShapeCommands, FlipAndRotateTellWhatIsMissing) {
         SCOPED_TRACE(c.name);
         Boards::reset_state();
         messages.clear();
-        ShapeRecord text = shape(board::kind_text, Rect{0, 0, 40, 20});
+        ShapeRecord text = shape(board::ShapeKind::text, Rect{0, 0, 40, 20});
         text.text = QStringLiteral("字");
         shape_list.append(text);
         board::selected_shape = c.text_selected ? 1 : 0;
@@ -397,8 +397,8 @@ TEST_F(ShapeCommands, RotationKeepsTheCentre) {
         EXPECT_EQ(turned.bounds, c.bounds);
         EXPECT_EQ(turned.picture->size(), c.size);
         EXPECT_EQ(turned.first_point().x(), int(boards.main->background_colour()));
-        EXPECT_EQ(board::selected_rect, c.bounds);
-        EXPECT_TRUE(board::handles_shown);
+        EXPECT_EQ(board::selection_state().selected_rect, c.bounds);
+        EXPECT_TRUE(board::selection_state().handles_shown);
     }
     // A quarter turn to the left puts the right half on top.
     Boards::reset_state();
@@ -429,7 +429,7 @@ TEST_F(ShapeCommands, RotationTurnsWhatTheShapeShows) {
     for (int y = 0; y < 5; ++y) {
         for (int x = 5; x < 10; ++x) small.setPixel(x, y, platform::colour_from_bgr(blue).rgb());
     }
-    shape_list.append(shape(board::kind_rectangle, Rect{0, 0, 200, 200}, green));
+    shape_list.append(shape(board::ShapeKind::rectangle, Rect{0, 0, 200, 200}, green));
     shape_list.append(picture_shape(small, Rect{50, 50, 150, 100}, int(red)));
     board::selected_shape = 2;
     angle = QStringLiteral("90");
@@ -495,7 +495,7 @@ TEST_F(ShapeCommands, DeletingOneOfTwoShapesSharingAPictureKeepsTheOthersPicture
     board::delete_shape();
     ASSERT_EQ(shape_list.count(), 1);
     EXPECT_EQ(board::selected_shape, 0);
-    EXPECT_FALSE(board::handles_shown);
+    EXPECT_FALSE(board::selection_state().handles_shown);
     EXPECT_FALSE(shared.expired());
     EXPECT_EQ(pixel(boards.main->screen(), 55, 55), blue);
     EXPECT_EQ(pixel(boards.main->screen(), 5, 5), white);
@@ -587,7 +587,7 @@ TEST_F(ShapeCommands, UndoAfterEveryCommandLeavesAValidSelection) {
 // ---- font
 
 TEST_F(ShapeCommands, FontOfASelectedTextKeepsItsAngleAndLeavesTheBoard) {
-    ShapeRecord text = shape(board::kind_text, Rect{10, 10, 60, 30});
+    ShapeRecord text = shape(board::ShapeKind::text, Rect{10, 10, 60, 30});
     text.text = QStringLiteral("字");
     text.style.font.angle = 450;
     shape_list.append(text);
@@ -617,7 +617,7 @@ TEST_F(ShapeCommands, FontOfASelectedTextKeepsItsAngleAndLeavesTheBoard) {
 }
 
 TEST_F(ShapeCommands, FontWithoutATextSelectedGoesToTheBoardAndTheTextBox) {
-    shape_list.append(shape(board::kind_rectangle, Rect{0, 0, 10, 10}));
+    shape_list.append(shape(board::ShapeKind::rectangle, Rect{0, 0, 10, 10}));
     board::selected_shape = 1;
     auto* box = new QLineEdit(boards.window.get());
     board::set_text_box(box);

@@ -31,7 +31,8 @@ public:
 
 TEST(ShapeModel, DefaultRecordAndStyle) {
     const ShapeRecord record;
-    EXPECT_TRUE(record.kind.isEmpty());
+    EXPECT_EQ(record.kind, board::ShapeKind::none);
+    EXPECT_TRUE(record.stored_kind_name().isEmpty());
     ASSERT_EQ(record.point_count(), 1);
     EXPECT_EQ(record.point(1), board::Point(0, 0));
     EXPECT_EQ(record.bounds, board::Rect{});
@@ -64,25 +65,27 @@ TEST(ShapeModel, ListIsOneBasedAndChecked) {
     shape_list.clear();
     for (const char* kind : {"直线", "矩形", "椭圆"}) {
         ShapeRecord record;
-        record.kind = QString::fromUtf8(kind);
+        record.set_kind_from_name(QString::fromUtf8(kind));
         shape_list.append(record);
     }
-    EXPECT_EQ(shape_list.at(1).kind, "直线");
-    EXPECT_EQ(shape_list.at(3).kind, "椭圆");
+    EXPECT_EQ(shape_list.at(1).stored_kind_name(), "直线");
+    EXPECT_EQ(shape_list.at(3).stored_kind_name(), "椭圆");
     shape_list.move(1, 3);
-    EXPECT_EQ(shape_list.at(1).kind, "矩形");
-    EXPECT_EQ(shape_list.at(3).kind, "直线");
+    EXPECT_EQ(shape_list.at(1).stored_kind_name(), "矩形");
+    EXPECT_EQ(shape_list.at(3).stored_kind_name(), "直线");
     ShapeRecord text;
-    text.kind = board::kind_text;
+    text.kind = board::ShapeKind::text;
     shape_list.insert(1, text);
-    EXPECT_EQ(shape_list.at(1).kind, "文字");
+    EXPECT_EQ(shape_list.at(1).stored_kind_name(), "文字");
     shape_list.remove(2);
     EXPECT_EQ(shape_list.count(), 3);
-    EXPECT_EQ(shape_list.at(2).kind, "椭圆");
+    EXPECT_EQ(shape_list.at(2).stored_kind_name(), "椭圆");
 
     FaultCounter counter;
-    shape_list.at(0).kind = "scribbled";
-    EXPECT_TRUE(shape_list.at(4).kind.isEmpty()) << "the scratch record is blank again";
+    shape_list.at(0).set_kind_from_name(QStringLiteral("scribbled"));
+    const ShapeRecord& scratch = shape_list.at(4);
+    EXPECT_EQ(scratch.kind, board::ShapeKind::none) << "the scratch record is blank again";
+    EXPECT_TRUE(scratch.stored_kind_name().isEmpty());
     shape_list.remove(4);
     shape_list.insert(5, text);
     shape_list.move(0, 1);
@@ -91,6 +94,38 @@ TEST(ShapeModel, ListIsOneBasedAndChecked) {
     EXPECT_EQ(counter.last_code, platform::fault_index_out_of_range);
     EXPECT_EQ(shape_list.count(), 3);
     shape_list.clear();
+}
+
+TEST(ShapeModel, KindsAndTheirStoredNames) {
+    const struct {
+        const char* name;
+        board::ShapeKind kind;
+    } cases[] = {
+        {"直线", board::ShapeKind::line},      {"箭头", board::ShapeKind::arrow},
+        {"矩形", board::ShapeKind::rectangle}, {"椭圆", board::ShapeKind::ellipse},
+        {"画线", board::ShapeKind::freehand},  {"多边", board::ShapeKind::polygon},
+        {"文字", board::ShapeKind::text},      {"图片", board::ShapeKind::picture},
+        {"", board::ShapeKind::none},
+        // Names no kind has: kept as read, also when they differ from a known one only slightly.
+        {"云朵", board::ShapeKind::unknown},   {"直线 ", board::ShapeKind::unknown},
+        {"line", board::ShapeKind::unknown},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QString::fromUtf8(c.name);
+        EXPECT_EQ(board::shape_kind_of_name(name), c.kind);
+        ShapeRecord record;
+        record.set_kind_from_name(name);
+        EXPECT_EQ(record.kind, c.kind);
+        EXPECT_EQ(record.stored_kind_name(), name);
+        if (c.kind != board::ShapeKind::unknown) EXPECT_EQ(board::shape_kind_name(c.kind), name);
+        // A copy keeps the name; a known kind set afterwards drops it.
+        ShapeRecord copy = record;
+        EXPECT_EQ(copy.stored_kind_name(), name);
+        copy.set_kind_from_name(QStringLiteral("矩形"));
+        EXPECT_EQ(copy.stored_kind_name(), QStringLiteral("矩形"));
+    }
+    EXPECT_TRUE(board::shape_kind_name(board::ShapeKind::unknown).isEmpty());
 }
 
 TEST(ShapeModel, CopiesAreIndependentButSharePictures) {

@@ -72,13 +72,14 @@ protected:
 };
 
 TEST_F(ShapeBoardTest, RedrawShowsEveryShapeInItsOwnStyle) {
-    shape_list.append(shape(board::kind_rectangle, {10, 10, 50, 50}, red));
-    shape_list.append(shape(board::kind_ellipse, {100, 10, 140, 50}, blue));
+    shape_list.append(shape(board::ShapeKind::rectangle, {10, 10, 50, 50}, red));
+    shape_list.append(shape(board::ShapeKind::ellipse, {100, 10, 140, 50}, blue));
     // A shape of no known kind draws nothing.
-    ShapeRecord unknown = shape(QStringLiteral("圆弧"), {200, 10, 240, 50}, green);
+    ShapeRecord unknown = shape(board::ShapeKind::none, {200, 10, 240, 50}, green);
+    unknown.set_kind_from_name(QStringLiteral("圆弧"));
     shape_list.append(unknown);
     board::redraw_board(0);
-    EXPECT_EQ(board::polygon_open, 1);
+    EXPECT_EQ(board::tool_state().polygon_open, true);
     EXPECT_EQ(pixel(main.screen(), 30, 30), red);
     EXPECT_EQ(pixel(main.screen(), 120, 30), blue);
     EXPECT_EQ(pixel(main.screen(), 10, 30), black) << "outline";
@@ -86,9 +87,9 @@ TEST_F(ShapeBoardTest, RedrawShowsEveryShapeInItsOwnStyle) {
 }
 
 TEST_F(ShapeBoardTest, RectangleCornersFollowTheFirstPoint) {
-    ShapeRecord square = shape(board::kind_rectangle, {10, 10, 50, 50}, red);
+    ShapeRecord square = shape(board::ShapeKind::rectangle, {10, 10, 50, 50}, red);
     square.points.front() = Point(0, 10);  // x = 0: square, whatever y says
-    ShapeRecord rounded = shape(board::kind_rectangle, {100, 10, 140, 50}, red);
+    ShapeRecord rounded = shape(board::ShapeKind::rectangle, {100, 10, 140, 50}, red);
     rounded.points.front() = Point(20, 20);
     shape_list.append(square);
     shape_list.append(rounded);
@@ -114,8 +115,8 @@ TEST_F(ShapeBoardTest, PicturesStretchAndLeaveOutTheirTransparentColour) {
 }
 
 TEST_F(ShapeBoardTest, ModeOneKeepsTheVisibleBoardAndLeavesOutTheSelectedShape) {
-    shape_list.append(shape(board::kind_rectangle, {10, 10, 50, 50}, red));
-    shape_list.append(shape(board::kind_rectangle, {100, 10, 140, 50}, blue));
+    shape_list.append(shape(board::ShapeKind::rectangle, {10, 10, 50, 50}, red));
+    shape_list.append(shape(board::ShapeKind::rectangle, {100, 10, 140, 50}, blue));
     main.draw_picture(solid_picture(568, 387, green), 0, 0, 568, 387);
     main.invalidate();
     const QImage shown = main.screen().copy();
@@ -124,7 +125,7 @@ TEST_F(ShapeBoardTest, ModeOneKeepsTheVisibleBoardAndLeavesOutTheSelectedShape) 
     board::redraw_board(1);
     EXPECT_EQ(main.screen(), shown);
     EXPECT_EQ(main.image(), shown);
-    EXPECT_EQ(board::polygon_open, 0);
+    EXPECT_EQ(board::tool_state().polygon_open, false);
     EXPECT_EQ(pixel(board::back_buffer->image(), 30, 30), red);
     EXPECT_EQ(pixel(board::back_buffer->image(), 120, 30), blue);
 
@@ -163,13 +164,13 @@ void expect_hits(const std::vector<HitCase>& cases) {
 TEST_F(ShapeBoardTest, HitTestFindsTheShapeUnderThePoint) {
     // 1: a hollow rectangle, 2: a hollow ellipse, 3: a thin diagonal line, 4: the same line
     // drawn leftwards, 5: a horizontal line.
-    shape_list.append(shape(board::kind_rectangle, {10, 10, 50, 50}, white, 0));
-    shape_list.append(shape(board::kind_ellipse, {100, 10, 160, 50}, white, 0));
-    shape_list.append(shape(board::kind_line, {200, 10, 240, 50}));
-    ShapeRecord leftwards = shape(board::kind_line, {300, 10, 340, 50});
+    shape_list.append(shape(board::ShapeKind::rectangle, {10, 10, 50, 50}, white, 0));
+    shape_list.append(shape(board::ShapeKind::ellipse, {100, 10, 160, 50}, white, 0));
+    shape_list.append(shape(board::ShapeKind::line, {200, 10, 240, 50}));
+    ShapeRecord leftwards = shape(board::ShapeKind::line, {300, 10, 340, 50});
     leftwards.points.front() = Point(1, 0);
     shape_list.append(leftwards);
-    shape_list.append(shape(board::kind_line, {10, 100, 100, 100}));
+    shape_list.append(shape(board::ShapeKind::line, {10, 100, 100, 100}));
     expect_hits({
         {"hollow rectangle middle", 30, 30, 1},
         {"rectangle edge included", 50, 50, 1},
@@ -193,7 +194,7 @@ TEST_F(ShapeBoardTest, HitTestSeesThroughTransparentPixelsButNeverTheBackdrop) {
     ShapeRecord backdrop = picture_shape(solid_picture(568, 387, green), {0, 0, 568, 387});
     backdrop.points.front() = Point(0, board::FRAME_BACKDROP_MARK);
     shape_list.append(backdrop);
-    shape_list.append(shape(board::kind_text, {0, 0, 10, 10}));
+    shape_list.append(shape(board::ShapeKind::text, {0, 0, 10, 10}));
     QImage image = solid_picture(20, 20, red);
     for (int y = 5; y < 15; ++y) {
         for (int x = 5; x < 15; ++x) image.setPixelColor(x, y, platform::colour_from_bgr(blue));
@@ -209,7 +210,7 @@ TEST_F(ShapeBoardTest, HitTestSeesThroughTransparentPixelsButNeverTheBackdrop) {
 }
 
 TEST_F(ShapeBoardTest, HitTestUsesAFreehandLinesPenWidth) {
-    ShapeRecord freehand = shape(board::kind_freehand, {0, 0, 40, 20});
+    ShapeRecord freehand = shape(board::ShapeKind::freehand, {0, 0, 40, 20});
     freehand.points = {Point(0, 0), Point(20, 20), Point(40, 0)};
     freehand.style.pen_width = 5;
     shape_list.append(freehand);
@@ -219,36 +220,38 @@ TEST_F(ShapeBoardTest, HitTestUsesAFreehandLinesPenWidth) {
 }
 
 TEST_F(ShapeBoardTest, CutRemovesShapesWhollyInsideAndLeavesThoseWithoutPixels) {
-    shape_list.append(shape(board::kind_rectangle, {20, 20, 30, 30}, red));
-    ShapeRecord unknown = shape(QString(), {0, 0, 200, 200});
+    shape_list.append(shape(board::ShapeKind::rectangle, {20, 20, 30, 30}, red));
+    ShapeRecord unknown = shape(board::ShapeKind::unknown, {0, 0, 200, 200});
+    unknown.unknown_kind = QStringLiteral("云朵");
     shape_list.append(unknown);
-    shape_list.append(shape(board::kind_rectangle, {25, 25, 28, 28}, red));
+    shape_list.append(shape(board::ShapeKind::rectangle, {25, 25, 28, 28}, red));
     // all = 0 leaves the last shape alone.
     board::cut_area_from_shapes({10, 10, 40, 40}, 0);
     ASSERT_EQ(shape_list.count(), 2);
-    EXPECT_EQ(shape_list.at(1).kind, QString()) << "an unknown kind is left as it is";
+    EXPECT_EQ(shape_list.at(1).kind, board::ShapeKind::unknown) << "an unknown kind is left as it is";
+    EXPECT_EQ(shape_list.at(1).stored_kind_name(), QStringLiteral("云朵"));
     EXPECT_EQ(shape_list.at(1).bounds, (Rect{0, 0, 200, 200}));
     EXPECT_EQ(shape_list.at(2).bounds, (Rect{25, 25, 28, 28}));
 
     // The line's box overlaps the area, its pixels do not.
     shape_list.clear();
-    shape_list.append(shape(board::kind_line, {0, 0, 100, 100}));
+    shape_list.append(shape(board::ShapeKind::line, {0, 0, 100, 100}));
     board::cut_area_from_shapes({70, 0, 100, 20}, 1);
     ASSERT_EQ(shape_list.count(), 1);
-    EXPECT_EQ(shape_list.at(1).kind, board::kind_line);
+    EXPECT_EQ(shape_list.at(1).kind, board::ShapeKind::line);
     EXPECT_EQ(shape_list.at(1).bounds, (Rect{0, 0, 100, 100}));
     EXPECT_FALSE(shape_list.at(1).picture);
 }
 
 TEST_F(ShapeBoardTest, CutLeavesATransparentHoleAndTheCanvasBackground) {
     canvas.set_background_colour(0x123456);
-    shape_list.append(shape(board::kind_ellipse, {0, 0, 100, 60}, red));
+    shape_list.append(shape(board::ShapeKind::ellipse, {0, 0, 100, 60}, red));
     board::cut_area_from_shapes({40, 20, 60, 40}, 1);
     EXPECT_EQ(canvas.background_colour(), 0x123456u);
 
     ASSERT_EQ(shape_list.count(), 1);
     const ShapeRecord& cut = shape_list.at(1);
-    EXPECT_EQ(cut.kind, board::kind_picture);
+    EXPECT_EQ(cut.kind, board::ShapeKind::picture);
     EXPECT_EQ(cut.bounds, (Rect{0, 0, 100, 60}));
     EXPECT_EQ(cut.first_point().x(), int(grey));
     EXPECT_EQ(cut.style.brush_colour, red) << "the style stays";
@@ -297,14 +300,14 @@ TEST_F(ShapeBoardTest, CutTrimsTheBoxOfAShapeCutAcrossOneWay) {
     for (const TrimCase& c : cases) {
         SCOPED_TRACE(c.name);
         shape_list.clear();
-        shape_list.append(shape(board::kind_ellipse, c.shape_box, red));
+        shape_list.append(shape(board::ShapeKind::ellipse, c.shape_box, red));
         board::redraw_board(0);
         const QImage whole = main.screen().copy();
 
         board::cut_area_from_shapes(c.area, 1);
         ASSERT_EQ(shape_list.count(), 1);
         const ShapeRecord& cut = shape_list.at(1);
-        EXPECT_EQ(cut.kind, board::kind_picture);
+        EXPECT_EQ(cut.kind, board::ShapeKind::picture);
         EXPECT_EQ(cut.bounds, c.trimmed);
         ASSERT_TRUE(cut.picture);
         EXPECT_EQ(cut.picture->size(), QSize(c.trimmed.width(), c.trimmed.height()));
@@ -334,9 +337,9 @@ TEST_F(ShapeBoardTest, CutTrimsTheBoxOfAShapeCutAcrossOneWay) {
 
     // A flat line cut in its middle becomes a picture of no height: it shows nothing.
     shape_list.clear();
-    shape_list.append(shape(board::kind_line, {0, 50, 100, 50}));
+    shape_list.append(shape(board::ShapeKind::line, {0, 50, 100, 50}));
     board::cut_area_from_shapes({40, 40, 60, 60}, 1);
-    EXPECT_EQ(shape_list.at(1).kind, board::kind_picture);
+    EXPECT_EQ(shape_list.at(1).kind, board::ShapeKind::picture);
     EXPECT_FALSE(shape_list.at(1).picture);
     board::redraw_board(0);
     EXPECT_EQ(pixel(main.screen(), 10, 50), white);
@@ -345,7 +348,7 @@ TEST_F(ShapeBoardTest, CutTrimsTheBoxOfAShapeCutAcrossOneWay) {
 TEST_F(ShapeBoardTest, ShapeOnTheBoardTakesTheBoardsAttributes) {
     main.set_pen_colour(blue);
     main.set_brush_colour(green);
-    ShapeRecord rounded = shape(board::kind_rectangle, {10, 10, 50, 50}, red);
+    ShapeRecord rounded = shape(board::ShapeKind::rectangle, {10, 10, 50, 50}, red);
     rounded.points.front() = Point(20, 20);
     shape_list.append(rounded);
     board::draw_shape_on_board(1);
@@ -369,10 +372,10 @@ TEST_F(ShapeBoardTest, ShapeAreaToTheClipboardIsWhatTheBoardShows) {
     clipboard->setImage(solid_picture(2, 2, green));
     if (clipboard->image().isNull()) GTEST_SKIP() << "no clipboard on this platform";
 
-    shape_list.append(shape(board::kind_rectangle, {20, 20, 60, 50}, red));
+    shape_list.append(shape(board::ShapeKind::rectangle, {20, 20, 60, 50}, red));
     board::redraw_board(0);
     // Handles of a smaller selection lie inside the shape's box and go along.
-    board::selected_rect = {30, 30, 40, 40};
+    board::selection_state_for_tests().selected_rect = {30, 30, 40, 40};
     board::draw_selection_handles();
     board::copy_shape_area_to_clipboard(1);
     const QImage copied = clipboard->image();

@@ -223,7 +223,7 @@ protected:
         return message_texts();
     }
 
-    static board::ShapeRecord shape(const QString& kind, std::vector<QPoint> points, board::Rect bounds) {
+    static board::ShapeRecord shape(board::ShapeKind kind, std::vector<QPoint> points, board::Rect bounds) {
         board::ShapeRecord record;
         record.kind = kind;
         record.points = std::move(points);
@@ -234,8 +234,15 @@ protected:
         return record;
     }
 
+    // A shape of a kind named only in a draft.
+    static board::ShapeRecord shape_named(const QString& name, std::vector<QPoint> points, board::Rect bounds) {
+        board::ShapeRecord record = shape(board::ShapeKind::none, std::move(points), bounds);
+        record.set_kind_from_name(name);
+        return record;
+    }
+
     static board::ShapeRecord picture_shape(const QImage& image, board::Rect bounds) {
-        board::ShapeRecord record = shape(board::kind_picture, {QPoint(0, 0)}, bounds);
+        board::ShapeRecord record = shape(board::ShapeKind::picture, {QPoint(0, 0)}, bounds);
         record.picture = std::make_shared<const QImage>(image);
         return record;
     }
@@ -263,7 +270,7 @@ protected:
         State s;
         s.frames.assign(frames::frame_table.begin(), frames::frame_table.end());
         s.working_file = file_bytes(frames::frame_file_path);
-        for (const board::ShapeRecord& record : board::shape_list) s.kinds.push_back(record.kind);
+        for (const board::ShapeRecord& record : board::shape_list) s.kinds.push_back(record.stored_kind_name());
         s.board = main_board->size();
         return s;
     }
@@ -303,7 +310,7 @@ TEST_F(DraftTest, FramesOnlyDraftIsTheWorkingFileThenTheIndexInListOrder) {
     // Other work in the store; opening brings back the three frames in their list order.
     ASSERT_TRUE(frames::reset_frame_store());
     add_frame(solid(4, 4, qRgb(1, 2, 3)), 55);
-    board::shape_list.append(shape(board::kind_line, {QPoint(0, 0)}, {0, 0, 5, 5}));
+    board::shape_list.append(shape(board::ShapeKind::line, {QPoint(0, 0)}, {0, 0, 5, 5}));
     std::optional<QSize> panel_size;
     board::panel_hooks.show_board_size = [&panel_size](int w, int h) { panel_size = QSize(w, h); };
     EXPECT_TRUE(open(draft_path).empty());
@@ -330,7 +337,7 @@ TEST_F(DraftTest, FramesOnlyDraftIsTheWorkingFileThenTheIndexInListOrder) {
 }
 
 TEST_F(DraftTest, ShapesOnlyDraftLeavesTheLoadedFramesAlone) {
-    board::shape_list.append(shape(board::kind_rectangle, {QPoint(0, 0)}, {10, 20, 110, 70}));
+    board::shape_list.append(shape(board::ShapeKind::rectangle, {QPoint(0, 0)}, {10, 20, 110, 70}));
     ASSERT_EQ(save(), std::vector<QString>{saved_text});
     const QByteArray draft = file_bytes(draft_path);
     EXPECT_TRUE(draft.startsWith(bytes_of(frames::DRAFT_FRAME_SEPARATOR) + bytes_of(frames::DRAFT_SHAPES_MARKER) +
@@ -349,16 +356,16 @@ TEST_F(DraftTest, ShapesOnlyDraftLeavesTheLoadedFramesAlone) {
 }
 
 TEST_F(DraftTest, ShapesComeBackWithTheirPointsStylesAndFonts) {
-    board::ShapeRecord polygon = shape(board::kind_polygon,
+    board::ShapeRecord polygon = shape(board::ShapeKind::polygon,
                                        {QPoint(1, 2), QPoint(30, 4), QPoint(25, 28), QPoint(5, 20), QPoint(-3, 9)},
                                        {-3, 2, 30, 28});
     polygon.style.draw_mode = 6;
     polygon.style.pen_width = 3;
-    board::ShapeRecord line = shape(board::kind_line, {QPoint(1, 0), QPoint(39, 29)}, {0, 0, 39, 29});
-    board::ShapeRecord bold = shape(board::kind_text, {QPoint(4, 5)}, {4, 5, 60, 25});
+    board::ShapeRecord line = shape(board::ShapeKind::line, {QPoint(1, 0), QPoint(39, 29)}, {0, 0, 39, 29});
+    board::ShapeRecord bold = shape(board::ShapeKind::text, {QPoint(4, 5)}, {4, 5, 60, 25});
     bold.text = QStringLiteral("粗体|=,亅\r\n第二行 #!%^&$!*");
     bold.style.font = {900, true, false, true, false, 14, QStringLiteral("黑体")};
-    board::ShapeRecord plain = shape(board::kind_text, {QPoint(6, 7)}, {6, 7, 50, 20});
+    board::ShapeRecord plain = shape(board::ShapeKind::text, {QPoint(6, 7)}, {6, 7, 50, 20});
     plain.text = QStringLiteral("不粗");
     plain.style.font.italic = true;
     plain.style.font.strike_out = true;
@@ -388,7 +395,7 @@ TEST_F(DraftTest, PictureShapesAreStoredAtTheirBoundsSizeNumberedInListOrder) {
     const QImage big = noise(30, 20, 4);
     QImage small = solid(4, 3, qRgb(0x21, 0x23, 0x25));
     board::shape_list.append(picture_shape(big, {0, 0, 10, 8}));
-    board::shape_list.append(shape(board::kind_rectangle, {QPoint(0, 0)}, {1, 1, 5, 5}));
+    board::shape_list.append(shape(board::ShapeKind::rectangle, {QPoint(0, 0)}, {1, 1, 5, 5}));
     board::shape_list.append(picture_shape(small, {2, 2, 8, 7}));
     QImage marked = solid(8, 1, qRgb(0, 0, 0));
     const QByteArray marker = bytes_of(frames::SHAPE_PICTURE_SEPARATOR);  // "^&%$" = 5E 26 25 24
@@ -449,7 +456,7 @@ TEST_F(DraftTest, ARecordWithoutPointsKeepsTheDefaultPoint) {
 
 TEST_F(DraftTest, CancelledDialogsDoNothing) {
     add_frame(noise(6, 5, 1), 30);
-    board::shape_list.append(shape(board::kind_line, {QPoint(0, 0)}, {0, 0, 5, 5}));
+    board::shape_list.append(shape(board::ShapeKind::line, {QPoint(0, 0)}, {0, 0, 5, 5}));
     const State before = state();
     answers.push_back(QString());
     EXPECT_TRUE(save().empty());
@@ -514,7 +521,7 @@ TEST_F(DraftTest, DamagedDraftsSayWhatIsWrongAndChangeNothing) {
     // A good draft: two frames, a text holding the separator, a picture holding a marker.
     add_frame(noise(10, 6, 1), 100);
     add_frame(noise(12, 7, 2), 200);
-    board::ShapeRecord text = shape(board::kind_text, {QPoint(1, 1)}, {1, 1, 30, 12});
+    board::ShapeRecord text = shape(board::ShapeKind::text, {QPoint(1, 1)}, {1, 1, 30, 12});
     text.text = QString::fromLatin1("#!%^&$!*");
     board::shape_list.append(text);
     board::shape_list.append(picture_shape(noise(5, 4, 3), {0, 0, 5, 4}));
@@ -530,7 +537,7 @@ TEST_F(DraftTest, DamagedDraftsSayWhatIsWrongAndChangeNothing) {
     ASSERT_TRUE(frames::reset_frame_store());
     add_frame(solid(3, 3, qRgb(9, 9, 9)), 70);
     board::shape_list.clear();
-    board::shape_list.append(shape(board::kind_ellipse, {QPoint(0, 0)}, {0, 0, 9, 9}));
+    board::shape_list.append(shape(board::ShapeKind::ellipse, {QPoint(0, 0)}, {0, 0, 9, 9}));
     const State before = state();
 
     const QString index = QString::fromUtf8(frames::texts::draft_damaged_index);
@@ -586,12 +593,12 @@ TEST_F(DraftTest, DamagedDraftsSayWhatIsWrongAndChangeNothing) {
 TEST_F(DraftTest, AFrameStoreThatCannotTakeTheFramesLeavesEverythingAsItWas) {
     add_frame(noise(64, 64, 1), 100);
     add_frame(noise(64, 64, 2), 200);
-    board::shape_list.append(shape(board::kind_line, {QPoint(0, 0)}, {0, 0, 9, 9}));
+    board::shape_list.append(shape(board::ShapeKind::line, {QPoint(0, 0)}, {0, 0, 9, 9}));
     ASSERT_EQ(save(), std::vector<QString>{saved_text});
     ASSERT_TRUE(frames::reset_frame_store());
     add_frame(solid(3, 3, qRgb(9, 9, 9)), 70);
     board::shape_list.clear();
-    board::shape_list.append(shape(board::kind_ellipse, {QPoint(0, 0)}, {0, 0, 9, 9}));
+    board::shape_list.append(shape(board::ShapeKind::ellipse, {QPoint(0, 0)}, {0, 0, 9, 9}));
     const State before = state();
     struct Case {
         const char* name;
@@ -609,7 +616,7 @@ TEST_F(DraftTest, AFrameStoreThatCannotTakeTheFramesLeavesEverythingAsItWas) {
         limit.reset();
         EXPECT_EQ(shown, std::vector<QString>{QStringLiteral("写入帧文件失败")});
         EXPECT_TRUE(state() == before);
-        EXPECT_EQ(board::shape_list.at(1).kind, board::kind_ellipse);
+        EXPECT_EQ(board::shape_list.at(1).kind, board::ShapeKind::ellipse);
         EXPECT_EQ(progress.value(), 0);
     }
     EXPECT_TRUE(open(draft_path).empty());
@@ -652,13 +659,15 @@ TEST_F(DraftRoundTripTest, EveryValueTheProgramHoldsSavesAndOpensAgain) {
         return record;
     };
     std::vector<board::ShapeRecord> every_kind;
-    for (const QString& kind : {board::kind_line, board::kind_arrow, board::kind_rectangle, board::kind_ellipse,
-                                board::kind_freehand, board::kind_polygon, board::kind_text}) {
+    for (const board::ShapeKind kind : {board::ShapeKind::line, board::ShapeKind::arrow, board::ShapeKind::rectangle, board::ShapeKind::ellipse,
+                                board::ShapeKind::freehand, board::ShapeKind::polygon, board::ShapeKind::text}) {
         board::ShapeRecord record = shape(kind, {QPoint(1, 0), QPoint(-7, 30), QPoint(12, -4)}, {-5, 3, 20, 17});
-        record.text = kind == board::kind_text ? QStringLiteral("文字|=") : QString();
+        record.text = kind == board::ShapeKind::text ? QStringLiteral("文字|=") : QString();
         every_kind.push_back(record);
     }
     every_kind.push_back(picture_shape(small, {2, 3, 8, 7}));
+    // A kind this program does not draw keeps its name through the open and the next save.
+    every_kind.push_back(shape_named(QStringLiteral("云朵"), {QPoint(3, 4), QPoint(5, 6)}, {1, 2, 30, 40}));
     const std::vector<Case> cases = {
         {"a negative delay", {{a, -5}, {b, -1}}, {}},
         {"a delay of 0", {{a, 0}}, {}},
@@ -666,11 +675,11 @@ TEST_F(DraftRoundTripTest, EveryValueTheProgramHoldsSavesAndOpensAgain) {
         {"empty frames only", {{QByteArray(), 40}, {QByteArray(), -40}}, {}},
         {"an empty frame first", {{QByteArray(), 10}, {a, 20}, {QByteArray(), 30}}, {}},
         {"every shape kind", {{a, 100}}, every_kind},
-        {"styles at the limits of their fields", {}, {with_style(shape(board::kind_rectangle, {QPoint(0, 0)}, {1, 2, 3, 4}))}},
+        {"styles at the limits of their fields", {}, {with_style(shape(board::ShapeKind::rectangle, {QPoint(0, 0)}, {1, 2, 3, 4}))}},
         {"the farthest points and bounds",
          {},
-         {shape(board::kind_polygon, {QPoint(widest.left, widest.bottom), QPoint(widest.right, widest.top)}, widest),
-          shape(board::kind_rectangle, {QPoint(0, 0)}, widest)}},
+         {shape(board::ShapeKind::polygon, {QPoint(widest.left, widest.bottom), QPoint(widest.right, widest.top)}, widest),
+          shape(board::ShapeKind::rectangle, {QPoint(0, 0)}, widest)}},
         {"a picture of width 0", {}, {picture_shape(small, {5, 5, 5, 9})}},
         {"a picture of height 0", {}, {picture_shape(small, {5, 5, 9, 5})}},
         {"a picture dragged past its other sides", {}, {picture_shape(small, {10, 10, 2, 3})}},
@@ -678,7 +687,7 @@ TEST_F(DraftRoundTripTest, EveryValueTheProgramHoldsSavesAndOpensAgain) {
         {"a picture wider than a picture may be", {}, {picture_shape(small, {0, 0, platform::kMaxPictureSide + 1, 2})}},
         {"a picture larger than a picture may be in all", {}, {picture_shape(small, {0, 0, 8001, 8000})}},
         {"a picture with the farthest bounds", {}, {picture_shape(small, widest)}},
-        {"a picture shape without its picture", {}, {shape(board::kind_picture, {QPoint(0, 0)}, {0, 0, 0, 0})}},
+        {"a picture shape without its picture", {}, {shape(board::ShapeKind::picture, {QPoint(0, 0)}, {0, 0, 0, 0})}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -708,11 +717,12 @@ TEST_F(DraftRoundTripTest, EveryValueTheProgramHoldsSavesAndOpensAgain) {
             const board::ShapeRecord& got = board::shape_list.at(i);
             const board::ShapeRecord& want = c.shapes[std::size_t(i - 1)];
             EXPECT_EQ(got.kind, want.kind) << i;
+            EXPECT_EQ(got.stored_kind_name(), want.stored_kind_name()) << i;
             EXPECT_EQ(got.points, want.points) << i;
             EXPECT_EQ(got.bounds, want.bounds) << i;
             EXPECT_EQ(got.text, want.text) << i;
             EXPECT_EQ(got.style, want.style) << i;
-            if (want.kind != board::kind_picture) continue;
+            if (want.kind != board::ShapeKind::picture) continue;
             ASSERT_TRUE(got.picture) << i;
             const std::int64_t width = std::int64_t{want.bounds.right} - want.bounds.left;
             const std::int64_t height = std::int64_t{want.bounds.bottom} - want.bounds.top;
@@ -784,7 +794,7 @@ TEST_F(DraftTest, EveryFramePictureIsCheckedBeforeAnythingChanges) {
             ASSERT_TRUE(frames::reset_frame_store());
             add_frame(solid(3, 3, qRgb(9, 9, 9)), 70);
             board::shape_list.clear();
-            board::shape_list.append(shape(board::kind_ellipse, {QPoint(0, 0)}, {0, 0, 9, 9}));
+            board::shape_list.append(shape(board::ShapeKind::ellipse, {QPoint(0, 0)}, {0, 0, 9, 9}));
             main_board->set_board_size(40, 30);
             const State before = state();
             const QString path = folder.filePath(QStringLiteral("pictures.cg"));

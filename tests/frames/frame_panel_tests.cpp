@@ -231,7 +231,7 @@ protected:
         EXPECT_EQ(backdrop_count(), 1);
         const board::ShapeRecord& backdrop = board::shape_list.at(1);
         EXPECT_TRUE(backdrop.is_frame_backdrop());
-        EXPECT_EQ(backdrop.kind, board::kind_picture);
+        EXPECT_EQ(backdrop.kind, board::ShapeKind::picture);
         EXPECT_EQ(backdrop.point(1), board::Point(0, board::FRAME_BACKDROP_MARK));
         EXPECT_EQ(backdrop.bounds, (board::Rect{0, 0, width, height}));
         EXPECT_EQ(backdrop.bounds2, board::Rect{});
@@ -246,7 +246,7 @@ protected:
 };
 
 TEST_F(FrameBoardTest, ChoosingARowShowsItsFrameAsTheOnlyBackdrop) {
-    board::shape_list.append(board_test::shape(board::kind_rectangle, {100, 100, 120, 120},
+    board::shape_list.append(board_test::shape(board::ShapeKind::rectangle, {100, 100, 120, 120},
                                                board_test::red));
     QTreeWidget* list = frame_list();
     list->setCurrentItem(list->topLevelItem(1));
@@ -255,7 +255,7 @@ TEST_F(FrameBoardTest, ChoosingARowShowsItsFrameAsTheOnlyBackdrop) {
     EXPECT_EQ(status_text(), "当前帧：2");
     ASSERT_EQ(board::shape_list.count(), 2);
     expect_backdrop(30, 15);
-    EXPECT_EQ(board::shape_list.at(2).kind, board::kind_rectangle) << "drawn shapes stay";
+    EXPECT_EQ(board::shape_list.at(2).kind, board::ShapeKind::rectangle) << "drawn shapes stay";
     EXPECT_EQ(board_test::pixel(boards.main->screen(), 5, 5), board_test::green);
     EXPECT_EQ(board_test::pixel(boards.main->screen(), 110, 110), board_test::red);
 
@@ -297,12 +297,12 @@ TEST_F(FrameBoardTest, RowsOfDiscardedFramesShowNothing) {
 }
 
 TEST_F(FrameBoardTest, BackdropGoesUnderTheSelection) {
-    board::shape_list.append(board_test::shape(board::kind_ellipse, {0, 0, 5, 5}));
+    board::shape_list.append(board_test::shape(board::ShapeKind::ellipse, {0, 0, 5, 5}));
     board::selected_shape = 1;
     frames::show_frame_as_backdrop(1);
     expect_backdrop(20, 10);
     EXPECT_EQ(board::selected_shape, 2);
-    EXPECT_EQ(board::shape_list.at(board::selected_shape).kind, board::kind_ellipse);
+    EXPECT_EQ(board::shape_list.at(board::selected_shape).kind, board::ShapeKind::ellipse);
     frames::show_frame_as_backdrop(2);
     EXPECT_EQ(board::selected_shape, 2);
     expect_backdrop(30, 15);

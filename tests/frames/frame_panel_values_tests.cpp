@@ -81,7 +81,7 @@ protected:
 
 TEST_F(FramePanelValuesTest, ACropShowsTheCurrentFrameCroppedFromItsRow) {
     frames::set_frame_list_current_row(1);
-    board::shape_list.append(board_test::shape(board::kind_rectangle, Rect{300, 200, 400, 300}, board_test::green));
+    board::shape_list.append(board_test::shape(board::ShapeKind::rectangle, Rect{300, 200, 400, 300}, board_test::green));
     // The frame shown moves to row 1 while the current row stays: the two part.
     frames::move_frame_up();
     ASSERT_EQ(frames::current_frame, 1);
@@ -91,7 +91,7 @@ TEST_F(FramePanelValuesTest, ACropShowsTheCurrentFrameCroppedFromItsRow) {
     const QImage before = boards.main->screen().copy();
     const QImage shown_frame = frame_image(1);
 
-    board::current_tool = board::tool_crop;
+    board::owned_tool_state().current_tool = board::Tool::crop;
     boards.drag({250, 150}, {{300, 200}, {450, 330}});
 
     ASSERT_EQ(boards.main->size(), QSize(200, 180));
@@ -113,7 +113,7 @@ TEST_F(FramePanelValuesTest, ACropShowsTheCurrentFrameCroppedFromItsRow) {
 
 TEST_F(FramePanelValuesTest, AppendedPicturesBecomeTheCurrentRowUnderTheShapes) {
     frames::set_frame_list_current_row(0);
-    board::shape_list.append(board_test::shape(board::kind_ellipse, Rect{10, 10, 100, 60}, board_test::blue));
+    board::shape_list.append(board_test::shape(board::ShapeKind::ellipse, Rect{10, 10, 100, 60}, board_test::blue));
     const QImage appended = noise(568, 387, 9);
     const QStringList chosen{write_in_folder(QStringLiteral("a.bmp"), platform::encode_bmp24(appended))};
     frames::file_chooser_hook = [chosen](int, int) { return chosen; };
@@ -136,7 +136,7 @@ TEST_F(FramePanelValuesTest, DeletingAllFramesLeavesNoFramePictureAndCountsNone)
     boards.main->set_background_picture(frames::read_frame_picture(2));
     frames::set_frame_list_current_row(1);
     ASSERT_EQ(panel_status(), QStringLiteral("当前帧：2"));
-    board::shape_list.append(board_test::shape(board::kind_ellipse, Rect{10, 10, 100, 60}, board_test::blue));
+    board::shape_list.append(board_test::shape(board::ShapeKind::ellipse, Rect{10, 10, 100, 60}, board_test::blue));
     board::selected_shape = 2;
     board::redraw_board(0);
 
@@ -144,7 +144,7 @@ TEST_F(FramePanelValuesTest, DeletingAllFramesLeavesNoFramePictureAndCountsNone)
     EXPECT_TRUE(frame_table.empty());
     EXPECT_EQ(panel_status(), QStringLiteral("帧数：0"));
     ASSERT_EQ(board::shape_list.count(), 1) << "the user's shape stays";
-    EXPECT_EQ(board::shape_list.at(1).kind, board::kind_ellipse);
+    EXPECT_EQ(board::shape_list.at(1).kind, board::ShapeKind::ellipse);
     EXPECT_EQ(board::selected_shape, 1) << "still the same shape";
 
     const QImage blank =

@@ -2,7 +2,8 @@
 // byte for byte), every frame cropped, the selected shape stamped onto the selected frames.
 #include "board/main_board.h"
 #include "board/shape_model.h"
-#include "board/tool_state.h"
+#include "board/panel_state_owner.h"
+#include "board/tool_state_owner.h"
 #include "frames/frame_panel.h"
 #include "frames/frame_pictures.h"
 #include "frames/frame_store.h"
@@ -50,7 +51,7 @@ protected:
         frames::file_chooser_hook = nullptr;
         board::shape_list.clear();
         board::selected_shape = 0;
-        board::rubber_band = board::Rect{};
+        board::owned_tool_state().rubber_band = board::Rect{};
         FramesTest::TearDown();
     }
 
@@ -239,7 +240,7 @@ TEST_F(FramePicturesTest, CropsEveryFrameInOnePassAndKeepsEmptyFramesEmpty) {
     const Snapshot before = snapshot();
 
     // The crop tool has sized the board and the canvas to the rectangle.
-    board::rubber_band = board::Rect{10, 20, 110, 70};
+    board::owned_tool_state().rubber_band = board::Rect{10, 20, 110, 70};
     canvas->set_board_size(100, 50);
     // A failure anywhere leaves every frame as it was.
     frames::fail_frame_file_write_for_tests(3);
@@ -273,7 +274,7 @@ TEST_F(FramePicturesTest, StampsTheSelectedShapeOntoTheSelectedFramesOnly) {
     frames::stamp_shape_on_frames();
     EXPECT_EQ(message_texts().back(), QStringLiteral("请选择要添加的图形！"));
     board::ShapeRecord shape;
-    shape.kind = board::kind_rectangle;
+    shape.kind = board::ShapeKind::rectangle;
     shape.bounds = board::Rect{5, 5, 15, 12};
     shape.style.pen_type = 1;
     shape.style.pen_width = 1;

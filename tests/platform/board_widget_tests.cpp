@@ -190,6 +190,7 @@ TEST(DrawingBoardWidget, CopyCarriesPropertiesSizeAndPictureAndStaysHidden) {
     EXPECT_EQ(copy->background_colour(), red_bgr);
     EXPECT_TRUE(copy->auto_redraw());
     EXPECT_EQ(copy->board_font(), board.board_font());
+    EXPECT_EQ(copy->drawing_state(), board.drawing_state()) << "every drawing attribute";
     copy->clear();
     EXPECT_EQ(pixel(copy->image(), 0, 0), qRgb(0, 255, 0)) << "the picture came along";
     EXPECT_EQ(pixel(copy->image(), 20, 12), qRgb(255, 0, 0));
@@ -200,6 +201,40 @@ TEST(DrawingBoardWidget, CopyCarriesPropertiesSizeAndPictureAndStaysHidden) {
     window.show();
     QCoreApplication::processEvents();
     EXPECT_FALSE(copy->isVisible()) << "not even when its parent is shown again";
+}
+
+TEST(DrawingBoardWidget, TheDrawingStateStartsAtTheDefaultsAndIsSetAsTheSingleSettersSetIt) {
+    DrawingBoard board;
+    const platform::DrawingState defaults = board.drawing_state();
+    EXPECT_EQ(defaults.draw_unit, 0);
+    EXPECT_EQ(defaults.pen_type, 1);
+    EXPECT_EQ(defaults.draw_mode, 12);
+    EXPECT_EQ(defaults.pen_width, 1);
+    EXPECT_EQ(defaults.pen_colour, 0u);
+    EXPECT_EQ(defaults.brush_type, 1);
+    EXPECT_EQ(defaults.brush_colour, 0xFFFFFFu);
+    EXPECT_EQ(defaults.text_colour, 0u);
+    EXPECT_EQ(defaults.text_back_colour, 0xFF000000u);
+    EXPECT_EQ(defaults.font, platform::BoardFont{});
+
+    platform::DrawingState state{3, 2, 6, 4, 0x010203, 9, 0x040506, 0x070809, 0x0A0B0C,
+                                 {900, true, false, true, false, 20, QStringLiteral("黑体")}};
+    board.set_drawing_state(state);
+    EXPECT_EQ(board.drawing_state(), state);
+    EXPECT_EQ(board.pen_colour(), 0x010203u);
+    EXPECT_EQ(board.font_size(), 20);
+
+    // Values out of their ranges are ignored one by one, as by the single setters.
+    platform::DrawingState wild = state;
+    wild.draw_unit = 6;
+    wild.pen_type = -1;
+    wild.draw_mode = 16;
+    wild.brush_type = 56;
+    wild.pen_width = 7;
+    board.set_drawing_state(wild);
+    platform::DrawingState kept = state;
+    kept.pen_width = 7;
+    EXPECT_EQ(board.drawing_state(), kept);
 }
 
 TEST(DrawingBoardWidget, FontPixelSizeFollowsPointsAt96Dpi) {

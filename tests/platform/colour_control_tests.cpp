@@ -37,11 +37,13 @@ TEST_F(ColourControlTest, AClickReportsThePressThenTheChosenColour) {
     EXPECT_EQ(pressed_before_dialog, 1);
     EXPECT_EQ(asked_with, 0x123456u);
     EXPECT_EQ(control.colour(), 0x00FF00u);
-    EXPECT_EQ(changed.count(), 1);
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed.at(0).at(0).toUInt(), 0x00FF00u) << "the report carries the colour chosen";
 
     answer(0x00FF00);
     control.choose_colour();
-    EXPECT_EQ(changed.count(), 2) << "the same colour chosen again is still a choice";
+    ASSERT_EQ(changed.count(), 2) << "the same colour chosen again is still a choice";
+    EXPECT_EQ(changed.at(1).at(0).toUInt(), 0x00FF00u);
 }
 
 TEST_F(ColourControlTest, CancelledDialogAndColoursSetFromCodeReportNoChange) {

@@ -5,7 +5,8 @@
 #include "board/effect_position.h"
 #include "board/main_board.h"
 #include "board/shape_model.h"
-#include "board/tool_state.h"
+#include "board/panel_state_owner.h"
+#include "board/tool_state_owner.h"
 #include "frames/frame_panel.h"
 #include "frames/recording_panel.h"
 #include "platform/sys/paths.h"
@@ -33,8 +34,8 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), test_support::patience_ms));
     }
     void TearDown() override {
-        board::current_tool.clear();
-        board::mouse_state = 0;
+        board::owned_tool_state().current_tool = board::Tool::none;
+        board::owned_tool_state().mouse_state = 0;
         board::shape_list.clear();
         window.reset();
         frames::destroy_frame_panel();
@@ -70,7 +71,7 @@ TEST_F(BoardWiring, BoardEventsReachTheToolsStatusAndPopup) {
     ui().主画板->deliver_move(12, 34, 0);
     EXPECT_EQ(ui().状态条1->panel_text(0), QStringLiteral("x:12 y:34"));
 
-    board::current_tool = board::tool_rectangle;
+    board::owned_tool_state().current_tool = board::Tool::rectangle;
     ui().主画板->deliver_left_press(10, 10, 0);
     ui().主画板->deliver_move(50, 40, 0);
     ui().主画板->deliver_left_release(50, 40, 0);

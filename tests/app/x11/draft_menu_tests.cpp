@@ -61,10 +61,10 @@ TEST_F(DraftMenuTest, SaveAndOpenItemsRunTheDraftCommands) {
     EXPECT_EQ(messages, std::vector<QString>{QStringLiteral("没有可保存的图形或帧")});
 
     board::ShapeRecord rectangle;
-    rectangle.kind = board::kind_rectangle;
+    rectangle.kind = board::ShapeKind::rectangle;
     rectangle.bounds = {10, 20, 110, 70};
     board::ShapeRecord picture;
-    picture.kind = board::kind_picture;
+    picture.kind = board::ShapeKind::picture;
     picture.bounds = {0, 0, 30, 20};
     picture.picture = std::make_shared<const QImage>(QImage(40, 10, QImage::Format_RGB32));
     board::shape_list.append(rectangle);

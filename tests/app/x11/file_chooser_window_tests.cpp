@@ -31,8 +31,8 @@ protected:
         QImage picture(40, 30, QImage::Format_RGB32);
         picture.fill(Qt::blue);
         ASSERT_TRUE(picture.save(folder + QStringLiteral("/blue.png")));
-        app::chooser_last_folder = folder;
-        app::chooser_filter_index = 2;
+        app::chooser_state_for_tests().chooser_last_folder = folder;
+        app::chooser_state_for_tests().chooser_filter_index = 2;
         window = std::make_unique<app::FileChooserWindow>();
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), test_support::patience_ms));
@@ -40,7 +40,7 @@ protected:
     void TearDown() override {
         window.reset();
         qputenv("HOME", saved_home);
-        app::chooser_last_folder.clear();
+        app::chooser_state_for_tests().chooser_last_folder.clear();
     }
 
     QTemporaryDir home;

@@ -242,7 +242,7 @@ TEST_F(MainWindowTest, ShapeMenuItemsAndTheirPopupTwinsRunTheirCommandOnce) {
     board::shape_list.clear();
     for (const char* name : {"A", "B", "C"}) {
         board::ShapeRecord record;
-        record.kind = board::kind_rectangle;
+        record.kind = board::ShapeKind::rectangle;
         record.bounds = board::Rect{0, 0, 10, 10};
         record.text = QString::fromUtf8(name);
         board::shape_list.append(record);

@@ -2,7 +2,8 @@
 // it unchecks "属性面板(&B)", the first drawing tool opens it left of the window.
 #include "app/main_window.h"
 #include "board/properties_panel.h"
-#include "board/tool_state.h"
+#include "board/panel_state_owner.h"
+#include "board/tool_state_owner.h"
 #include "board/toolbar.h"
 #include "frames/frame_panel.h"
 #include "frames/recording_panel.h"
@@ -24,7 +25,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(folder.isValid());
         platform::set_program_folder_for_tests(folder.path());
-        board::current_tool.clear();
+        board::owned_tool_state().current_tool = board::Tool::none;
         window = std::make_unique<app::MainWindow>();
         window->move(300, 40);
         window->show();
@@ -36,7 +37,7 @@ protected:
         window.reset();
         frames::destroy_frame_panel();
         frames::destroy_recording_panel();
-        board::current_tool.clear();
+        board::owned_tool_state().current_tool = board::Tool::none;
         platform::set_program_folder_for_tests(QString());
     }
     Ui::MainWindow& ui() { return *window->ui(); }
@@ -67,7 +68,7 @@ TEST_F(PropertiesPanelMenuTest, TheFirstDrawingToolOpensThePanelBesideTheWindow)
     QTest::mouseClick(board::toolbar_button(2), Qt::LeftButton);
     ASSERT_TRUE(panel_shown());
     EXPECT_TRUE(ui().菜单_属性面板->isChecked());
-    EXPECT_EQ(board::current_tool, QStringLiteral("画线"));
+    EXPECT_EQ(board::tool_state().current_tool, board::Tool::freehand);
     const QRect main = window->frameGeometry();
     const QRect panel = board::properties_panel()->frameGeometry();
     EXPECT_EQ(panel.right() + 1, main.left());

@@ -64,11 +64,11 @@ protected:
     }
     void press() {
         x.button(1, true);
-        ASSERT_TRUE(test_x11::wait_until([] { return board::mouse_state != 0; }));
+        ASSERT_TRUE(test_x11::wait_until([] { return board::owned_tool_state().mouse_state != 0; }));
     }
     void release() {
         x.button(1, false);
-        ASSERT_TRUE(test_x11::wait_until([] { return board::mouse_state == 0; }));
+        ASSERT_TRUE(test_x11::wait_until([] { return board::owned_tool_state().mouse_state == 0; }));
     }
     void drag(const std::vector<Point>& path) {
         move_to(path.front());
@@ -109,13 +109,13 @@ protected:
 };
 
 TEST_F(BoardPointer, DragShapesMatchTheShapeRoutines) {
-    board::current_tool = board::tool_rectangle;
+    board::owned_tool_state().current_tool = board::Tool::rectangle;
     drag({{30, 40}, {60, 60}, {120, 90}});
-    board::current_tool = board::tool_ellipse;
+    board::owned_tool_state().current_tool = board::Tool::ellipse;
     drag({{300, 200}, {250, 150}, {200, 120}});
-    board::current_tool = board::tool_line;
+    board::owned_tool_state().current_tool = board::Tool::line;
     drag({{20, 300}, {200, 250}, {400, 350}});
-    board::current_tool = board::tool_arrow;
+    board::owned_tool_state().current_tool = board::Tool::arrow;
     drag({{500, 50}, {450, 100}, {420, 180}});
 
     ASSERT_EQ(board::shape_list.count(), 4);
@@ -132,8 +132,8 @@ TEST_F(BoardPointer, DragShapesMatchTheShapeRoutines) {
 }
 
 TEST_F(BoardPointer, RealClicksMakeNoShapeAndNeverRestOnAVertex) {
-    for (const QString& tool : {board::tool_line, board::tool_rectangle, board::tool_freehand}) {
-        board::current_tool = tool;
+    for (const board::Tool tool : {board::Tool::line, board::Tool::rectangle, board::Tool::freehand}) {
+        board::owned_tool_state().current_tool = tool;
         move_to({100, 100});
         press();
         release();
@@ -142,33 +142,33 @@ TEST_F(BoardPointer, RealClicksMakeNoShapeAndNeverRestOnAVertex) {
 
     // Clicks with the polygon tool add vertices; the server's moves after a click do not make
     // the pointer rest on the vertex just added.
-    board::current_tool = board::tool_polygon;
+    board::owned_tool_state().current_tool = board::Tool::polygon;
     move_to({50, 50});
     press();
     x.button(1, false);
-    EXPECT_TRUE(test_x11::wait_until([] { return board::point_list.size() == 2; }));
+    EXPECT_TRUE(test_x11::wait_until([] { return board::owned_tool_state().point_list.size() == 2; }));
     move_to({150, 50});
     x.button(1, true);
     x.button(1, false);
-    EXPECT_TRUE(test_x11::wait_until([] { return board::point_list.size() == 3; }));
-    EXPECT_EQ(board::mouse_state, 1);
-    EXPECT_EQ(board::point_list, (std::vector<Point>{{50, 50}, {50, 50}, {150, 50}}));
+    EXPECT_TRUE(test_x11::wait_until([] { return board::owned_tool_state().point_list.size() == 3; }));
+    EXPECT_EQ(board::tool_state().mouse_state, 1);
+    EXPECT_EQ(board::tool_state().point_list, (std::vector<Point>{{50, 50}, {50, 50}, {150, 50}}));
     x.button(3, true);
     x.button(3, false);
-    EXPECT_TRUE(test_x11::wait_until([] { return board::mouse_state == 0; }));
+    EXPECT_TRUE(test_x11::wait_until([] { return board::owned_tool_state().mouse_state == 0; }));
     ASSERT_EQ(board::shape_list.count(), 1);
-    EXPECT_EQ(board::shape_list.at(1).kind, board::kind_polygon);
+    EXPECT_EQ(board::shape_list.at(1).kind, board::ShapeKind::polygon);
 }
 
 TEST_F(BoardPointer, FreehandLineMatchesTheShapeRoutines) {
-    board::current_tool = board::tool_freehand;
+    board::owned_tool_state().current_tool = board::Tool::freehand;
     std::vector<Point> path;
     for (int k = 0; k <= 40; ++k) path.emplace_back(60 + k * 8, 200 + int(60 * std::sin(k / 5.0)));
     drag(path);
 
     ASSERT_EQ(board::shape_list.count(), 1);
     const board::ShapeRecord& line = board::shape_list.at(1);
-    EXPECT_EQ(line.kind, board::kind_freehand);
+    EXPECT_EQ(line.kind, board::ShapeKind::freehand);
     EXPECT_EQ(line.points.front(), path.front());
     EXPECT_EQ(line.points.back(), path.back());
     const QImage expected = drawn_by_routines({line});
@@ -177,23 +177,23 @@ TEST_F(BoardPointer, FreehandLineMatchesTheShapeRoutines) {
 }
 
 TEST_F(BoardPointer, EraserSquareFollowsAndErasesUnderThePointer) {
-    board::shape_list.append(shape(board::kind_rectangle, {100, 100, 300, 200}, green));
+    board::shape_list.append(shape(board::ShapeKind::rectangle, {100, 100, 300, 200}, green));
     board::redraw_board(0);
-    board::current_tool = board::tool_eraser;
+    board::owned_tool_state().current_tool = board::Tool::eraser;
     boards.eraser->show();
     move_to({150, 150});
     move_to({160, 150});
     EXPECT_TRUE(test_x11::wait_until([&] { return boards.eraser->pos() == QPoint(156, 146); }));
-    EXPECT_EQ(board::shape_list.at(1).kind, board::kind_rectangle) << "moving alone erases nothing";
+    EXPECT_EQ(board::shape_list.at(1).kind, board::ShapeKind::rectangle) << "moving alone erases nothing";
 
     // The press lands on the square, which takes it; the moves while held erase along.
     x.button(1, true);
-    EXPECT_TRUE(test_x11::wait_until([] { return board::mouse_state == 1; }));
+    EXPECT_TRUE(test_x11::wait_until([] { return board::owned_tool_state().mouse_state == 1; }));
     move_to({200, 150});
     move_to({240, 150});
     x.button(1, false);
-    EXPECT_TRUE(test_x11::wait_until([] { return board::mouse_state == 0; }));
-    EXPECT_EQ(board::shape_list.at(1).kind, board::kind_picture);
+    EXPECT_TRUE(test_x11::wait_until([] { return board::owned_tool_state().mouse_state == 0; }));
+    EXPECT_EQ(board::shape_list.at(1).kind, board::ShapeKind::picture);
 
     board::redraw_board(0);
     const QImage& shown = boards.main->screen();

@@ -184,7 +184,7 @@ protected:
 };
 
 TEST_F(XClipboard, ShapeAreaGoesToAnotherClientAndComesBackAsTheSamePicture) {
-    shape_list.append(shape(board::kind_rectangle, Rect{10, 10, 60, 40}, red));
+    shape_list.append(shape(board::ShapeKind::rectangle, Rect{10, 10, 60, 40}, red));
     board::redraw_board(0);
     board::selected_shape = 1;
     copy(board::copy_shape_to_clipboard);
@@ -213,7 +213,7 @@ TEST_F(XClipboard, ShapeAreaGoesToAnotherClientAndComesBackAsTheSamePicture) {
 }
 
 TEST_F(XClipboard, WholeBoardIsReadableByAnotherClient) {
-    shape_list.append(shape(board::kind_ellipse, Rect{100, 100, 200, 150}, blue));
+    shape_list.append(shape(board::ShapeKind::ellipse, Rect{100, 100, 200, 150}, blue));
     board::redraw_board(0);
     copy(board::copy_board_to_clipboard);
     const QImage read = QImage::fromData(read_clipboard(client, "image/png"), "PNG");

@@ -52,10 +52,15 @@ TEST_F(ToolbarTest, ToolButtonsAreOneExclusiveGroupWithNonePressedAtStart) {
     EXPECT_TRUE(checked().empty());
     EXPECT_EQ(board::toolbar_tool_group()->buttons().size(), 12);
     EXPECT_EQ(button(board::toolbar_separator), nullptr);
+    const char* captions[board::toolbar_button_count] = {"选择", "文字", "画线", "直线", "矩形", "椭圆",
+                                                      "多边", "箭头", "喷枪", "剪裁", "橡皮", "取色",
+                                                      "清空", "",     "播放", "停止", "暂停"};
     for (int i = 0; i < board::toolbar_button_count; ++i) {
         if (i == board::toolbar_separator) continue;
         SCOPED_TRACE(i);
         ASSERT_NE(button(i), nullptr);
+        EXPECT_EQ(button(i)->text(), QString::fromUtf8(captions[i]));
+        EXPECT_EQ(button(i)->toolTip(), QString::fromUtf8(captions[i]));
         EXPECT_FALSE(button(i)->icon().isNull()) << "every button has its picture";
         EXPECT_EQ(button(i)->isCheckable(), i < 12);
         EXPECT_EQ(button(i)->isEnabled(), i != 15 && i != 16);
@@ -67,21 +72,22 @@ TEST_F(ToolbarTest, ToolButtonsAreOneExclusiveGroupWithNonePressedAtStart) {
 
     click(2);
     EXPECT_EQ(checked(), std::vector<int>{2});
-    EXPECT_EQ(board::current_tool, "画线");
+    EXPECT_EQ(board::tool_state().current_tool, board::Tool::freehand);
     click(5);
     EXPECT_EQ(checked(), std::vector<int>{5});
-    EXPECT_EQ(board::current_tool, "椭圆");
+    EXPECT_EQ(board::tool_state().current_tool, board::Tool::ellipse);
     click(5);
     EXPECT_EQ(checked(), std::vector<int>{5}) << "a pressed tool stays pressed";
     for (int other : {12, 14}) {
         click(other);
         EXPECT_EQ(checked(), std::vector<int>{5});
-        EXPECT_EQ(board::current_tool, "椭圆") << other;
+        EXPECT_EQ(board::tool_state().current_tool, board::Tool::ellipse) << other;
     }
     const char* names[] = {"选择", "文字", "画线", "直线", "矩形", "椭圆", "多边", "箭头", "喷枪", "剪裁", "橡皮", "取色"};
     for (int i = 0; i < 12; ++i) {
         click(i);
-        EXPECT_EQ(board::current_tool, QString::fromUtf8(names[i]));
+        EXPECT_EQ(board::tool_state().current_tool, board::toolbar_tool(i));
+        EXPECT_EQ(board::tool_name(board::tool_state().current_tool), QString::fromUtf8(names[i]));
         EXPECT_EQ(checked(), std::vector<int>{i});
     }
 
@@ -95,7 +101,7 @@ TEST_F(ToolbarTest, ToolButtonsAreOneExclusiveGroupWithNonePressedAtStart) {
 
 TEST_F(ToolbarTest, PlaybackButtonsRunTheirHooksAndLeaveTheTool) {
     click(0);
-    board::shape_list.append(board_test::shape(board::kind_rectangle, {1, 1, 9, 9}));
+    board::shape_list.append(board_test::shape(board::ShapeKind::rectangle, {1, 1, 9, 9}));
     board::selected_shape = 1;
     click(14);
     board::set_toolbar_button_enabled(15, true);
@@ -105,7 +111,7 @@ TEST_F(ToolbarTest, PlaybackButtonsRunTheirHooksAndLeaveTheTool) {
     EXPECT_EQ(plays, 1);
     EXPECT_EQ(pauses, 1);
     EXPECT_EQ(stops, 1);
-    EXPECT_EQ(board::current_tool, "选择");
+    EXPECT_EQ(board::tool_state().current_tool, board::Tool::select);
     EXPECT_EQ(board::selected_shape, 1) << "the select tool keeps its selection";
     click(2);
     board::selected_shape = 1;
@@ -126,7 +132,7 @@ TEST_F(ToolbarTest, FirstDrawingToolOpensThePanelLeftOfTheWindowAndNotAgainOnceH
     board::PropertiesPanel* panel = board::properties_panel();
     EXPECT_TRUE(panel->isVisible());
     EXPECT_TRUE(pb.item.isChecked());
-    EXPECT_EQ(board::panel_ready, 1);
+    EXPECT_EQ(board::panel_state().panel_ready, true);
     const QRect main = pb.boards.window->frameGeometry();
     EXPECT_EQ(panel->frameGeometry().right() + 1, main.left());
     EXPECT_EQ(panel->frameGeometry().top(), main.top());
@@ -173,23 +179,23 @@ TEST_F(ToolbarTest, ToolControlsOfThePanelFollowTheTool) {
     EXPECT_TRUE(shown(ui.编辑框_橡皮高));
     EXPECT_TRUE(pb.eraser->isVisible());
     EXPECT_EQ(pb.eraser_timer.interval(), 50);
-    EXPECT_EQ(board::board_screen_origin, pb.main().mapToGlobal(QPoint(0, 0)));
-    EXPECT_EQ(board::previous_tool, 10);
+    EXPECT_EQ(board::tool_state().board_screen_origin, pb.main().mapToGlobal(QPoint(0, 0)));
+    EXPECT_EQ(board::tool_state().previous_tool, 10);
 
     click(11);
     EXPECT_TRUE(shown(ui.标签_颜色指示));
     EXPECT_TRUE(shown(ui.编辑框_颜色值));
     EXPECT_FALSE(shown(ui.编辑框_橡皮宽));
     EXPECT_FALSE(pb.eraser->isVisible());
-    EXPECT_EQ(board::previous_tool, 10) << "the picker is not a tool to return to";
+    EXPECT_EQ(board::tool_state().previous_tool, 10) << "the picker is not a tool to return to";
     click(12);
     click(14);
-    EXPECT_EQ(board::previous_tool, 10) << "nor are 清空 and playback";
+    EXPECT_EQ(board::tool_state().previous_tool, 10) << "nor are 清空 and playback";
     EXPECT_TRUE(shown(ui.标签_颜色指示));
     click(1);
     EXPECT_FALSE(shown(ui.标签_颜色指示));
     EXPECT_FALSE(shown(ui.编辑框_颜色值));
-    EXPECT_EQ(board::previous_tool, 1);
+    EXPECT_EQ(board::tool_state().previous_tool, 1);
 }
 
 TEST_F(ToolbarTest, EveryClickHidesTheTextBoxAndStopsTheSpray) {
@@ -203,7 +209,7 @@ TEST_F(ToolbarTest, EveryClickHidesTheTextBoxAndStopsTheSpray) {
 
 TEST_F(ToolbarTest, ClearEmptiesTheShapesAndTheBoardShowsIt) {
     platform::DrawingBoard& main = pb.main();
-    board::shape_list.append(board_test::shape(board::kind_rectangle, {10, 10, 60, 60}, board_test::red));
+    board::shape_list.append(board_test::shape(board::ShapeKind::rectangle, {10, 10, 60, 60}, board_test::red));
     board::shape_list.append(board_test::picture_shape(board_test::solid_picture(20, 20, board_test::blue), {80, 80, 100, 100}));
     const platform::Picture picture = board::shape_list.at(2).picture;
     board::redraw_board(0);
@@ -221,7 +227,7 @@ TEST_F(ToolbarTest, ClearEmptiesTheShapesAndTheBoardShowsIt) {
     int shown_frames = 0;
     board::current_frame_hook = [] { return 1; };
     board::show_current_frame_hook = [&shown_frames] { ++shown_frames; };
-    board::shape_list.append(board_test::shape(board::kind_ellipse, {1, 1, 5, 5}));
+    board::shape_list.append(board_test::shape(board::ShapeKind::ellipse, {1, 1, 5, 5}));
     click(12);
     EXPECT_EQ(shown_frames, 1);
     EXPECT_TRUE(board::shape_list.empty());
@@ -231,11 +237,11 @@ TEST_F(ToolbarTest, DroppingTheHandlesRefillsThePanelWithoutWritingBack) {
     click(2);
     Ui::PropertiesPanel& ui = *board::properties_panel()->ui();
     click(0);
-    board::ShapeRecord rectangle = board_test::shape(board::kind_rectangle, {10, 10, 60, 60});
+    board::ShapeRecord rectangle = board_test::shape(board::ShapeKind::rectangle, {10, 10, 60, 60});
     rectangle.style.pen_width = 7;
     board::shape_list.append(rectangle);
     board::selected_shape = 1;
-    board::selected_rect = rectangle.bounds;
+    board::selection_state_for_tests().selected_rect = rectangle.bounds;
     board::draw_selection_handles();
     board::show_shape_on_properties_panel(rectangle);
     ASSERT_EQ(ui.画笔粗细框->text(), "7");
@@ -243,7 +249,7 @@ TEST_F(ToolbarTest, DroppingTheHandlesRefillsThePanelWithoutWritingBack) {
     const QByteArray ini = pb.ini_bytes();
 
     click(9);  // the crop tool keeps the selection, but the handles go
-    EXPECT_FALSE(board::handles_shown);
+    EXPECT_FALSE(board::selection_state().handles_shown);
     EXPECT_EQ(board::selected_shape, 1);
     EXPECT_EQ(ui.画笔粗细框->text(), "2");
     EXPECT_EQ(board::shape_list.at(1).style, rectangle.style);

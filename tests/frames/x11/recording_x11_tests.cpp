@@ -178,7 +178,7 @@ TEST_F(X11RecordingTest, ACaptureOrAPickThatResizesTheBoardLeavesThePanelsAndThe
         EXPECT_EQ(h().boards.grips[1]->pos(), QPoint(at.right() + 1, at.bottom() + 1));
         EXPECT_EQ(h().boards.grips[2]->pos(), QPoint(at.x() + at.width() / 2, at.bottom() + 1));
     };
-    board::shape_list.append(board_test::shape(board::kind_rectangle, {10, 10, 50, 40}, board_test::green));
+    board::shape_list.append(board_test::shape(board::ShapeKind::rectangle, {10, 10, 50, 40}, board_test::green));
     board::redraw_board(0);
     board::place_board_grips();
 

@@ -58,7 +58,7 @@ TEST_F(ToolbarPlaybackTest, ButtonsFollowPlayPauseContinueAndStop) {
     EXPECT_EQ(frames::playing, 0);
     EXPECT_EQ(harness->recording_timer.interval(), 0);
     EXPECT_EQ(buttons(), (Buttons{true, false, false}));
-    EXPECT_TRUE(board::current_tool.isEmpty()) << "playback chooses no tool";
+    EXPECT_TRUE(board::tool_state().current_tool == board::Tool::none) << "playback chooses no tool";
 }
 
 TEST_F(ToolbarPlaybackTest, PlayWithNoFramesSaysSoAndChangesNothing) {
