@@ -1,5 +1,7 @@
 #include "platform/codecs/avi_writer.h"
 
+#include "platform/codecs/byte_writer.h"
+
 #include <QFile>
 #include <QtEndian>
 
@@ -22,43 +24,20 @@ constexpr quint32 kHasIndex = 0x10;          // AVIF_HASINDEX
 constexpr quint32 kIsInterleaved = 0x100;    // AVIF_ISINTERLEAVED
 constexpr quint32 kDmlhSize = 248;
 
-// Little-endian building of header bytes.
-class Out {
-public:
-    void u8(quint8 v) { bytes_.append(static_cast<char>(v)); }
-    void u16(quint16 v) {
-        u8(v & 0xFF);
-        u8(v >> 8);
-    }
-    void u32(quint32 v) {
-        u16(v & 0xFFFF);
-        u16(v >> 16);
-    }
-    void u64(quint64 v) {
-        u32(static_cast<quint32>(v));
-        u32(static_cast<quint32>(v >> 32));
-    }
-    void fourcc(const char* id) { bytes_.append(id, 4); }
-    void bytes(QByteArrayView data) { bytes_.append(data); }
-    void zeros(qsizetype n) { bytes_.append(n, '\0'); }
-    // A chunk: id, size, body and the padding byte of an odd body.
-    void chunk(const char* id, QByteArrayView body) {
-        fourcc(id);
-        u32(static_cast<quint32>(body.size()));
-        bytes(body);
-        if (body.size() & 1) u8(0);
-    }
-    void list(const char* kind, QByteArrayView body) {
-        fourcc("LIST");
-        u32(static_cast<quint32>(body.size() + 4));
-        fourcc(kind);
-        bytes(body);
-    }
-    const QByteArray& data() const { return bytes_; }
+// A chunk: id, size, body and the padding byte of an odd body.
+void put_chunk(ByteWriter& out, const char* id, QByteArrayView body) {
+    out.text(id);
+    out.u32(static_cast<quint32>(body.size()));
+    out.bytes(body);
+    if (body.size() & 1) out.u8(0);
+}
 
-private:
-    QByteArray bytes_;
-};
+void put_list(ByteWriter& out, const char* kind, QByteArrayView body) {
+    out.text("LIST");
+    out.u32(static_cast<quint32>(body.size() + 4));
+    out.text(kind);
+    out.bytes(body);
+}
 
 quint32 clamp32(double v) {
     if (!(v > 0)) return 0;
@@ -157,12 +136,12 @@ struct AviWriter::State {
 // The super index of a stream (or, before the file turns OpenDML, a JUNK chunk of its size).
 QByteArray AviWriter::State::super_index(int s) const {
     const Stream& stream = streams[s];
-    Out body;
+    ByteWriter body;
     body.u16(4);  // longs per entry
     body.u8(0);   // sub type
     body.u8(0);   // AVI_INDEX_OF_INDEXES
     body.u32(static_cast<quint32>(stream.super.size()));
-    body.fourcc(stream.chunk_id);
+    body.text(stream.chunk_id);
     body.zeros(12);
     for (const SuperEntry& entry : stream.super) {
         body.u64(entry.offset);
@@ -170,13 +149,13 @@ QByteArray AviWriter::State::super_index(int s) const {
         body.u32(entry.duration);
     }
     body.zeros(16 * (kSuperIndexSlots - static_cast<qsizetype>(stream.super.size())));
-    Out out;
+    ByteWriter out;
     if (open_dml) {
-        out.chunk("indx", body.data());
+        put_chunk(out, "indx", body.data);
     } else {
-        out.chunk("JUNK", QByteArray(body.data().size(), '\0'));
+        put_chunk(out, "JUNK", QByteArray(body.data.size(), '\0'));
     }
-    return out.data();
+    return out.data;
 }
 
 // Everything before the first frame: RIFF, hdrl and the start of movi. Its size never changes,
@@ -186,7 +165,7 @@ QByteArray AviWriter::State::header() const {
     const Stream& audio = streams[1];
     const double frames_per_second = double(rate) / double(scale);
 
-    Out avih;
+    ByteWriter avih;
     avih.u32(clamp32(1e6 * double(scale) / double(rate)));  // microseconds per frame
     avih.u32(clamp32(double(frame_bytes) * frames_per_second + (with_sound ? sound.byte_rate : 0)));
     avih.u32(0);  // padding granularity
@@ -202,8 +181,8 @@ QByteArray AviWriter::State::header() const {
 
     const auto stream_header = [](const char* type, quint32 tick_scale, quint32 tick_rate, quint64 length,
                                   quint32 buffer, quint32 sample_size, int w, int h) {
-        Out strh;
-        strh.fourcc(type);
+        ByteWriter strh;
+        strh.text(type);
         strh.u32(0);  // no handler: uncompressed
         strh.u32(0);  // flags
         strh.u16(0);  // priority
@@ -220,10 +199,10 @@ QByteArray AviWriter::State::header() const {
         strh.u16(0);
         strh.u16(static_cast<quint16>(w));
         strh.u16(static_cast<quint16>(h));
-        return strh.data();
+        return strh.data;
     };
 
-    Out bitmap;  // BITMAPINFOHEADER: 24-bit BI_RGB, bottom-up (positive height)
+    ByteWriter bitmap;  // BITMAPINFOHEADER: 24-bit BI_RGB, bottom-up (positive height)
     bitmap.u32(40);
     bitmap.u32(static_cast<quint32>(width));
     bitmap.u32(static_cast<quint32>(height));
@@ -233,44 +212,44 @@ QByteArray AviWriter::State::header() const {
     bitmap.u32(frame_bytes);
     bitmap.zeros(16);
 
-    Out video_list;
-    video_list.chunk("strh", stream_header("vids", scale, rate, video.length, frame_bytes, 0, width, height));
-    video_list.chunk("strf", bitmap.data());
+    ByteWriter video_list;
+    put_chunk(video_list, "strh", stream_header("vids", scale, rate, video.length, frame_bytes, 0, width, height));
+    put_chunk(video_list, "strf", bitmap.data);
     video_list.bytes(super_index(0));
 
-    Out hdrl;
-    hdrl.chunk("avih", avih.data());
-    hdrl.list("strl", video_list.data());
+    ByteWriter hdrl;
+    put_chunk(hdrl, "avih", avih.data);
+    put_list(hdrl, "strl", video_list.data);
     if (with_sound) {
         // Ticks of the sound stream are blocks: dwRate / dwScale is blocks per second.
-        Out audio_list;
+        ByteWriter audio_list;
         const auto block = static_cast<quint32>(sound.block_align);
-        audio_list.chunk("strh", stream_header("auds", block, static_cast<quint32>(sound.byte_rate),
+        put_chunk(audio_list, "strh", stream_header("auds", block, static_cast<quint32>(sound.byte_rate),
                                                audio.length, audio.largest_chunk, block, 0, 0));
-        audio_list.chunk("strf", sound.format_chunk);
+        put_chunk(audio_list, "strf", sound.format_chunk);
         audio_list.bytes(super_index(1));
-        hdrl.list("strl", audio_list.data());
+        put_list(hdrl, "strl", audio_list.data);
     }
-    Out dmlh;
+    ByteWriter dmlh;
     dmlh.u32(static_cast<quint32>(std::min<quint64>(video.length, 0xFFFFFFFFu)));
     dmlh.zeros(kDmlhSize - 4);
-    Out odml;
-    odml.chunk("dmlh", dmlh.data());
+    ByteWriter odml;
+    put_chunk(odml, "dmlh", dmlh.data);
     if (open_dml) {
-        hdrl.list("odml", odml.data());
+        put_list(hdrl, "odml", odml.data);
     } else {
-        hdrl.chunk("JUNK", QByteArray(odml.data().size() + 4, '\0'));
+        put_chunk(hdrl, "JUNK", QByteArray(odml.data.size() + 4, '\0'));
     }
 
-    Out out;
-    out.fourcc("RIFF");
+    ByteWriter out;
+    out.text("RIFF");
     out.u32(first_riff_size);
-    out.fourcc("AVI ");
-    out.list("hdrl", hdrl.data());
-    out.fourcc("LIST");
+    out.text("AVI ");
+    put_list(out, "hdrl", hdrl.data);
+    out.text("LIST");
     out.u32(first_movi_size);
-    out.fourcc("movi");
-    return out.data();
+    out.text("movi");
+    return out.data;
 }
 
 bool AviWriter::State::start_chunk(int stream, quint32 size) {
@@ -286,10 +265,10 @@ bool AviWriter::State::start_chunk(int stream, quint32 size) {
     chunks.push_back({static_cast<quint32>(offset), size, stream});
     Stream& s = streams[stream];
     s.largest_chunk = std::max(s.largest_chunk, size);
-    Out head;
-    head.fourcc(s.chunk_id);
+    ByteWriter head;
+    head.text(s.chunk_id);
     head.u32(size);
-    return write(head.data());
+    return write(head.data);
 }
 
 bool AviWriter::State::end_chunk(quint32 size) {
@@ -341,10 +320,10 @@ bool AviWriter::State::write_frame(const PixelView& frame) {
 bool AviWriter::State::write_index_chunks() {
     for (int s = 0; s < stream_count(); ++s) {
         Stream& stream = streams[s];
-        Out body;
+        ByteWriter body;
         quint32 entries = 0;
         quint64 duration = 0;
-        Out list;
+        ByteWriter list;
         for (const Chunk& chunk : chunks) {
             if (chunk.stream != s) continue;
             list.u32(chunk.offset + 8);    // of the chunk's data from the base
@@ -358,30 +337,30 @@ bool AviWriter::State::write_index_chunks() {
         body.u8(0);   // sub type
         body.u8(1);   // AVI_INDEX_OF_CHUNKS
         body.u32(entries);
-        body.fourcc(stream.chunk_id);
+        body.text(stream.chunk_id);
         body.u64(static_cast<quint64>(movi));  // base offset
         body.u32(0);
-        body.bytes(list.data());
-        Out out;
-        out.chunk(stream.index_id, body.data());
-        stream.super.push_back({static_cast<quint64>(file.pos()), static_cast<quint32>(out.data().size()),
+        body.bytes(list.data);
+        ByteWriter out;
+        put_chunk(out, stream.index_id, body.data);
+        stream.super.push_back({static_cast<quint64>(file.pos()), static_cast<quint32>(out.data.size()),
                                 static_cast<quint32>(std::min<quint64>(duration, 0xFFFFFFFFu))});
-        if (!write(out.data())) return false;
+        if (!write(out.data)) return false;
     }
     return true;
 }
 
 bool AviWriter::State::write_idx1() {
-    Out out;
-    out.fourcc("idx1");
+    ByteWriter out;
+    out.text("idx1");
     out.u32(static_cast<quint32>(16 * chunks.size()));
     for (const Chunk& chunk : chunks) {
-        out.fourcc(streams[chunk.stream].chunk_id);
+        out.text(streams[chunk.stream].chunk_id);
         out.u32(kKeyFrame);
         out.u32(chunk.offset);
         out.u32(chunk.size);
     }
-    return write(out.data());
+    return write(out.data);
 }
 
 // Ends the movi list and the RIFF of the segment being written. The first segment's sizes go
@@ -407,14 +386,14 @@ bool AviWriter::State::next_segment() {
     ++segment;
     segment_start = file.pos();
     movi = segment_start + 20;
-    Out out;
-    out.fourcc("RIFF");
+    ByteWriter out;
+    out.text("RIFF");
     out.u32(0);
-    out.fourcc("AVIX");
-    out.fourcc("LIST");
+    out.text("AVIX");
+    out.text("LIST");
     out.u32(0);
-    out.fourcc("movi");
-    return write(out.data());
+    out.text("movi");
+    return write(out.data);
 }
 
 AviWriter::AviWriter() : state_(std::make_unique<State>()) {}

@@ -1,5 +1,6 @@
 #include "platform/codecs/swf_writer.h"
 
+#include "platform/codecs/byte_writer.h"
 #include "platform/codecs/digest.h"
 #include "platform/codecs/mp3.h"
 
@@ -40,24 +41,6 @@ constexpr int kFormatArgb = 5;            // DefineBitsLossless2: 32-bit ARGB
 constexpr int kFillClippedBitmap = 0x43;  // clipped, not smoothed: pixels stay sharp
 constexpr int kSoundMp3 = 2;
 constexpr int kSoundPcmLittleEndian = 3;
-
-class Out {
-public:
-    void u8(quint8 v) { bytes_.append(static_cast<char>(v)); }
-    void u16(quint16 v) {
-        u8(v & 0xFF);
-        u8(v >> 8);
-    }
-    void u32(quint32 v) {
-        u16(v & 0xFFFF);
-        u16(v >> 16);
-    }
-    void bytes(QByteArrayView data) { bytes_.append(data); }
-    QByteArray& data() { return bytes_; }
-
-private:
-    QByteArray bytes_;
-};
 
 // Bit fields, most significant bit first, as the format packs its records.
 class Bits {
@@ -198,14 +181,14 @@ struct SwfWriter::State {
     }
     bool tag(quint16 code, QByteArrayView body, bool long_form = false) {
         if (file.pos() + 6 + body.size() > kMaxFileSize) return fail(QStringLiteral("the movie is too large"));
-        Out out;
+        ByteWriter out;
         if (body.size() < 0x3F && !long_form) {
             out.u16(static_cast<quint16>((code << 6) | body.size()));
         } else {
             out.u16(static_cast<quint16>((code << 6) | 0x3F));
             out.u32(static_cast<quint32>(body.size()));
         }
-        return write(out.data()) && write(body);
+        return write(out.data) && write(body);
     }
 
     // First sample of movie frame `frame` at the stored frame rate.
@@ -221,13 +204,13 @@ struct SwfWriter::State {
     bool write_sound_head(int compression, int channels) {
         const int code = sound_rate_code(sample_rate);
         const int stereo = channels == 2 ? 1 : 0;
-        Out body;
+        ByteWriter body;
         body.u8(static_cast<quint8>((code << 2) | (1 << 1) | stereo));  // playback: 16-bit
         body.u8(static_cast<quint8>((compression << 4) | (code << 2) | (1 << 1) | stereo));
         const qint64 per_frame = (qint64(sample_rate) * 256 + rate / 2) / rate;
         body.u16(static_cast<quint16>(std::min<qint64>(per_frame, 0xFFFF)));
         if (compression == kSoundMp3) body.u16(0);  // latency seek
-        return tag(kSoundStreamHead2, body.data());
+        return tag(kSoundStreamHead2, body.data);
     }
     bool write_sound_block(qint64 frame);
     bool add(const PixelView& picture, int delay_ms);
@@ -239,7 +222,7 @@ struct SwfWriter::State {
 bool SwfWriter::State::write_sound_block(qint64 frame) {
     const qint64 start = frame_start_sample(frame);
     const qint64 end = frame_start_sample(frame + 1);
-    Out body;
+    ByteWriter body;
     if (sound == Sound::mp3) {
         const qint64 seek = start - samples_out;
         size_t last = next_mp3;
@@ -257,7 +240,7 @@ bool SwfWriter::State::write_sound_block(qint64 frame) {
     } else if (sound == Sound::pcm) {
         const qint64 count = std::min(end, wav_samples) - samples_out;
         if (count <= 0) return true;
-        QByteArray& data = body.data();
+        QByteArray& data = body.data;
         data.resize(count * block_align);
         if (wav.read(data.data(), data.size()) != data.size())
             return fail(QStringLiteral("the sound file cannot be read: ") + wav.errorString());
@@ -265,7 +248,7 @@ bool SwfWriter::State::write_sound_block(qint64 frame) {
     } else {
         return true;
     }
-    return tag(kSoundStreamBlock, body.data(), true);
+    return tag(kSoundStreamBlock, body.data, true);
 }
 
 // The bitmap and the shape that draws it, or the shape of an equal picture defined before.
@@ -301,28 +284,28 @@ quint16 SwfWriter::State::define_picture(const PixelView& picture, bool& ok) {
 
     const auto bitmap_id = static_cast<quint16>(next_id++);
     const auto shape_id = static_cast<quint16>(next_id++);
-    Out bitmap;
+    ByteWriter bitmap;
     bitmap.u16(bitmap_id);
     bitmap.u8(kFormatArgb);
     bitmap.u16(static_cast<quint16>(w));
     bitmap.u16(static_cast<quint16>(h));
     bitmap.bytes(packed);
     packed.clear();
-    if (!tag(kDefineBitsLossless2, bitmap.data(), true)) {
+    if (!tag(kDefineBitsLossless2, bitmap.data, true)) {
         ok = false;
         return 0;
     }
 
-    Out shape;
+    ByteWriter shape;
     shape.u16(shape_id);
-    put_rect(shape.data(), w * kTwips, h * kTwips);
+    put_rect(shape.data, w * kTwips, h * kTwips);
     shape.u8(1);  // one fill style: the bitmap, one pixel per 20 twips
     shape.u8(kFillClippedBitmap);
     shape.u16(bitmap_id);
-    put_matrix(shape.data(), kTwips);
+    put_matrix(shape.data, kTwips);
     shape.u8(0);  // no line styles
     {
-        Bits b(shape.data());
+        Bits b(shape.data);
         b.put(1, 4);  // fill style index bits
         b.put(0, 4);  // line style index bits
         // Select fill 1 at the origin, then go round clockwise: the inside is on the right.
@@ -342,7 +325,7 @@ quint16 SwfWriter::State::define_picture(const PixelView& picture, bool& ok) {
         put_edges(b, -h * kTwips, true);
         b.put(0, 6);  // end of shape
     }
-    if (!tag(kDefineShape, shape.data())) {
+    if (!tag(kDefineShape, shape.data)) {
         ok = false;
         return 0;
     }
@@ -369,14 +352,14 @@ bool SwfWriter::State::add(const PixelView& picture, int delay_ms) {
     const quint16 shape = define_picture(picture, ok);
     if (!ok) return false;
     if (shape != shown) {
-        Out place;
+        ByteWriter place;
         // Has matrix and character; after the first picture also "move", which replaces the
         // character at the depth.
         place.u8(static_cast<quint8>(0x06 | (shown != 0 ? 0x01 : 0x00)));
         place.u16(kDepth);
         place.u16(shape);
-        put_matrix(place.data(), 1);
-        if (!tag(kPlaceObject2, place.data())) return false;
+        put_matrix(place.data, 1);
+        if (!tag(kPlaceObject2, place.data)) return false;
         shown = shape;
     }
     for (qint64 i = 0; i < count; ++i) {
@@ -403,23 +386,23 @@ bool SwfWriter::begin(const QString& path, int width, int height, double frame_r
     s.file.setFileName(path);
     if (!s.file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return s.fail(QStringLiteral("cannot create the file: ") + s.file.errorString());
-    Out header;
+    ByteWriter header;
     header.bytes("FWS");
     header.u8(kVersion);
     header.u32(0);  // file length, written at the end
-    put_rect(header.data(), width * kTwips, height * kTwips);
+    put_rect(header.data, width * kTwips, height * kTwips);
     header.u16(s.rate);
-    s.frame_count_at = header.data().size();
+    s.frame_count_at = header.data.size();
     header.u16(0);  // frame count, written at the end
-    if (!s.write(header.data())) return false;
+    if (!s.write(header.data)) return false;
 
-    Out attributes;
+    ByteWriter attributes;
     attributes.u32(0);  // no network, no script, no metadata
-    Out colour;
+    ByteWriter colour;
     colour.u8(static_cast<quint8>(background));
     colour.u8(static_cast<quint8>(background >> 8));
     colour.u8(static_cast<quint8>(background >> 16));
-    return s.tag(kFileAttributes, attributes.data()) && s.tag(kSetBackgroundColor, colour.data());
+    return s.tag(kFileAttributes, attributes.data) && s.tag(kSetBackgroundColor, colour.data);
 }
 
 bool SwfWriter::set_mp3_sound(QByteArrayView bytes) {
