@@ -1,6 +1,7 @@
 #include "platform/codecs/gif_encoder.h"
 
 #include "platform/codecs/bmp.h"
+#include "platform/codecs/byte_writer.h"
 #include "platform/codecs/colour_depth.h"
 #include "platform/codecs/colour_map.h"
 #include "platform/codecs/frame_diff.h"
@@ -84,33 +85,28 @@ std::vector<Rgb> by_use(const std::vector<Rgb>& colours, const std::vector<doubl
     return out;
 }
 
-// Little-endian byte output.
-struct Bytes {
-    QByteArray data;
-    void u8(int v) { data.append(static_cast<char>(v & 0xFF)); }
-    void u16(int v) {
-        u8(v);
-        u8(v >> 8);
+// A colour table of 2^bits() entries; the transparent entry and those past the colours are
+// black.
+void write_table(ByteWriter& b, const Palette& p) {
+    const int size = 1 << p.bits();
+    for (int i = 0; i < size; ++i) {
+        const Rgb c = p.colour_of(i);
+        b.u8(red_of(c));
+        b.u8(green_of(c));
+        b.u8(blue_of(c));
     }
-    void text(const char* s) { data.append(s); }
-    void table(const Palette& p) {
-        const int size = 1 << p.bits();
-        for (int i = 0; i < size; ++i) {
-            const Rgb c = p.colour_of(i);
-            u8(red_of(c));
-            u8(green_of(c));
-            u8(blue_of(c));
-        }
+}
+
+// Data in sub-blocks of at most 255 bytes, each after its length, then the empty one that
+// ends them.
+void write_sub_blocks(ByteWriter& b, const std::vector<std::uint8_t>& payload) {
+    for (std::size_t at = 0; at < payload.size(); at += 255) {
+        const std::size_t n = std::min<std::size_t>(255, payload.size() - at);
+        b.u8(static_cast<std::uint32_t>(n));
+        b.bytes(QByteArrayView(payload.data() + at, static_cast<qsizetype>(n)));
     }
-    void sub_blocks(const std::vector<std::uint8_t>& payload) {
-        for (std::size_t at = 0; at < payload.size(); at += 255) {
-            const std::size_t n = std::min<std::size_t>(255, payload.size() - at);
-            u8(static_cast<int>(n));
-            data.append(reinterpret_cast<const char*>(payload.data() + at), static_cast<qsizetype>(n));
-        }
-        u8(0);
-    }
-};
+    b.u8(0);
+}
 
 // A frame's placement starts with `placing` (a repair when it is owed one, in frame order) and
 // goes on in `placing_rows`, band by band of screen rows, each band in frame order.
@@ -868,14 +864,14 @@ struct GifEncoder::State {
         // Under the lock: the first frame's palette becomes the global colour table.
         global = first.palette ? first.palette : make_palette({0}, true);
         global_error = first.first_error;
-        Bytes b;
+        ByteWriter b;
         b.text("GIF89a");
         b.u16(settings.width);
         b.u16(settings.height);
         b.u8(0x80 | 0x70 | (global->bits() - 1));
         b.u8(0);  // background colour index
         b.u8(0);  // no aspect ratio
-        b.table(*global);
+        write_table(b, *global);
         if (settings.loop) {
             b.u8(0x21);
             b.u8(0xFF);
@@ -1194,7 +1190,7 @@ struct GifEncoder::State {
         const bool own_table = local || !job.global;
         const int t = used.transparent();
 
-        Bytes b;
+        ByteWriter b;
         b.data.reserve(static_cast<qsizetype>(coded.size() + coded.size() / 255 + 800));
         // Graphic control: leave the frame in place, its delay, its transparent index.
         b.u8(0x21);
@@ -1211,9 +1207,9 @@ struct GifEncoder::State {
         b.u16(w);
         b.u16(h);
         b.u8((own_table ? 0x80 | (used.bits() - 1) : 0) | (settings.interlaced ? 0x40 : 0));
-        if (own_table) b.table(used);
+        if (own_table) write_table(b, used);
         b.u8(image.min_code_size);
-        b.sub_blocks(coded);
+        write_sub_blocks(b, coded);
         job.primary = {};
         job.alternative = {};
         job.bytes = std::move(b.data);
@@ -1412,7 +1408,7 @@ bool GifEncoder::finish() {
     s.screen = {};
     if (!s.header_written && !s.failed) {
         // No frames: the screen alone.
-        Bytes b;
+        ByteWriter b;
         b.text("GIF89a");
         b.u16(s.settings.width);
         b.u16(s.settings.height);
