@@ -1,0 +1,473 @@
+#include "platform/codecs/gif_analysis.h"
+
+#include "platform/codecs/bmp.h"
+#include "platform/codecs/colour_depth.h"
+#include "platform/codecs/colour_map.h"
+#include "platform/codecs/frame_diff.h"
+#include "platform/codecs/gif_quantizer.h"
+#include "platform/codecs/pixel_view.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <numeric>
+#include <span>
+
+namespace platform {
+
+namespace {
+
+// Trade-offs between size and fidelity for frames that may be approximated (frames of more
+// than 256 colours), set on the benchmark's scenes. Errors are mean squared RGB distances
+// (summed over the three channels).
+//
+// The global table serves such a frame when its error is within kServesRatio times that of
+// a table of the frame's own plus kServesExact, or within kServesFirst times the error it
+// showed on the first frame's approximated pixels.
+constexpr double kServesRatio = 1.25;
+constexpr double kServesExact = 12.0;
+constexpr double kServesFirst = 2.0;
+// A frame uses only the first entries of its table when the error grows no more than this.
+constexpr double kPrefixRatio = 1.05;
+constexpr double kPrefixExtra = 1.0;
+// Weight of the changes in the frames ahead, when the first frame is quantised into the global
+// table: their own pixel count, but at least kAheadWeight times the first frame's, so that the
+// few colours a screen changes to still get entries and a video's frames count as much as the
+// first.
+constexpr double kAheadWeight = 0.25;
+
+thread_local std::unique_ptr<ColourHistogram> tl_histogram;
+
+ColourHistogram& histogram() {
+    if (!tl_histogram) tl_histogram = std::make_unique<ColourHistogram>();
+    tl_histogram->clear();
+    return *tl_histogram;
+}
+
+// A frame whose indices are made needs no pictures any more.
+void release(GifJob& job) {
+    job.source = QImage();
+    job.previous = QImage();
+}
+
+// The error up to which the global table serves a frame that may be approximated, given
+// the error of a table of its own: close to that, or no worse than the global table did
+// on the first frame.
+double serves_limit(const GifGlobalTable& global, double own) {
+    return std::max(own * kServesRatio + kServesExact, global.first_error * kServesFirst);
+}
+
+// A table for the changed pixels of a frame of more than 256 colours: the global one while it
+// serves, otherwise one quantised from them. Gives the changed colours with their counts.
+std::vector<WeightedColour> choose_quantised_palette(GifJob& job, const PixelView& src, const PixelView& prev, const QRect& rect,
+                                                     bool transparency, const GifGlobalTable& global) {
+    const GifPalette* global_palette = global.palette.get();
+    ColourHistogram& hist = histogram();
+    // Bins hold 32-bit sums: past 16 M pixels every step-th pixel is counted.
+    const qint64 pixels = qint64(rect.width()) * rect.height();
+    const int step = static_cast<int>(std::max<qint64>(1, (pixels + (1 << 24) - 1) >> 24));
+    qint64 counter = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        const std::uint32_t* s = src.row(y);
+        const std::uint32_t* p = prev.empty() ? nullptr : prev.row(y);
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            if (p && p[x] == s[x]) continue;
+            if (step > 1 && counter++ % step != 0) continue;
+            hist.add(s[x]);
+        }
+    }
+    const std::vector<WeightedColour> colours = hist.colours();
+    const bool global_fits = global_palette && (!transparency || global_palette->has_transparent);
+    double shared = 0;
+    if (global_fits) {
+        // No table of the frame's own could push the limit below this: no need to make one.
+        shared = palette_error(colours, global_palette->colours);
+        if (shared <= serves_limit(global, 0.0)) {
+            job.palette = global.palette;
+            job.global = true;
+            return colours;
+        }
+    }
+    std::vector<Rgb> local = quantize_colours(colours, transparency ? 255 : 256);
+    {
+        // Most used first, judged on a sample of the colours.
+        NearestColour nearest(local);
+        std::vector<double> use(local.size(), 0.0);
+        const std::vector<WeightedColour> sample = colours.size() > 8192 ? sample_colours(colours, 8192) : colours;
+        for (const WeightedColour& c : sample) use[static_cast<std::size_t>(nearest.find(c.colour))] += c.weight;
+        local = by_use(local, use);
+    }
+    if (global_fits) {
+        // The global table serves while it is nearly as good as a table of the frame's own.
+        if (shared <= serves_limit(global, palette_error(colours, local))) {
+            job.palette = global.palette;
+            job.global = true;
+            return colours;
+        }
+    }
+    job.palette = make_palette(std::move(local), transparency);
+    return colours;
+}
+
+}  // namespace
+
+QImage screen_sized(QImage image, int w, int h) {
+    if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32 && !image.isNull())
+        image = image.convertToFormat(QImage::Format_RGB32);
+    if (image.width() == w && image.height() == h) return image;
+    QImage screen(w, h, QImage::Format_RGB32);
+    if (screen.isNull()) return screen;
+    screen.fill(0xFF000000u);
+    const int cw = std::min(w, image.width()), ch = std::min(h, image.height());
+    for (int y = 0; y < ch; ++y)
+        std::memcpy(screen.scanLine(y), image.constScanLine(y), static_cast<std::size_t>(cw) * 4);
+    return screen;
+}
+
+bool reduce_frame(GifJob& job, int width, int height) {
+    bool ok = true;
+    if (!job.encoded.isEmpty()) {
+        const QImage decoded = decode_picture(job.encoded);
+        job.encoded = QByteArray();
+        job.source = screen_sized(decoded, width, height);
+        if (decoded.isNull() || job.source.isNull()) ok = false;
+    }
+    if (job.depth != 0 && !job.source.isNull()) {
+        QImage reduced = convert_colour_depth(job.source, job.depth, job.dither);
+        if (reduced.isNull()) {
+            ok = false;
+        } else {
+            job.source = std::move(reduced);
+        }
+    }
+    return ok;
+}
+
+// The first frame: its table becomes the global one, made from its colours and those the
+// next few frames change to, the colours those frames use most first. Which colours come
+// first matters: a frame that uses only low entries is coded with short codes.
+void analyse_first(GifJob& job, const std::vector<GifJobPtr>& ahead) {
+    const PixelView src = view_of(job.source);
+    const QRect rect(0, 0, src.width, src.height);
+    job.rect = rect;
+    job.global = true;
+
+    ExactColourIndex own;
+    std::vector<double> own_use(256, 0.0);
+    bool over = false;
+    std::uint32_t last = 0;
+    int last_index = -1;
+    for (int y = 0; y < src.height && !over; ++y) {
+        const std::uint32_t* s = src.row(y);
+        for (int x = 0; x < src.width; ++x) {
+            if (last_index < 0 || s[x] != last) {
+                last = s[x];
+                last_index = own.add(last);
+                if (last_index < 0) {
+                    over = true;
+                    break;
+                }
+            }
+            own_use[static_cast<std::size_t>(last_index)] += 1;
+        }
+    }
+
+    // What the frames ahead change to: their changed rectangles, and a sample of about a
+    // million of their pixels in all.
+    ColourHistogram& later = histogram();
+    std::vector<QRect> ahead_rects;
+    qint64 ahead_pixels = 0;
+    for (const GifJobPtr& a : ahead) {
+        ahead_rects.push_back(changed_rect(view_of(a->source), view_of(a->previous)));
+        ahead_pixels += qint64(ahead_rects.back().width()) * ahead_rects.back().height();
+    }
+    const int ahead_step = static_cast<int>(std::max<qint64>(1, ahead_pixels >> 20));
+    for (std::size_t j = 0; j < ahead.size(); ++j) {
+        const GifJobPtr& a = ahead[j];
+        const PixelView s = view_of(a->source), p = view_of(a->previous);
+        const QRect r = ahead_rects[j];
+        if (r.isEmpty()) continue;
+        qint64 n = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            const std::uint32_t* sr = s.row(y);
+            const std::uint32_t* pr = p.row(y);
+            for (int x = r.left(); x <= r.right(); ++x)
+                if (sr[x] != pr[x] && n++ % ahead_step == 0) later.add(sr[x]);
+        }
+    }
+    const std::vector<WeightedColour> later_colours = later.colours();
+
+    std::vector<Rgb> colours;
+    bool lossy = false;
+    bool with_transparency = true;
+    double first_error = 0;
+    if (!over && own.size() == 256) {
+        colours = own.colours();  // all 256 entries are taken: no transparent one
+        with_transparency = false;
+    } else if (!over) {
+        // Exact: the frame's colours, then the most used new colours ahead while room is left.
+        colours = own.colours();
+        std::vector<WeightedColour> extra;
+        for (const WeightedColour& c : later_colours)
+            if (own.find(c.colour) < 0) extra.push_back(c);
+        std::stable_sort(extra.begin(), extra.end(),
+                         [](const WeightedColour& a, const WeightedColour& b) { return a.weight > b.weight; });
+        for (const WeightedColour& c : extra) {
+            if (colours.size() >= 255 || !later.exact()) break;
+            colours.push_back(c.colour);
+        }
+    } else {
+        // Quantised from the frame and the changes ahead (see kAheadWeight).
+        lossy = true;
+        ColourHistogram both;
+        const qint64 pixels = qint64(src.width) * src.height;
+        const int step = static_cast<int>(std::max<qint64>(1, (pixels + (1 << 23) - 1) >> 23));
+        qint64 n = 0;
+        for (int y = 0; y < src.height; ++y) {
+            const std::uint32_t* s = src.row(y);
+            for (int x = 0; x < src.width; ++x)
+                if (step == 1 || n++ % step == 0) both.add(s[x]);
+        }
+        const double later_total = static_cast<double>(later.total());
+        // Each sampled pixel ahead stands for ahead_step pixels, each of the frame's for step.
+        // Bins hold 32-bit sums of 8-bit channels: all weights together stay below 2^24.
+        const double own_total = static_cast<double>(both.total());
+        const double room = double(1 << 24) - own_total - static_cast<double>(later_colours.size());
+        const double scale =
+            later_total > 0 ? std::min(std::max(kAheadWeight * own_total / later_total, static_cast<double>(ahead_step) / step),
+                                       std::max(0.0, room) / later_total)
+                            : 0.0;
+        for (const WeightedColour& c : later_colours) {
+            const auto w = static_cast<std::uint32_t>(std::min(double(1 << 20), std::max(1.0, c.weight * scale)));
+            both.add(c.colour, w);
+        }
+        colours = quantize_colours(both.colours(), 255);
+        // The table's error on the frame's own colours, measured as later frames' are.
+        ColourHistogram own_colours;
+        n = 0;
+        for (int y = 0; y < src.height; ++y) {
+            const std::uint32_t* s = src.row(y);
+            for (int x = 0; x < src.width; ++x)
+                if (step == 1 || n++ % step == 0) own_colours.add(s[x]);
+        }
+        const std::vector<WeightedColour> points = own_colours.colours();
+        const std::vector<WeightedColour> sample = points.size() > 65536 ? sample_colours(points, 65536) : points;
+        NearestColour nearest(colours);
+        double sum = 0, weight = 0;
+        for (const WeightedColour& c : sample) {
+            const int d = colour_distance(c.colour, colours[static_cast<std::size_t>(nearest.find(c.colour))]);
+            if (d == 0) continue;
+            sum += double(d) * c.weight;
+            weight += c.weight;
+        }
+        first_error = weight > 0 ? sum / weight : 0.0;
+    }
+
+    // Rank: by the number of frames ahead that use a colour (a frame's codes are as long as
+    // its highest entry needs), then by use in those frames, then in the frame itself.
+    {
+        NearestColour nearest(colours, NearestColour::Use::many, 16);
+        std::vector<double> ahead_use(colours.size(), 0.0), first_use(colours.size(), 0.0);
+        for (const WeightedColour& c : later_colours)
+            ahead_use[static_cast<std::size_t>(nearest.find(c.colour))] += c.weight;
+        const double ahead_total = std::max(1.0, std::accumulate(ahead_use.begin(), ahead_use.end(), 0.0));
+        for (double& u : ahead_use) u /= ahead_total;
+        {
+            std::vector<int> seen(colours.size(), -1);
+            for (std::size_t j = 0; j < ahead.size(); ++j) {
+                const int index = static_cast<int>(j);
+                const PixelView sv = view_of(ahead[j]->source), pv = view_of(ahead[j]->previous);
+                const QRect r = ahead_rects[j];
+                qint64 n = 0;
+                for (int y = r.top(); y <= r.bottom(); ++y) {
+                    const std::uint32_t* sr = sv.row(y);
+                    const std::uint32_t* pr = pv.row(y);
+                    for (int x = r.left(); x <= r.right(); ++x) {
+                        if (sr[x] == pr[x] || n++ % ahead_step != 0) continue;
+                        const auto k = static_cast<std::size_t>(nearest.find_cached(sr[x]));
+                        if (seen[k] != index) {
+                            seen[k] = index;
+                            ahead_use[k] += 1;
+                        }
+                    }
+                }
+            }
+        }
+        if (!over) {
+            for (int k = 0; k < own.size(); ++k)
+                first_use[static_cast<std::size_t>(nearest.find(own.colour(k)))] += own_use[static_cast<std::size_t>(k)];
+        } else {
+            for (int y = 0; y < src.height; y += 4) {
+                const std::uint32_t* s = src.row(y);
+                for (int x = 0; x < src.width; x += 4) first_use[static_cast<std::size_t>(nearest.find_cached(s[x]))] += 1;
+            }
+        }
+        const double first_total = std::max(1.0, std::accumulate(first_use.begin(), first_use.end(), 0.0));
+        std::vector<double> score(colours.size());
+        for (std::size_t i = 0; i < colours.size(); ++i) score[i] = ahead_use[i] + first_use[i] / first_total;
+        colours = by_use(colours, score);
+    }
+    job.palette = make_palette(std::move(colours), with_transparency);
+    job.first_error = first_error;
+    job.exact = !over;
+
+    job.codes.resize(static_cast<std::size_t>(rect.width()) * static_cast<std::size_t>(rect.height()));
+    MapInput input;
+    input.source = src;
+    input.rect = rect;
+    input.dither = lossy && job.dither;
+    map_to_palette(input, job.palette->colours, job.codes.data());
+    release(job);
+}
+
+void analyse(GifJob& job, const GifGlobalTable& global) {
+    const PixelView src = view_of(job.source);
+    const PixelView prev = job.index > 0 ? view_of(job.previous) : PixelView{};
+    const QRect rect = prev.empty() ? QRect(0, 0, src.width, src.height) : changed_rect(src, prev);
+    job.rect = rect;
+    const GifPalette* global_palette = job.index > 0 ? global.palette.get() : nullptr;
+
+    if (rect.isEmpty()) {
+        // Nothing changed: one transparent pixel keeps the frame and its delay.
+        if (global_palette && global_palette->has_transparent) {
+            job.palette = global.palette;
+            job.global = true;
+        } else {
+            job.palette = make_palette({0}, true);
+        }
+        release(job);
+        return;
+    }
+
+    // Census of the changed pixels' colours, with their counts.
+    ExactColourIndex changed;
+    std::array<std::uint32_t, 256> counts{};
+    bool over = false, has_unchanged = false;
+    std::uint32_t last = 0;
+    int last_index = -1;
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        const std::uint32_t* s = src.row(y);
+        const std::uint32_t* p = prev.empty() ? nullptr : prev.row(y);
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            if (p && p[x] == s[x]) {
+                has_unchanged = true;
+                continue;
+            }
+            if (over) continue;
+            if (last_index < 0 || s[x] != last) {
+                last = s[x];
+                last_index = changed.add(last);
+                if (last_index < 0) {
+                    over = true;
+                    continue;
+                }
+            }
+            ++counts[static_cast<std::size_t>(last_index)];
+        }
+    }
+    // Exact colours are owed to frames of at most 256 colours; others may be approximated
+    // everywhere, the changed rectangle included.
+    bool frame_exact = !over;
+    if (frame_exact && (has_unchanged || rect != QRect(0, 0, src.width, src.height))) {
+        ExactColourIndex whole = changed;
+        for (int y = 0; y < src.height && frame_exact; ++y) {
+            const std::uint32_t* s = src.row(y);
+            for (int x = 0; x < src.width; ++x) {
+                if (x > 0 && s[x] == s[x - 1]) continue;
+                if (whole.add(s[x]) < 0) {
+                    frame_exact = false;
+                    break;
+                }
+            }
+        }
+    }
+    auto all_in = [](const std::vector<Rgb>& colours, const GifPalette& p) {
+        return std::all_of(colours.begin(), colours.end(), [&](Rgb c) { return p.exact.find(c) >= 0; });
+    };
+
+    bool lossy = false;
+    bool opaque = false;  // every pixel of the rectangle is coded by its own colour
+    std::vector<WeightedColour> weighted;  // the changed colours, when they may be approximated
+    const int n = changed.size();
+    if (!over && (n <= 255 || (n == 256 && !has_unchanged))) {
+        std::vector<Rgb> colours = changed.colours();
+        if (!frame_exact) {
+            for (int k = 0; k < n; ++k) weighted.push_back({colours[static_cast<std::size_t>(k)], counts[static_cast<std::size_t>(k)]});
+        }
+        // A table without a transparent entry codes unchanged pixels by their colour too.
+        auto rect_in = [&](const GifPalette& p) {
+            if (p.has_transparent || !has_unchanged) return true;
+            for (int y = rect.top(); y <= rect.bottom(); ++y) {
+                const std::uint32_t* s = src.row(y);
+                for (int x = rect.left(); x <= rect.right(); ++x)
+                    if (p.exact.find(s[x]) < 0) return false;
+            }
+            return true;
+        };
+        if (global_palette && all_in(colours, *global_palette) && rect_in(*global_palette)) {
+            job.palette = global.palette;
+            job.global = true;
+        } else if (global_palette && !frame_exact && (!has_unchanged || global_palette->has_transparent) &&
+                   palette_error(weighted, global_palette->colours) <= serves_limit(global, 0.0)) {
+            job.palette = global.palette;
+            job.global = true;
+            lossy = true;
+        } else {
+            std::vector<double> use(counts.begin(), counts.begin() + n);
+            job.palette = make_palette(by_use(colours, use), has_unchanged);
+        }
+    } else if (frame_exact) {
+        // A frame that needs all 256 colours, unchanged pixels included, goes without a
+        // transparent index.
+        ExactColourIndex all;
+        for (int y = rect.top(); y <= rect.bottom(); ++y) {
+            const std::uint32_t* s = src.row(y);
+            for (int x = rect.left(); x <= rect.right(); ++x) all.add(s[x]);
+        }
+        opaque = true;
+        std::vector<Rgb> colours = all.colours();
+        if (global_palette && all_in(colours, *global_palette)) {
+            job.palette = global.palette;
+            job.global = true;
+        } else {
+            job.palette = make_palette(std::move(colours), false);
+        }
+    } else {
+        lossy = true;
+        weighted = choose_quantised_palette(job, src, prev, rect, has_unchanged, global);
+    }
+
+    // A frame that may be approximated uses only the first entries of its table when the
+    // rest add next to nothing: fewer entries, shorter codes.
+    std::span<const Rgb> usable(job.palette->colours);
+    if (!frame_exact && !weighted.empty()) {
+        // Fewer entries never do better, so the search stops at the first that fails.
+        const double limit = palette_error(weighted, usable) * kPrefixRatio + kPrefixExtra;
+        for (int bits = 7; bits >= 1; --bits) {
+            const std::size_t n = static_cast<std::size_t>((1 << bits) - job.palette->first());
+            if (n >= usable.size()) continue;
+            if (n == 0 || palette_error(weighted, usable.first(n)) > limit) break;
+            usable = usable.first(n);
+            lossy = true;
+        }
+    }
+
+    const std::size_t count = static_cast<std::size_t>(rect.width()) * static_cast<std::size_t>(rect.height());
+    job.codes.resize(count);
+    MapInput input;
+    input.source = src;
+    input.previous = opaque ? PixelView{} : prev;
+    input.rect = rect;
+    input.dither = lossy && job.dither;
+    if (input.dither) {
+        job.bounds.resize(count);
+        input.bounds = job.bounds.data();
+    }
+    map_to_palette(input, usable, job.codes.data());
+    job.keep_shown = input.dither;
+    job.exact = frame_exact;
+    job.previous = QImage();
+    if (!job.keep_shown && !job.exact) job.source = QImage();
+}
+
+}  // namespace platform
