@@ -396,7 +396,7 @@ int main(int argc, char** argv) {
         const int stored = frames::frame_table.count();
         frames::record_button();
         // Nothing of this part's pictures stays for the next part's memory to hide in.
-        frames::last_capture.clear();
+        frames::forget_last_capture();
 
         // Where a tick's time goes, for the record: the capture as the recording takes it (the
         // server's pixels straight into BMP rows), the comparison, and the general path (an
@@ -572,7 +572,7 @@ int main(int argc, char** argv) {
         }
         // The next run starts from an empty file.
         frames::reset_frame_store();
-        frames::last_capture.clear();
+        frames::forget_last_capture();
         std::printf("\n");
     }
 

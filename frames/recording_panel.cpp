@@ -35,7 +35,7 @@ RecordingPanel::RecordingPanel(QWidget* parent)
 RecordingPanel::~RecordingPanel() {
     release_cursor_canvas();
     // The buttons that showed the recording are gone; a new panel starts afresh.
-    recording_active = false;
+    recording_panel_destroyed();
 }
 
 void RecordingPanel::load_options() {

@@ -128,7 +128,7 @@ QByteArray capture_client_area(platform::X11Window window) {
 void select_record_region() {
     // Only while idle: a preview in the middle of a recording or playback would end it, and the
     // selector would cover what is being recorded.
-    if (mode != mode_idle) return;
+    if (mode() != mode_idle) return;
     if (!open_region_selector(region_frame_colour, region_tip_border_colour, region_tip_text_colour)) {
         if (!screen_capturer().available()) {
             if (missing_service_hook) missing_service_hook(MissingService::x_display);
@@ -140,13 +140,10 @@ void select_record_region() {
     // Too small to record: the region recorded so far stays.
     if (rect.width() < min_region_side || rect.height() < min_region_side) return;
     record_region = chosen;
-    fit_flag = true;
+    fit_next_capture();
     choose_region_target();
     // The selector ran its own event loop: something may have started meanwhile.
-    if (mode == mode_idle) {
-        mode = mode_preview;
-        capture_frame();
-    }
+    if (begin_preview()) capture_frame();
     place_grips_if_shown();
 }
 
@@ -177,12 +174,12 @@ void pick_record_window() {
     platform::ScreenCapturer& capture = screen_capturer();
     if (!timer->is_running()) {
         // Only while idle: the preview mode would end a recording or playback.
-        if (mode != mode_idle) return;
+        if (mode() != mode_idle) return;
         if (!capture.available()) {
             if (missing_service_hook) missing_service_hook(MissingService::x_display);
             return;
         }
-        mode = mode_preview;
+        begin_preview();
         // A click quicker than the timer's interval still counts.
         capture.begin_click_watch();
         timer->set_interval(pick_interval_ms);
@@ -191,14 +188,14 @@ void pick_record_window() {
         timer->set_interval(0);
         capture.end_click_watch();
         // A cancelled pick leaves nothing to preview.
-        if (mode == mode_preview) mode = mode_idle;
+        end_preview();
     }
 }
 
 void window_pick_tick() {
     platform::RuntimeTimer* timer = recording_parts().pick_timer;
     platform::ScreenCapturer& capture = screen_capturer();
-    if (mode != mode_preview) {
+    if (mode() != mode_preview) {
         // A recording or playback started meanwhile: the pick is over, and the target of what
         // runs stays as it is.
         if (timer) timer->set_interval(0);
@@ -212,7 +209,7 @@ void window_pick_tick() {
         record_window = capture.window_from_point(pointer);
         set_main_status_text(2, capture.window_title(record_window));
         choose_window_target();
-        fit_flag = true;
+        fit_next_capture();
         capture_frame();
         place_grips_if_shown();
         return;

@@ -213,7 +213,7 @@ TEST_F(X11RecordingTest, PickingFollowsThePointerAndTheClickPicksAndPreviews) {
     const Window other = client.show(QRect(800, 400, 100, 100), rgb_grey);
     client.set_utf8_title(other, "other");
     frames::pick_record_window();
-    EXPECT_EQ(frames::mode, frames::mode_preview);
+    EXPECT_EQ(frames::mode(), frames::mode_preview);
     EXPECT_EQ(h().status_bar->panel_text(2), QStringLiteral("请点击要录制的窗口的标题"));
 
     client.warp_pointer(850, 450);
@@ -231,7 +231,7 @@ TEST_F(X11RecordingTest, PickingFollowsThePointerAndTheClickPicksAndPreviews) {
     EXPECT_FALSE(h().pick_timer.is_running());
     EXPECT_TRUE(h().window_item.isChecked());
     EXPECT_FALSE(h().full_screen.isChecked());
-    EXPECT_EQ(frames::mode, frames::mode_idle);
+    EXPECT_EQ(frames::mode(), frames::mode_idle);
     EXPECT_EQ(h().boards.main->size(), QSize(150, 100));
     EXPECT_EQ(centre_of(h().boards.main->image()), bgr(rgb_red));
     EXPECT_TRUE(frame_table.empty()) << "a preview stores nothing";
@@ -253,7 +253,7 @@ TEST_F(X11RecordingTest, ChosenRegionBecomesTheTargetAndIsPreviewed) {
     frames::select_record_region();
     EXPECT_EQ(frames::record_region, (frames::RegionRect{100, 100, 299, 249}));
     EXPECT_TRUE(h().region.isChecked());
-    EXPECT_EQ(frames::mode, frames::mode_idle);
+    EXPECT_EQ(frames::mode(), frames::mode_idle);
     EXPECT_EQ(h().boards.main->size(), QSize(200, 150));
     EXPECT_EQ(centre_of(h().boards.main->image()), bgr(rgb_green));
     EXPECT_TRUE(frame_table.empty());
@@ -314,7 +314,7 @@ TEST_F(X11RecordingTest, ARegionIsRightMinusLeftPlusOneWideEverywhere) {
         h().region.setChecked(true);
         h().full_screen.setChecked(false);
         frames::record_button();
-        EXPECT_EQ(QSize(frames::capture_width, frames::capture_height), c.size) << "the cursor canvas";
+        EXPECT_EQ(QSize(frames::recording_status().capture_width, frames::recording_status().capture_height), c.size) << "the cursor canvas";
         frames::recording_timer_tick();
         frames::record_button();
         ASSERT_EQ(frame_table.count(), 1);
@@ -394,7 +394,7 @@ TEST_F(X11RecordingTest, ARegionIsChosenOnlyWhenTwoPixelsWideAndHigh) {
         h().full_screen.setChecked(true);
         h().boards.main->set_board_size(123, 45);
         choose_region_with_selector(c.from, c.to);
-        EXPECT_EQ(frames::mode, frames::mode_idle);
+        EXPECT_EQ(frames::mode(), frames::mode_idle);
         if (c.chosen) {
             EXPECT_EQ(frames::record_region, (frames::RegionRect{c.from.x(), c.from.y(), c.to.x(), c.to.y()}));
             EXPECT_TRUE(h().region.isChecked());
@@ -435,24 +435,24 @@ TEST_F(X11RecordingTest, AVanishedWindowRecordsNothingAndTheProgramGoesOn) {
 TEST_F(X11RecordingTest, ACancelledPickIsIdleAgainAndARecordingStartedMeanwhileEndsThePick) {
     const Window window = client.show(QRect(600, 400, 150, 100), rgb_red);
     frames::pick_record_window();
-    EXPECT_EQ(frames::mode, frames::mode_preview);
+    EXPECT_EQ(frames::mode(), frames::mode_preview);
     frames::pick_record_window();  // cancelled
     EXPECT_FALSE(h().pick_timer.is_running());
-    EXPECT_EQ(frames::mode, frames::mode_idle);
+    EXPECT_EQ(frames::mode(), frames::mode_idle);
     frames::capture_one_frame();
     EXPECT_EQ(frame_table.count(), 1) << "a single capture works again";
 
     frames::pick_record_window();
-    ASSERT_EQ(frames::mode, frames::mode_preview);
+    ASSERT_EQ(frames::mode(), frames::mode_preview);
     frames::record_button();
-    ASSERT_EQ(frames::mode, frames::mode_recording);
+    ASSERT_EQ(frames::mode(), frames::mode_recording);
     client.warp_pointer(650, 450);
     client.click();
     frames::window_pick_tick();
     EXPECT_FALSE(h().pick_timer.is_running());
     EXPECT_EQ(frames::record_window, 0u) << "the recording keeps its target";
     EXPECT_TRUE(h().full_screen.isChecked());
-    EXPECT_EQ(frames::mode, frames::mode_recording);
+    EXPECT_EQ(frames::mode(), frames::mode_recording);
     frames::record_button();
     (void)window;
 }
