@@ -64,7 +64,7 @@ void swap_records(int a, int b) {
 // Stores picture as frame position (0 appends), with the delay box's delay, and refreshes the
 // list. current_frame keeps naming the frame it named. False after a reported failure.
 bool store_new_frame(const QByteArray& picture, int position) {
-    if (!add_frame_picture(picture, position, true)) {
+    if (!add_frame_picture(picture, position, true, delay_box_delay())) {
         report_frame_write_failure();
         return false;
     }
@@ -97,7 +97,7 @@ void move_frame(int direction) {
     const int other = n + direction;
     if (n > frame_table.count() || other < 1 || other > frame_table.count()) return;
     swap_records(n, other);
-    refresh_frame_list(true);
+    frames_changed();
 }
 
 }  // namespace
@@ -137,7 +137,7 @@ void delete_selected_frames() {
         for (auto row = rows.rbegin(); row != rows.rend(); ++row) delete list->takeTopLevelItem(*row);
     }
 
-    refresh_frame_list(true);
+    frames_changed();
     const int first = rows.front();
     if (frame_table.count() - 1 >= first) {
         frame_load_into_board(first + 1);
@@ -209,7 +209,7 @@ void append_selected_frames() {
         }
         frame_table.append(copy);
     }
-    refresh_frame_list(true);
+    frames_changed();
 }
 
 void reverse_selected_frames() {
@@ -221,7 +221,7 @@ void reverse_selected_frames() {
         return;
     }
     for (std::size_t i = 0; i < k / 2; ++i) swap_records(numbers[i], numbers[k - 1 - i]);
-    refresh_frame_list(true);
+    frames_changed();
 }
 
 int repeated_cycle_length(const std::vector<int>& groups) {
@@ -250,8 +250,7 @@ void frames_remove_consecutive_duplicates() {
         return;
     }
     // The group numbers as integers: from ten groups on their digits run together.
-    std::vector<int> groups;
-    refresh_frame_list(false, &groups);
+    const std::vector<int> groups = frame_table.number_duplicate_groups();
     const int cycle = repeated_cycle_length(groups);
     if (cycle > 0) {
         std::vector<int> surplus;
@@ -262,7 +261,7 @@ void frames_remove_consecutive_duplicates() {
             current_frame = 0;
         }
     }
-    if (frame_table.count() != count) refresh_frame_list(true);
+    if (frame_table.count() != count) frames_changed();
     set_panel_status(QStringLiteral("原帧数：") + QString::number(count) + QStringLiteral(" 新帧数：") +
                      QString::number(frame_table.count()));
 }

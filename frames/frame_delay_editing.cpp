@@ -14,7 +14,6 @@
 
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTreeWidget>
 
 #include <charconv>
 #include <cmath>
@@ -25,7 +24,6 @@ std::int16_t delay_box_edited = 0;
 
 namespace {
 
-constexpr int column_delay = 1;
 constexpr double factor_step = 0.1;
 // A factor this close to 0 changes nothing.
 constexpr double least_factor = 0.0000001;
@@ -60,10 +58,9 @@ void apply_delay_to_selected() {
     const std::vector<int> rows = frame_list_selected_rows();
     const QString text = panel_ui().延迟框->text();
     const int delay = platform::text_to_int(text);
-    QTreeWidget* list = panel_ui().帧列表框;
     for (const int row : rows) {
         if (row >= frame_table.count()) break;
-        list->topLevelItem(row)->setText(column_delay, text);
+        set_frame_list_delay_text(row, text);
         frame_table.at(row + 1).delay_ms = delay;
     }
 }
@@ -76,14 +73,13 @@ void step_delay_factor(int argument) {
 void scale_all_delays() {
     if (delay_box_edited != 1) return;
     if (!frame_command_allowed()) return;
-    QTreeWidget* list = panel_ui().帧列表框;
-    const int rows = std::min(list->topLevelItemCount(), frame_table.count());
     const auto factor = static_cast<float>(platform::text_to_real(panel_ui().增减框->text()));
+    const int rows = std::min(frame_list_row_count(), frame_table.count());
     if (rows > 0 && std::fabs(factor) > least_factor) {
         for (int row = 0; row < rows; ++row) {
-            QTreeWidgetItem* item = list->topLevelItem(row);
-            const int delay = scaled_delay(platform::text_to_real(item->text(column_delay)), factor);
-            item->setText(column_delay, QString::number(delay));
+            // What the list shows: a delay typed into the box is in its cells already.
+            const int delay = scaled_delay(platform::text_to_real(frame_list_delay_text(row)), factor);
+            set_frame_list_delay_text(row, QString::number(delay));
             frame_table.at(row + 1).delay_ms = delay;
         }
     }

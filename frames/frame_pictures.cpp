@@ -126,7 +126,7 @@ void insert_pictures_as_frames(bool insert) {
                 }
             }
             if (fit) picture = fit_picture_to_board(picture);
-            ok = add_frame_picture(picture, insert ? position : 0, false);
+            ok = add_frame_picture(picture, insert ? position : 0, false, delay_box_delay());
             if (!ok) break;
             if (insert) ++position;
             progress.step();
@@ -134,7 +134,7 @@ void insert_pictures_as_frames(bool insert) {
     }
     if (refusal) {
         ok = additions.roll_back();
-        refresh_frame_list(true);
+        frames_changed();
         if (!ok) {
             report_frame_write_failure();
             return;
@@ -145,12 +145,12 @@ void insert_pictures_as_frames(bool insert) {
     }
     if (!ok) {
         additions.roll_back();
-        refresh_frame_list(true);
+        frames_changed();
         report_frame_write_failure();
         return;
     }
     if (insert && current_frame >= first) current_frame += int(paths.size());
-    refresh_frame_list(true);
+    frames_changed();
     // The last picture stored goes onto the board, and the list's current row follows it, so
     // that a click on any row shows that row's frame.
     show_frame_at_row((insert ? position - 1 : frame_table.count()) - 1);

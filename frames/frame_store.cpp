@@ -3,7 +3,6 @@
 #include "frames/frame_store_io.h"
 #include "frames/frame_store_replacement.h"
 
-#include "frames/frame_panel.h"
 #include "frames/frame_writer.h"
 #include "platform/codecs/digest.h"
 #include "platform/sys/exclusive_file.h"
@@ -388,11 +387,11 @@ bool append_frame_block_from_writer(QByteArrayView picture, FrameRecord& record)
     return true;
 }
 
-bool add_frame_picture(QByteArrayView picture, int position, bool refresh, int delay) {
+bool add_frame_picture(QByteArrayView picture, int position, bool notify, int delay) {
     // Checked before the write, so that a bad position leaves no block without a record.
     if (position >= 1 && !check_frame_number(position, 1, frame_table.count() + 1)) return false;
     FrameRecord record;
-    record.delay_ms = delay != 0 ? delay : platform::text_to_int(delay_box_text());
+    record.delay_ms = delay;
     record.duplicate_group = 0;
     if (!append_frame_block(picture, record)) return false;
     if (position < 1) {
@@ -400,7 +399,7 @@ bool add_frame_picture(QByteArrayView picture, int position, bool refresh, int d
     } else {
         frame_table.insert(position, record);
     }
-    if (refresh) refresh_frame_list(true);
+    if (notify) frames_changed();
     return true;
 }
 

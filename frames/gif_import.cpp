@@ -94,7 +94,7 @@ void show_new_frames(int width, int height) {
         board->set_background_picture(read_frame_picture(1));
         board->clear();
     }
-    refresh_frame_list(true);
+    frames_changed();
     select_first_frame();
     double bytes = 0;
     std::int64_t duration_ms = 0;

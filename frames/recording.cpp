@@ -271,7 +271,7 @@ void stop_recording() {
     // Every queued picture is stored before the table is shown.
     settle_frame_writes();
     const bool write_failed = take_frame_write_failure();
-    refresh_frame_list(true);
+    frames_changed();
     // The ticks counted the frames and bytes they queued; a full disk stored fewer.
     double stored_bytes = 0;
     for (const FrameRecord& record : frame_table) stored_bytes += static_cast<double>(record.picture_length);
@@ -324,13 +324,13 @@ void store_single_capture(const QByteArray& picture) {
     if (picture.isEmpty()) return;
     status.frame_counter = frame_table.count() + 1;
     FrameRecord record;
-    record.delay_ms = platform::text_to_int(delay_box_text());
+    record.delay_ms = delay_box_delay();
     if (!append_frame_block(picture, record)) {
         report_frame_write_failure();
         return;
     }
     frame_table.append(record);
-    refresh_frame_list(true);
+    frames_changed();
     show_frame_as_backdrop(status.frame_counter);
     // The new frame under the shapes, as every later redraw shows it.
     board::redraw_board(0);

@@ -40,7 +40,7 @@ protected:
     // count frames of distinct colours, delays 100, 101, ..., listed.
     void add_frames(int count) {
         for (int i = 0; i < count; ++i) add_frame(solid(8, 6, colours[i % 6]), 100 + i);
-        frames::refresh_frame_list(true);
+        frames::frames_changed();
     }
 
     void select_rows(const std::vector<int>& rows, int current = -1) {
@@ -70,7 +70,7 @@ protected:
 TEST_F(FrameCommandsTest, DeletingRowsOneAndThreeShowsTheFrameNowInRowOne) {
     add_frames(5);
     std::swap(frame_table.at(1), frame_table.at(2));
-    frames::refresh_frame_list(true);
+    frames::frames_changed();
     frames::current_frame = 5;
     select_rows({0, 2});
     frames::delete_selected_frames();
@@ -186,7 +186,7 @@ TEST_F(FrameCommandsTest, FindsTheRepeatedCycleOnGroupNumbers) {
 
 TEST_F(FrameCommandsTest, RemovesEverythingAfterTheFirstCycle) {
     for (int i = 0; i < 7; ++i) add_frame(solid(8, 6, colours[i % 3]), 100 + i);
-    frames::refresh_frame_list(true);
+    frames::frames_changed();
     frames::frames_remove_consecutive_duplicates();
     EXPECT_EQ(frame_colours(), (std::vector<QRgb>{colours[0], colours[1], colours[2]}));
     EXPECT_EQ(ui->帧列表框->topLevelItemCount(), 3);

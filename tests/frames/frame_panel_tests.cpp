@@ -35,6 +35,12 @@ void fill_frames(const std::vector<QString>& keys, int first_delay = 100) {
     }
 }
 
+// What frames_changed leaves: the groups numbered, as one text.
+QString frames_changed_groups() {
+    frames::frames_changed();
+    return frame_table.duplicate_group_text();
+}
+
 QTreeWidget* frame_list() {
     return frames::frame_panel()->findChild<QTreeWidget*>(QStringLiteral("帧列表框"));
 }
@@ -79,11 +85,10 @@ TEST_F(FramePanelTest, NumbersGroupsInOrderOfFirstOccurrence) {
     frames::frame_panel();
     for (const GroupCase& c : cases) {
         fill_frames(c.keys);
-        std::vector<int> numbers = {99};
-        const QString groups = frames::refresh_frame_list(true, &numbers);
+        const QString groups = frames_changed_groups();
         EXPECT_EQ(groups, c.groups) << groups.toStdString();
-        EXPECT_EQ(numbers, c.numbers);
-        EXPECT_EQ(frames::frame_group_numbers(), c.numbers);
+        EXPECT_EQ(frame_table.duplicate_groups(), c.numbers);
+        EXPECT_EQ(frame_table.number_duplicate_groups(), c.numbers);
         QTreeWidget* list = frame_list();
         ASSERT_EQ(list->topLevelItemCount(), static_cast<int>(c.keys.size()));
         for (int i = 1; i <= frame_table.count(); ++i) {
@@ -99,10 +104,10 @@ TEST_F(FramePanelTest, NumbersGroupsInOrderOfFirstOccurrence) {
 TEST_F(FramePanelTest, RowsFollowTheFramesAsTheyShrinkAndGrow) {
     frames::frame_panel();
     fill_frames({"A", "B", "A", "C", "B"});
-    frames::refresh_frame_list(true);
+    frames::frames_changed();
 
     fill_frames({"C", "C"}, 700);
-    EXPECT_EQ(frames::refresh_frame_list(true), "11");
+    EXPECT_EQ(frames_changed_groups(), "11");
     QTreeWidget* list = frame_list();
     ASSERT_EQ(list->topLevelItemCount(), 2);
     EXPECT_EQ(list->topLevelItem(1)->text(1), "701");
@@ -110,14 +115,14 @@ TEST_F(FramePanelTest, RowsFollowTheFramesAsTheyShrinkAndGrow) {
     EXPECT_EQ(status_text(), "帧数：2");
 
     fill_frames({"A", "B", "C", "B"}, 40);
-    EXPECT_EQ(frames::refresh_frame_list(true), "1232");
+    EXPECT_EQ(frames_changed_groups(), "1232");
     ASSERT_EQ(list->topLevelItemCount(), 4);
     EXPECT_EQ(list->topLevelItem(0)->text(1), "40");
     EXPECT_EQ(list->topLevelItem(3)->text(0), "4");
     EXPECT_EQ(list->topLevelItem(3)->text(2), "2");
 
     fill_frames({});
-    EXPECT_EQ(frames::refresh_frame_list(true), "");
+    EXPECT_EQ(frames_changed_groups(), "");
     EXPECT_EQ(list->topLevelItemCount(), 0);
     EXPECT_EQ(status_text(), "帧数：0");
 }
@@ -125,20 +130,31 @@ TEST_F(FramePanelTest, RowsFollowTheFramesAsTheyShrinkAndGrow) {
 TEST_F(FramePanelTest, CountingOnlyLeavesTheRowsButNumbersTheFrames) {
     frames::frame_panel();
     fill_frames({"A", "B"});
-    frames::refresh_frame_list(true);
+    frames::frames_changed();
 
     fill_frames({"A", "A", "B"});
-    std::vector<int> numbers;
-    EXPECT_EQ(frames::refresh_frame_list(false, &numbers), "112");
-    EXPECT_EQ(numbers, (std::vector<int>{1, 1, 2}));
+    EXPECT_EQ(frame_table.duplicate_groups(), (std::vector<int>{0, 0, 0})) << "not numbered yet";
+    EXPECT_EQ(frame_table.number_duplicate_groups(), (std::vector<int>{1, 1, 2}));
+    EXPECT_EQ(frame_table.duplicate_group_text(), "112");
     EXPECT_EQ(frame_table.at(3).duplicate_group, 2);
     EXPECT_EQ(frame_list()->topLevelItemCount(), 2);
-    EXPECT_EQ(status_text(), "帧数：3");
+    EXPECT_EQ(status_text(), "帧数：2") << "the list is drawn only when frames_changed tells";
+}
+
+TEST_F(FramePanelTest, AGonePanelListensNoMore) {
+    frames::frame_panel();
+    frames::destroy_frame_panel();
+    fill_frames({"A", "B", "A"});
+    EXPECT_EQ(frames_changed_groups(), "121");
+    frames::frame_panel();
+    EXPECT_EQ(frame_list()->topLevelItemCount(), 0) << "a new panel draws at the next change";
+    EXPECT_EQ(frames_changed_groups(), "121");
+    EXPECT_EQ(frame_list()->topLevelItemCount(), 3);
 }
 
 TEST_F(FramePanelTest, RefreshWorksBeforeThePanelIsMade) {
     fill_frames({"A", "B", "A"});
-    EXPECT_EQ(frames::refresh_frame_list(true), "121");
+    EXPECT_EQ(frames_changed_groups(), "121");
     EXPECT_EQ(frame_table.at(3).duplicate_group, 1);
     EXPECT_EQ(frames::delay_box_text(), "300");
 
@@ -209,7 +225,7 @@ protected:
             ASSERT_TRUE(frames::add_frame_picture(bmp_bytes(picture), 0, false, 100 + 10 * n));
         }
         frames::frame_panel();
-        frames::refresh_frame_list(true);
+        frames::frames_changed();
     }
     void TearDown() override {
         frames::destroy_frame_panel();

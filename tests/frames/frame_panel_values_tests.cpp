@@ -44,7 +44,7 @@ protected:
         ui = frames::frame_panel()->ui();
         frames::frame_panel()->show();
         for (unsigned seed = 1; seed <= 3; ++seed) add_frame(noise(568, 387, seed));
-        frames::refresh_frame_list(true);
+        frames::frames_changed();
     }
     void TearDown() override {
         frames::file_chooser_hook = nullptr;

@@ -83,7 +83,7 @@ protected:
 TEST_F(FramePicturesTest, InsertsChosenPicturesInOrderBeforeTheCurrentFrame) {
     make_boards(QSize(40, 30));
     for (QRgb colour : {0xFF111111u, 0xFF222222u, 0xFF333333u}) add_frame(solid(40, 30, colour));
-    frames::refresh_frame_list(true);
+    frames::frames_changed();
     select_rows({1}, 1);
     const QRgb picked[] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu};
     for (int i = 0; i < 3; ++i) {
@@ -150,7 +150,7 @@ TEST_F(FramePicturesTest, AppendsEveryFormatByteForByteUnlessFitted) {
 TEST_F(FramePicturesTest, AFileThatIsNoUsablePictureRefusesTheWholeChoice) {
     make_boards(QSize(40, 30));
     add_frame(solid(40, 30, 0xFF111111u), 50);
-    frames::refresh_frame_list(true);
+    frames::frames_changed();
     select_rows({0}, 0);
     const QByteArray good = platform::encode_bmp24(noise(10, 10, 1));
     QByteArray huge = platform::encode_bmp24(noise(4, 4, 2));
@@ -231,7 +231,7 @@ TEST_F(FramePicturesTest, CropsEveryFrameInOnePassAndKeepsEmptyFramesEmpty) {
     ASSERT_TRUE(frames::add_frame_picture(QByteArray(), 0, false, 50));
     add_frame(noise(60, 40, 2), 60);  // does not cover the rectangle
     add_frame(noise(200, 100, 3), 70);
-    frames::refresh_frame_list(true);
+    frames::frames_changed();
     std::swap(frame_table.at(1), frame_table.at(4));
     const QImage first = frame_image(4);
     const QImage last = frame_image(1);
@@ -268,7 +268,7 @@ TEST_F(FramePicturesTest, StampsTheSelectedShapeOntoTheSelectedFramesOnly) {
     make_boards(QSize(40, 30));
     for (QRgb colour : {0xFF111111u, 0xFF222222u, 0xFF333333u}) add_frame(solid(40, 30, colour));
     ASSERT_TRUE(frames::add_frame_picture(QByteArray("unreadable"), 0, false, 10));
-    frames::refresh_frame_list(true);
+    frames::frames_changed();
 
     frames::stamp_shape_on_frames();
     EXPECT_EQ(message_texts().back(), QStringLiteral("请选择要添加的图形！"));

@@ -29,7 +29,7 @@ protected:
             ASSERT_TRUE(frames::append_frame_block(platform::encode_bmp24(board_test::solid_picture(30, 30, colour)), record));
             frame_table.append(record);
         }
-        frames::refresh_frame_list(true);
+        frames::frames_changed();
     }
     std::uint32_t board_colour() { return board_test::pixel(h().boards.main->image(), 5, 5); }
     struct Buttons {
@@ -158,7 +158,7 @@ TEST_F(PlaybackTest, FramesDeletedDuringPlaybackEndIt) {
     frames::play_playback();
     frames::recording_timer_tick();
     frame_table.clear();
-    frames::refresh_frame_list(true);
+    frames::frames_changed();
     frames::recording_timer_tick();
     EXPECT_FALSE(frames::playing());
 }

@@ -41,7 +41,7 @@ TEST_F(ToolbarPlaybackTest, ButtonsFollowPlayPauseContinueAndStop) {
         ASSERT_TRUE(frames::append_frame_block(platform::encode_bmp24(board_test::solid_picture(20, 20, colour)), record));
         frames::frame_table.append(record);
     }
-    frames::refresh_frame_list(true);
+    frames::frames_changed();
     EXPECT_EQ(buttons(), (Buttons{true, false, false}));
 
     click(14);
