@@ -10,6 +10,8 @@
 #include "frames/frame_store.h"
 #include "frames/frame_store_batch.h"
 #include "frames/frame_table.h"
+#include "frames/frames_texts.h"
+#include "frames/main_window_parts.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/status_bar.h"
 #include "ui_frame_panel.h"
@@ -76,7 +78,7 @@ void insert_frame(bool board) {
     if (!frame_command_allowed()) return;
     const int row = frame_list_current_row();
     if (row < 0) {
-        tell(choose_insert_place, platform::mb_icon_information);
+        tell(texts::choose_insert_place, platform::mb_icon_information);
         return;
     }
     const QByteArray picture = board ? board_content() : QByteArray();
@@ -264,14 +266,6 @@ void frames_remove_consecutive_duplicates() {
     if (frame_table.count() != count) frames_changed();
     set_panel_status(QStringLiteral("原帧数：") + QString::number(count) + QStringLiteral(" 新帧数：") +
                      QString::number(frame_table.count()));
-}
-
-void connect_menu_items(QWidget* window, std::initializer_list<std::pair<const char*, void (*)()>> items) {
-    for (const auto& [name, command] : items) {
-        if (QAction* item = window->findChild<QAction*>(QString::fromUtf8(name))) {
-            QObject::connect(item, &QAction::triggered, window, command);
-        }
-    }
 }
 
 void connect_frame_commands(QWidget* window) {

@@ -5,7 +5,6 @@
 #include "board/shape_rendering.h"
 #include "board/work_boards.h"
 #include "frames/frame_delay_editing.h"
-#include "frames/frame_pictures.h"
 #include "frames/frame_store.h"
 #include "frames/frame_table.h"
 #include "platform/board/drawing_board.h"
@@ -285,7 +284,6 @@ void install_board_hooks() {
     board::show_current_frame_hook = [] { show_current_frame(); };
     board::frame_load_into_board_hook = [](int n) { frame_load_into_board(n); };
     board::current_frame_hook = [] { return current_frame; };
-    board::crop_all_frames_hook = [] { crop_all_frames(); };
 }
 
 }  // namespace frames

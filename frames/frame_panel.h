@@ -89,7 +89,7 @@ void set_frame_list_current_row(int row);
 // current row already: the board then shows the frame the list points at.
 void show_frame_at_row(int row);
 
-// Installs the board's hooks to the three routines above (program start).
+// Installs the board's hooks to the routines above (program start).
 void install_board_hooks();
 
 }  // namespace frames

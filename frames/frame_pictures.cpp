@@ -7,7 +7,6 @@
 #include "board/work_boards.h"
 #include "frames/busy_guard.h"
 #include "frames/dialog_hooks.h"
-#include "frames/frame_commands.h"
 #include "frames/frame_panel.h"
 #include "frames/frame_store.h"
 #include "frames/frame_store_batch.h"
@@ -94,7 +93,7 @@ void insert_pictures_as_frames(bool insert) {
     if (!frame_command_allowed()) return;
     const int row = frame_list_current_row();
     if (insert && row < 0) {
-        tell(choose_insert_place);
+        tell(texts::choose_insert_place);
         return;
     }
     const bool fit = platform::message_box(QString::fromUtf8(ask_fit), platform::mb_yes_no | platform::mb_icon_question,
@@ -232,7 +231,10 @@ void stamp_shape_on_frames() {
     tell(stamp_done);
 }
 
+void install_crop_hook() { board::crop_all_frames_hook = [] { crop_all_frames(); }; }
+
 void connect_picture_commands(QWidget* window) {
+    install_crop_hook();
     connect_menu_items(window, {
         {"菜单_插入图片", [] { insert_pictures_as_frames(true); }},
         {"菜单_添加图片", &frames_append_pictures},

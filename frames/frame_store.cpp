@@ -1,7 +1,6 @@
 #include "frames/frame_store.h"
 
 #include "frames/frame_store_io.h"
-#include "frames/frame_store_replacement.h"
 
 #include "frames/frame_writer.h"
 #include "platform/codecs/digest.h"
@@ -245,6 +244,27 @@ void remove_stale_working_files(const QString& folder) {
 }
 
 }  // namespace
+
+bool is_replacement_file_name(const QString& name) {
+    static const QRegularExpression pattern(
+        QStringLiteral("^\\.DOvad[0-9]*\\.lz\\.new-[0-9a-f]+$"));
+    return pattern.match(name).hasMatch();
+}
+
+void remove_stale_replacement_files(const QString& folder) {
+    if (folder.isEmpty()) return;
+    const QStringList names =
+        QDir(folder).entryList({QStringLiteral(".DOvad*")}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : names) {
+        if (!is_replacement_file_name(name)) continue;
+        const QString path = folder + QLatin1Char('/') + name;
+        platform::ExclusiveFile file;
+        // A running copy that streams into it holds its lock; only an unheld file goes, and
+        // it goes while we hold the lock, so nobody can take it up in between.
+        if (file.open(path) != platform::ExclusiveFile::Result::opened) continue;
+        ::unlink(QFile::encodeName(path).constData());
+    }
+}
 
 bool open_working_frame_file() {
     settle_frame_writes();

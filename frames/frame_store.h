@@ -51,6 +51,14 @@ bool frame_store_broken();
 // name (empty when no name opens) and returns whether the file is open. The lock is kept until
 // the file is closed.
 bool open_working_frame_file();
+// Whether name (a file name without folder) is the hidden name of a replacement's second file
+// (".DOvad.lz.new-" or a numbered working name's, followed by hex digits).
+bool is_replacement_file_name(const QString& name);
+
+// Removes the second files of replacements in folder that no running copy still holds (a copy
+// killed while it streamed frames). Start-up.
+void remove_stale_replacement_files(const QString& folder);
+
 // Deletes the file this copy opened and holds, then closes it (program end). A file it never
 // opened is left alone.
 void close_and_delete_working_frame_file();

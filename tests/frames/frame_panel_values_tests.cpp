@@ -39,6 +39,7 @@ protected:
         });
         frames::current_frame = 0;
         frames::install_board_hooks();
+        frames::install_crop_hook();
         board::panel_hooks.loaded = [] { return true; };
         board::panel_hooks.show_board_size = [this](int w, int h) { panel_size = QSize(w, h); };
         ui = frames::frame_panel()->ui();
@@ -51,6 +52,7 @@ protected:
         board::show_current_frame_hook = nullptr;
         board::frame_load_into_board_hook = nullptr;
         board::current_frame_hook = nullptr;
+        board::crop_all_frames_hook = nullptr;
         board_test::ToolBoards::reset_tools();
         board_test::Boards::reset_state();
         FramesTest::TearDown();
