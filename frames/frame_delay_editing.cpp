@@ -20,7 +20,7 @@
 
 namespace frames {
 
-std::int16_t delay_box_edited = 0;
+bool delay_box_edited = false;
 
 namespace {
 
@@ -71,7 +71,7 @@ void step_delay_factor(int argument) {
 }
 
 void scale_all_delays() {
-    if (delay_box_edited != 1) return;
+    if (!delay_box_edited) return;
     if (!frame_command_allowed()) return;
     const auto factor = static_cast<float>(platform::text_to_real(panel_ui().增减框->text()));
     const int rows = std::min(frame_list_row_count(), frame_table.count());
@@ -83,7 +83,7 @@ void scale_all_delays() {
             frame_table.at(row + 1).delay_ms = delay;
         }
     }
-    delay_box_edited = 0;
+    delay_box_edited = false;
 }
 
 void modify_current_frame() {
@@ -107,14 +107,14 @@ void connect_delay_editing(FramePanel& panel) {
     ui.增减框->set_text(QStringLiteral("0"));
     // Only the user's typing: the program fills the box when the current row changes.
     QObject::connect(ui.延迟框, &QLineEdit::textEdited, &panel, [] { apply_delay_to_selected(); });
-    QObject::connect(ui.增减框, &platform::ArrowEdit::text_changed, &panel, [] { delay_box_edited = 1; });
+    QObject::connect(ui.增减框, &platform::ArrowEdit::text_changed, &panel, [] { delay_box_edited = true; });
     QObject::connect(ui.增减框, &platform::ArrowEdit::stepped, &panel,
                      [](int direction) { step_delay_factor(direction == 1 ? 1 : 0); });
     QObject::connect(ui.增减框, &platform::ArrowEdit::focus_gained, &panel, [&ui] {
         ui.状态条1->set_panel_text(0, QString::fromUtf8(press_enter_hint));
     });
     QObject::connect(ui.增减框, &platform::ArrowEdit::enter_pressed, &panel, [] {
-        delay_box_edited = 1;
+        delay_box_edited = true;
         scale_all_delays();
     });
     QObject::connect(ui.增减框, &platform::ArrowEdit::focus_lost, &panel, [] { scale_all_delays(); });

@@ -475,7 +475,7 @@ void draw_capture_on_board(const QByteArray& picture) {
 void capture_frame() {
     QPoint origin;
     const QByteArray picture = capture_target_picture(origin);
-    const bool board_target = record_board != 0;
+    const bool board_target = record_board;
 
     if (status.fit_flag) {
         const QSize size = picture_size(picture);

@@ -13,7 +13,7 @@
 
 namespace frames {
 
-int record_board = 0;
+bool record_board = false;
 platform::X11Window record_window = 0;
 RegionRect record_region;
 std::function<QByteArray(platform::X11Window)> client_area_capture_hook;

@@ -15,8 +15,8 @@
 
 namespace frames {
 
-// 1 when the board itself is recorded.
-extern int record_board;
+// Whether the board itself is recorded.
+extern bool record_board;
 // The window picked last; 0 until one has been picked.
 extern platform::X11Window record_window;
 // The region chosen last; all 0 until one has been chosen.

@@ -33,7 +33,7 @@ protected:
         if (HasFatalFailure()) return;
         make_boards(QSize(8, 6));
         frames::current_frame = 0;
-        frames::delay_box_edited = 0;
+        frames::delay_box_edited = false;
         ui = frames::frame_panel()->ui();
     }
 
@@ -249,7 +249,7 @@ TEST_F(FrameCommandsTest, TheFactorStepsInSinglePrecisionAndScalesEveryDelay) {
     platform::ArrowEdit* box = ui->增减框;
     box->stepBy(2);
     EXPECT_EQ(box->text(), QStringLiteral("0.2"));
-    EXPECT_EQ(frames::delay_box_edited, 1);
+    EXPECT_TRUE(frames::delay_box_edited);
     emit box->focus_lost();
     EXPECT_EQ(frame_table.at(1).delay_ms, 120);
     EXPECT_EQ(ui->帧列表框->topLevelItem(1)->text(1), QStringLiteral("121"));
@@ -260,7 +260,7 @@ TEST_F(FrameCommandsTest, TheFactorStepsInSinglePrecisionAndScalesEveryDelay) {
     box->set_text(QStringLiteral("0.00000001"));
     emit box->focus_lost();
     EXPECT_EQ(frame_table.at(1).delay_ms, 144);
-    EXPECT_EQ(frames::delay_box_edited, 0);
+    EXPECT_FALSE(frames::delay_box_edited);
     emit box->focus_gained();
     EXPECT_EQ(status(), QStringLiteral("输入完按回车键"));
     // The arrow keys step the factor as the arrows do.

@@ -108,13 +108,13 @@ TEST_F(RecordingPanelOptionsTest, BoardBoxSetsTheBoardAsTarget) {
     Harness& h = *harness;
     EXPECT_EQ(frames::current_record_target(), frames::RecordTarget::full_screen);
     h.check("选择框_录画板")->click();
-    EXPECT_EQ(frames::record_board, 1);
+    EXPECT_TRUE(frames::record_board);
     // The board wins whatever the menu says.
     h.window_item.setChecked(true);
     h.full_screen.setChecked(false);
     EXPECT_EQ(frames::current_record_target(), frames::RecordTarget::board);
     h.check("选择框_录画板")->click();
-    EXPECT_EQ(frames::record_board, 0);
+    EXPECT_FALSE(frames::record_board);
     EXPECT_EQ(frames::current_record_target(), frames::RecordTarget::window);
     h.check("选择框_客户区")->click();
     EXPECT_EQ(frames::current_record_target(), frames::RecordTarget::window_client_area);

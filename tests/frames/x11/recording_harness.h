@@ -107,7 +107,7 @@ public:
 
     static void reset_recording_state() {
         frames::reset_recording_for_tests();
-        frames::record_board = 0;
+        frames::record_board = false;
         frames::record_window = 0;
         frames::record_region = {};
         frames::release_cursor_canvas();
