@@ -90,8 +90,10 @@ TEST_F(FramePicturesTest, InsertsChosenPicturesInOrderBeforeTheCurrentFrame) {
         chosen.push_back(write_in_folder(QStringLiteral("p%1;x.bmp").arg(i), platform::encode_bmp24(solid(40, 30, picked[i]))));
     }
     answer_all(platform::answer_no);
+    ui->延迟框->setText(QStringLiteral("55"));
     frames::insert_pictures_as_frames(true);
     ASSERT_EQ(frame_table.count(), 6);
+    for (int n = 2; n <= 4; ++n) EXPECT_EQ(frame_table.at(n).delay_ms, 55) << "the delay box's: " << n;
     EXPECT_EQ(messages.front().text, QStringLiteral("是否自动高整图片大小？"));
     EXPECT_EQ(messages.front().flags, platform::mb_yes_no | platform::mb_icon_question);
     EXPECT_EQ(chooser_calls, (std::vector<std::pair<int, int>>{{2, 0}}));
