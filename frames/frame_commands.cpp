@@ -56,10 +56,11 @@ std::vector<int> frames_of_rows(const std::vector<int>& rows) {
 // current_frame keeps naming the frame the board shows.
 void swap_records(int a, int b) {
     std::swap(frame_table.at(a), frame_table.at(b));
-    if (current_frame == a) {
-        current_frame = b;
-    } else if (current_frame == b) {
-        current_frame = a;
+    const int shown = frame_panel_state().current_frame;
+    if (shown == a) {
+        set_current_frame(b);
+    } else if (shown == b) {
+        set_current_frame(a);
     }
 }
 
@@ -70,7 +71,8 @@ bool store_new_frame(const QByteArray& picture, int position) {
         report_frame_write_failure();
         return false;
     }
-    if (position >= 1 && current_frame >= position) ++current_frame;
+    const int shown = frame_panel_state().current_frame;
+    if (position >= 1 && shown >= position) set_current_frame(shown + 1);
     return true;
 }
 
@@ -126,13 +128,14 @@ void delete_selected_frames() {
         return;
     }
     // current_frame follows its frame, or names none when that frame went.
+    const int shown = frame_panel_state().current_frame;
     int before = 0;
     bool deleted = false;
     for (const int n : numbers) {
-        if (n < current_frame) ++before;
-        if (n == current_frame) deleted = true;
+        if (n < shown) ++before;
+        if (n == shown) deleted = true;
     }
-    current_frame = deleted ? 0 : current_frame - before;
+    set_current_frame(deleted ? 0 : shown - before);
     // The rows go with their frames, so that no other frame is left selected in their place.
     if (FramePanel* panel = frame_panel()) {
         QTreeWidget* list = panel->ui()->帧列表框;
@@ -143,7 +146,7 @@ void delete_selected_frames() {
     const int first = rows.front();
     if (frame_table.count() - 1 >= first) {
         frame_load_into_board(first + 1);
-        current_frame = first + 1;
+        set_current_frame(first + 1);
     }
     set_panel_status(QStringLiteral("帧数：") + QString::number(frame_table.count()));
 }
@@ -166,7 +169,7 @@ void delete_all_frames() {
         board->set_background_picture(QByteArray());
         board->clear();
     }
-    current_frame = 0;
+    set_current_frame(0);
     set_panel_status(QStringLiteral("帧数：") + QString::number(frame_table.count()));
     if (!emptied) report_frame_write_failure();
 }
@@ -259,8 +262,8 @@ void frames_remove_consecutive_duplicates() {
         for (int n = cycle + 1; n <= count; ++n) surplus.push_back(n);
         if (!delete_frames(surplus)) {
             report_frame_write_failure();
-        } else if (current_frame > cycle) {
-            current_frame = 0;
+        } else if (frame_panel_state().current_frame > cycle) {
+            set_current_frame(0);
         }
     }
     if (frame_table.count() != count) frames_changed();

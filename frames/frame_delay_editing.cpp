@@ -99,7 +99,7 @@ void modify_current_frame() {
         report_frame_write_failure();
         return;
     }
-    current_frame = n;
+    set_current_frame(n);
 }
 
 void connect_delay_editing(FramePanel& panel) {

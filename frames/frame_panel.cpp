@@ -52,7 +52,13 @@ void set_status_text(const QString& text) {
 
 }  // namespace
 
-int current_frame = 0;
+namespace {
+FramePanelState panel_state;
+}  // namespace
+
+const FramePanelState& frame_panel_state() { return panel_state; }
+
+void set_current_frame(int n) { panel_state.current_frame = n; }
 
 FramePanel::FramePanel(QWidget* parent)
     : QWidget(parent, Qt::Tool), ui_(std::make_unique<Ui::FramePanel>()) {
@@ -197,9 +203,9 @@ void show_current_frame() {
     // The list can still show rows of frames that a recording has just discarded.
     if (row < 0 || row >= frame_table.count()) return;
     the_panel->ui()->延迟框->setText(frame_list_delay_text(row));
-    current_frame = row + 1;
-    show_frame_as_backdrop(current_frame);
-    set_status_text(QStringLiteral("当前帧：") + QString::number(current_frame));
+    panel_state.current_frame = row + 1;
+    show_frame_as_backdrop(panel_state.current_frame);
+    set_status_text(QStringLiteral("当前帧：") + QString::number(panel_state.current_frame));
     board::redraw_board(0);
 }
 
@@ -283,7 +289,7 @@ void show_frame_at_row(int row) {
 void install_board_hooks() {
     board::show_current_frame_hook = [] { show_current_frame(); };
     board::frame_load_into_board_hook = [](int n) { frame_load_into_board(n); };
-    board::current_frame_hook = [] { return current_frame; };
+    board::current_frame_hook = [] { return panel_state.current_frame; };
 }
 
 }  // namespace frames

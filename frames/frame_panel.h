@@ -61,8 +61,14 @@ int frame_list_row_count();
 QString frame_list_delay_text(int row);
 void set_frame_list_delay_text(int row, const QString& text);
 
-// 1-based number of the frame shown on the board; 0 while none has been shown.
-extern int current_frame;
+// The frame panel's state. Owned by frame_panel.cpp: read through frame_panel_state(), changed
+// only through set_current_frame (the frame commands keep it naming the frame they moved).
+struct FramePanelState {
+    // 1-based number of the frame shown on the board; 0 while none has been shown.
+    int current_frame = 0;
+};
+const FramePanelState& frame_panel_state();
+void set_current_frame(int n);
 
 // Shows the frame of the list's current row on the board as the frame backdrop, puts its delay
 // into the delay box and redraws the board. Nothing when there is no current row or the row

@@ -148,7 +148,8 @@ void insert_pictures_as_frames(bool insert) {
         report_frame_write_failure();
         return;
     }
-    if (insert && current_frame >= first) current_frame += int(paths.size());
+    const int shown = frame_panel_state().current_frame;
+    if (insert && shown >= first) set_current_frame(shown + int(paths.size()));
     frames_changed();
     // The last picture stored goes onto the board, and the list's current row follows it, so
     // that a click on any row shows that row's frame.
@@ -189,7 +190,8 @@ void crop_all_frames() {
         return;
     }
     // The board shows the current frame cropped, and the list's current row is that frame.
-    if (current_frame >= 1 && current_frame <= frame_table.count()) show_frame_at_row(current_frame - 1);
+    const int shown = frame_panel_state().current_frame;
+    if (shown >= 1 && shown <= frame_table.count()) show_frame_at_row(shown - 1);
 }
 
 void stamp_shape_on_frames() {

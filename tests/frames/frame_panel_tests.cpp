@@ -217,7 +217,7 @@ protected:
         platform::set_program_folder_for_tests(folder.path());
         ASSERT_TRUE(frames::open_working_frame_file());
         frames::destroy_frame_panel();
-        frames::current_frame = 0;
+        frames::set_current_frame(0);
         // Frames 1 to 3: red 20 x 10, green 30 x 15, blue 40 x 20, delays 110, 120, 130.
         const std::uint32_t colours[] = {board_test::red, board_test::green, board_test::blue};
         for (int n = 1; n <= 3; ++n) {
@@ -232,7 +232,7 @@ protected:
         frames::close_and_delete_working_frame_file();
         frame_table.clear();
         frames::frame_file_path.clear();
-        frames::current_frame = 0;
+        frames::set_current_frame(0);
         platform::set_program_folder_for_tests(QString());
     }
 
@@ -266,7 +266,7 @@ TEST_F(FrameBoardTest, ChoosingARowShowsItsFrameAsTheOnlyBackdrop) {
                                                board_test::red));
     QTreeWidget* list = frame_list();
     list->setCurrentItem(list->topLevelItem(1));
-    EXPECT_EQ(frames::current_frame, 2);
+    EXPECT_EQ(frames::frame_panel_state().current_frame, 2);
     EXPECT_EQ(frames::delay_box_text(), "120");
     EXPECT_EQ(status_text(), "当前帧：2");
     ASSERT_EQ(board::shape_list.count(), 2);
@@ -276,7 +276,7 @@ TEST_F(FrameBoardTest, ChoosingARowShowsItsFrameAsTheOnlyBackdrop) {
     EXPECT_EQ(board_test::pixel(boards.main->screen(), 110, 110), board_test::red);
 
     list->setCurrentItem(list->topLevelItem(2));
-    EXPECT_EQ(frames::current_frame, 3);
+    EXPECT_EQ(frames::frame_panel_state().current_frame, 3);
     ASSERT_EQ(board::shape_list.count(), 2);
     expect_backdrop(40, 20);
     EXPECT_EQ(board_test::pixel(boards.main->screen(), 35, 5), board_test::blue);
@@ -293,13 +293,13 @@ TEST_F(FrameBoardTest, UpAndDownReleasedShowTheCurrentRow) {
         const QSignalBlocker quiet(list);
         list->setCurrentItem(list->topLevelItem(2));
     }
-    EXPECT_EQ(frames::current_frame, 0);
+    EXPECT_EQ(frames::frame_panel_state().current_frame, 0);
     QKeyEvent other(QEvent::KeyRelease, Qt::Key_Left, Qt::NoModifier);
     QCoreApplication::sendEvent(list, &other);
-    EXPECT_EQ(frames::current_frame, 0);
+    EXPECT_EQ(frames::frame_panel_state().current_frame, 0);
     QKeyEvent up(QEvent::KeyRelease, Qt::Key_Up, Qt::NoModifier);
     QCoreApplication::sendEvent(list, &up);
-    EXPECT_EQ(frames::current_frame, 3);
+    EXPECT_EQ(frames::frame_panel_state().current_frame, 3);
     expect_backdrop(40, 20);
 }
 
@@ -307,7 +307,7 @@ TEST_F(FrameBoardTest, RowsOfDiscardedFramesShowNothing) {
     frame_table.remove(3);
     QTreeWidget* list = frame_list();
     list->setCurrentItem(list->topLevelItem(2));
-    EXPECT_EQ(frames::current_frame, 0);
+    EXPECT_EQ(frames::frame_panel_state().current_frame, 0);
     EXPECT_TRUE(board::shape_list.empty());
     EXPECT_EQ(frames::delay_box_text(), "300");
 }

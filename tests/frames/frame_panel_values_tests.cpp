@@ -37,7 +37,7 @@ protected:
             messages.push_back({text, flags, title});
             return int{platform::answer_yes};
         });
-        frames::current_frame = 0;
+        frames::set_current_frame(0);
         frames::install_board_hooks();
         frames::install_crop_hook();
         board::panel_hooks.loaded = [] { return true; };
@@ -86,7 +86,7 @@ TEST_F(FramePanelValuesTest, ACropShowsTheCurrentFrameCroppedFromItsRow) {
     board::shape_list.append(board_test::shape(board::kind_rectangle, Rect{300, 200, 400, 300}, board_test::green));
     // The frame shown moves to row 1 while the current row stays: the two part.
     frames::move_frame_up();
-    ASSERT_EQ(frames::current_frame, 1);
+    ASSERT_EQ(frames::frame_panel_state().current_frame, 1);
     ASSERT_EQ(frames::frame_list_current_row(), 1);
     board::redraw_board(0);
     board::place_board_grips();
@@ -101,7 +101,7 @@ TEST_F(FramePanelValuesTest, ACropShowsTheCurrentFrameCroppedFromItsRow) {
     EXPECT_TRUE(boards.grips[0]->isHidden());
     EXPECT_EQ(frame_image(1), shown_frame.copy(250, 150, 200, 180));
     EXPECT_EQ(frames::frame_list_current_row(), 0) << "the row of the frame shown";
-    EXPECT_EQ(frames::current_frame, 1);
+    EXPECT_EQ(frames::frame_panel_state().current_frame, 1);
     EXPECT_EQ(panel_status(), QStringLiteral("当前帧：1"));
     EXPECT_EQ(boards.main->screen(), before.copy(250, 150, 200, 180));
     expect_redrawn();
@@ -124,7 +124,7 @@ TEST_F(FramePanelValuesTest, AppendedPicturesBecomeTheCurrentRowUnderTheShapes) 
 
     ASSERT_EQ(frame_table.count(), 4);
     EXPECT_EQ(frames::frame_list_current_row(), 3);
-    EXPECT_EQ(frames::current_frame, 4);
+    EXPECT_EQ(frames::frame_panel_state().current_frame, 4);
     EXPECT_EQ(board_test::pixel(boards.main->screen(), 300, 300), board_test::pixel(appended, 300, 300));
     EXPECT_EQ(board_test::pixel(boards.main->screen(), 50, 35), board_test::blue) << "the shape on top";
     expect_redrawn();

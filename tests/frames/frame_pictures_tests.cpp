@@ -39,7 +39,7 @@ protected:
     void SetUp() override {
         FramesTest::SetUp();
         if (HasFatalFailure()) return;
-        frames::current_frame = 0;
+        frames::set_current_frame(0);
         frames::file_chooser_hook = [this](int filter, int lock) {
             chooser_calls.push_back({filter, lock});
             return chosen;
@@ -101,7 +101,7 @@ TEST_F(FramePicturesTest, InsertsChosenPicturesInOrderBeforeTheCurrentFrame) {
     for (int n = 1; n <= 6; ++n) EXPECT_EQ(frame_image(n).pixel(0, 0), expected[n - 1]) << n;
     EXPECT_EQ(main_board->screen().pixel(0, 0), picked[2]);  // frame 4, the last inserted
     // The list points at the frame the board shows.
-    EXPECT_EQ(frames::current_frame, 4);
+    EXPECT_EQ(frames::frame_panel_state().current_frame, 4);
     EXPECT_EQ(frames::frame_list_current_row(), 3);
     EXPECT_EQ(ui->帧列表框->topLevelItemCount(), 6);
 

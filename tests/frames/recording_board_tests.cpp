@@ -71,7 +71,7 @@ TEST_F(BoardRecordingTest, StoresOnlyChangesWithTheIntervalsOfEveryTickSummed) {
     EXPECT_EQ(frames::mode(), frames::mode_idle);
     EXPECT_EQ(h().frame_list()->topLevelItemCount(), 3);
     EXPECT_EQ(h().selected_rows(), std::vector<int>{0});
-    EXPECT_EQ(frames::current_frame, 1);
+    EXPECT_EQ(frames::frame_panel_state().current_frame, 1);
 }
 
 TEST_F(BoardRecordingTest, AStillBoardGivesOneFrameAndTicksBelowTheFloorAddTheFloor) {
