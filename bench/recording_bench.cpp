@@ -354,7 +354,7 @@ int main(int argc, char** argv) {
     cursor_box->setChecked(false);
     sound_box->setChecked(false);
     board_box->setChecked(false);
-    frames::record_board = 0;
+    frames::set_record_board(0);
     if (!frames::open_working_frame_file()) {
         std::fprintf(stderr, "cannot open the working frame file in %s\n", qPrintable(folder.path()));
         status = 1;
@@ -583,7 +583,7 @@ int main(int argc, char** argv) {
         client.show(0);
         frames::reopen_screen_capturer();
         platform::ScreenCapturer& capture = frames::screen_capturer();
-        frames::record_window = client.window();
+        frames::set_record_window(client.window());
         full_screen.setChecked(false);
         window_item.setChecked(true);
         client_area_box->setChecked(true);

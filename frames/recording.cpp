@@ -155,13 +155,13 @@ void prepare_cursor_canvas() {
         size = capturer.screen_size();
         break;
     case RecordTarget::window:
-        size = capturer.window_rect(record_window).size();
+        size = capturer.window_rect(recording_target_state().record_window).size();
         break;
     case RecordTarget::window_client_area:
-        size = capturer.client_rect(record_window).size();
+        size = capturer.client_rect(recording_target_state().record_window).size();
         break;
     case RecordTarget::region:
-        size = region_screen_rect(record_region).size();
+        size = region_screen_rect(recording_target_state().record_region).size();
         break;
     case RecordTarget::board:
     case RecordTarget::none:
@@ -220,7 +220,7 @@ void minimise_main_window() {
 
 void start_recording() {
     Ui::RecordingPanel& ui = *panel().ui();
-    if (!record_board && !screen_capturer().available()) {
+    if (!recording_target_state().record_board && !screen_capturer().available()) {
         report_missing(MissingService::x_display);
         return;
     }
@@ -244,7 +244,7 @@ void start_recording() {
     status.frame_counter = 1;
     status.capture_interval = std::max(1, capture_interval_from_panel());
 
-    if (ui.选择框_记光标->isChecked() && !record_board) prepare_cursor_canvas();
+    if (ui.选择框_记光标->isChecked() && !recording_target_state().record_board) prepare_cursor_canvas();
     if (item_checked(recording_parts().minimise_item) && !ui.选择框_录画板->isChecked()) {
         minimise_main_window();
     }
@@ -452,7 +452,7 @@ void pause_button_click() {
 
 void capture_one_frame() {
     if (status.state != RecordingState::idle) return;
-    if (!record_board && !screen_capturer().available()) {
+    if (!recording_target_state().record_board && !screen_capturer().available()) {
         report_missing(MissingService::x_display);
         return;
     }
@@ -475,7 +475,7 @@ void draw_capture_on_board(const QByteArray& picture) {
 void capture_frame() {
     QPoint origin;
     const QByteArray picture = capture_target_picture(origin);
-    const bool board_target = record_board;
+    const bool board_target = recording_target_state().record_board;
 
     if (status.fit_flag) {
         const QSize size = picture_size(picture);

@@ -27,7 +27,7 @@ RecordingPanel::RecordingPanel(QWidget* parent)
     : QWidget(parent, Qt::Tool), ui_(std::make_unique<Ui::RecordingPanel>()) {
     ui_->setupUi(this);
     // A new panel's board box is unchecked, and so is what it stands for.
-    record_board = false;
+    set_record_board(false);
     load_options();
     connect_controls();
 }
@@ -66,7 +66,7 @@ void RecordingPanel::connect_controls() {
     connect(ui_->组合框_帧数, &QComboBox::currentTextChanged, this, [this](const QString& text) {
         if (!filling_) settings::write(settings::frame_limit, text);
     });
-    connect(ui_->选择框_录画板, &QCheckBox::clicked, this, [](bool on) { record_board = on; });
+    connect(ui_->选择框_录画板, &QCheckBox::clicked, this, [](bool on) { set_record_board(on); });
 }
 
 void RecordingPanel::closeEvent(QCloseEvent* event) {

@@ -13,9 +13,14 @@
 
 namespace frames {
 
-bool record_board = false;
-platform::X11Window record_window = 0;
-RegionRect record_region;
+namespace {
+RecordingTargetState target;
+}  // namespace
+
+const RecordingTargetState& recording_target_state() { return target; }
+void set_record_board(bool on) { target.record_board = on; }
+void set_record_window(platform::X11Window window) { target.record_window = window; }
+void set_record_region(const RegionRect& region) { target.record_region = region; }
 std::function<QByteArray(platform::X11Window)> client_area_capture_hook;
 
 namespace {
@@ -68,7 +73,7 @@ QRect region_screen_rect(const RegionRect& region) {
 }
 
 RecordTarget current_record_target() {
-    if (record_board) return RecordTarget::board;
+    if (target.record_board) return RecordTarget::board;
     const RecordingParts& parts = recording_parts();
     if (checked(parts.full_screen_item)) return RecordTarget::full_screen;
     if (checked(parts.window_item)) {
@@ -92,17 +97,17 @@ QByteArray capture_target_picture(QPoint& origin) {
     case RecordTarget::full_screen:
         return capture.capture_bmp(QRect(QPoint(0, 0), capture.screen_size()), false);
     case RecordTarget::window: {
-        if (!window_shows(capture, record_window)) return {};
-        const QRect rect = capture.window_rect(record_window);
+        if (!window_shows(capture, target.record_window)) return {};
+        const QRect rect = capture.window_rect(target.record_window);
         origin = rect.topLeft();
         return capture.capture_bmp(rect, false);
     }
     case RecordTarget::window_client_area:
-        origin = capture.client_rect(record_window).topLeft();
-        return capture_client_area(record_window);
+        origin = capture.client_rect(target.record_window).topLeft();
+        return capture_client_area(target.record_window);
     case RecordTarget::region: {
-        origin = QPoint(record_region.left, record_region.top);
-        const QRect rect = region_screen_rect(record_region);
+        origin = QPoint(target.record_region.left, target.record_region.top);
+        const QRect rect = region_screen_rect(target.record_region);
         // An empty region gives nothing, never the rest of the screen.
         if (rect.isEmpty()) return {};
         return capture.capture_bmp(rect, false);
@@ -139,7 +144,7 @@ void select_record_region() {
     const QRect rect = region_screen_rect(chosen);
     // Too small to record: the region recorded so far stays.
     if (rect.width() < min_region_side || rect.height() < min_region_side) return;
-    record_region = chosen;
+    target.record_region = chosen;
     fit_next_capture();
     choose_region_target();
     // The selector ran its own event loop: something may have started meanwhile.
@@ -150,7 +155,7 @@ void select_record_region() {
 void choose_region_target() {
     const RecordingParts& parts = recording_parts();
     if (!parts.region_item || parts.region_item->isChecked()) return;
-    if (record_region.right == 0) {
+    if (target.record_region.right == 0) {
         platform::message_box(QString::fromUtf8(region_first_text), platform::mb_icon_information,
                               QString::fromUtf8(region_first_title), parts.main_window);
         return;
@@ -206,8 +211,8 @@ void window_pick_tick() {
     if (capture.left_click_since_last_poll()) {
         if (timer) timer->set_interval(0);
         capture.end_click_watch();
-        record_window = capture.window_from_point(pointer);
-        set_main_status_text(2, capture.window_title(record_window));
+        target.record_window = capture.window_from_point(pointer);
+        set_main_status_text(2, capture.window_title(target.record_window));
         choose_window_target();
         fit_next_capture();
         capture_frame();

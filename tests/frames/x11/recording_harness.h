@@ -107,9 +107,9 @@ public:
 
     static void reset_recording_state() {
         frames::reset_recording_for_tests();
-        frames::record_board = false;
-        frames::record_window = 0;
-        frames::record_region = {};
+        frames::set_record_board(false);
+        frames::set_record_window(0);
+        frames::set_record_region({});
         frames::release_cursor_canvas();
     }
 
