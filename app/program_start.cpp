@@ -8,6 +8,7 @@
 #include "app/program_texts.h"
 #include "board/settings_file.h"
 #include "frames/frame_store.h"
+#include "frames/frame_store_replacement.h"
 #include "platform/sys/diagnostics.h"
 #include "platform/sys/termination_signals.h"
 #include "platform/ui/clipboard_handover.h"
@@ -46,6 +47,9 @@ void release_globals() {
     if (globals_released) return;
     globals_released = true;
     frames::frame_table.clear();
+    // A replaced working file may still be closing on its own thread: the process does not
+    // end under it.
+    frames::FrameStoreReplacement::wait_for_old_files();
     gdiplus.gdiplus_shutdown();
     hotkeys.hotkey_release_all();
 }

@@ -218,7 +218,7 @@ bool UpdateWindow::install_update_file(UpdateInstallation& install, const QStrin
 
 void UpdateWindow::finish_update() {
     时钟1.set_interval(0);
-    const bool work_at_stake = frames::mode == 1 || !frames::frame_table.empty();
+    const bool work_at_stake = frames::mode() == frames::mode_recording || !frames::frame_table.empty();
     if (work_at_stake &&
         platform::message_box(QString::fromUtf8(texts::update_restart_question),
                               platform::mb_yes_no | platform::mb_icon_question, QString(),

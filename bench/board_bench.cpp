@@ -277,7 +277,7 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    frames::refresh_frame_list(true);
+    frames::frames_changed();
 
     // Each run shows the next frame, so nothing is left over from the run before.
     int next = 0;

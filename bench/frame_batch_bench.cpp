@@ -118,7 +118,7 @@ int main(int argc, char** argv) {
 
     if (!fill_store(frame_count)) return 1;
     QTreeWidget* list = frames::frame_panel()->ui()->帧列表框;
-    frames::refresh_frame_list(true);
+    frames::frames_changed();
     std::printf("%d frames of 1920 x 1080, working file %.1f MB, in %s\n", frame_count,
                 frames::frame_file_length() / 1e6, qPrintable(folder.path()));
     const QString copy_path = folder.filePath(QStringLiteral("copy.bin"));
@@ -170,7 +170,7 @@ int main(int argc, char** argv) {
     }
     {
         if (!fill_store(frame_count)) return 1;
-        frames::refresh_frame_list(true);
+        frames::frames_changed();
         platform::DrawingBoard main_board;
         main_board.set_board_size(1920, 1080);
         const std::unique_ptr<platform::DrawingBoard> canvas = main_board.make_copy();

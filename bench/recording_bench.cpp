@@ -361,7 +361,7 @@ int main(int argc, char** argv) {
     cursor_box->setChecked(false);
     sound_box->setChecked(false);
     board_box->setChecked(false);
-    frames::record_board = 0;
+    frames::set_record_board(0);
     if (!frames::open_working_frame_file()) {
         std::fprintf(stderr, "cannot open the working frame file in %s\n", qPrintable(folder.path()));
         status = 1;
@@ -403,7 +403,7 @@ int main(int argc, char** argv) {
         const int stored = frames::frame_table.count();
         frames::record_button();
         // Nothing of this part's pictures stays for the next part's memory to hide in.
-        frames::last_capture.clear();
+        frames::forget_last_capture();
 
         // Where a tick's time goes, for the record: the capture as the recording takes it (the
         // server's pixels straight into BMP rows), the comparison, and the general path (an
@@ -584,7 +584,7 @@ int main(int argc, char** argv) {
         }
         // The next run starts from an empty file.
         frames::reset_frame_store();
-        frames::last_capture.clear();
+        frames::forget_last_capture();
         std::printf("\n");
     }
 
@@ -595,7 +595,7 @@ int main(int argc, char** argv) {
         client.show(0);
         frames::reopen_screen_capturer();
         platform::ScreenCapturer& capture = frames::screen_capturer();
-        frames::record_window = client.window();
+        frames::set_record_window(client.window());
         full_screen.setChecked(false);
         window_item.setChecked(true);
         client_area_box->setChecked(true);

@@ -495,7 +495,7 @@ bool open_draft_file(const QString& path) {
             report_frame_write_failure();
             return false;
         }
-        refresh_frame_list(true);
+        frames_changed();
         size_board(board_size);
         frame_load_into_board(1);
     }

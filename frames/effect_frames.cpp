@@ -96,7 +96,7 @@ void EffectFrameList::replace(int n, const QByteArray& picture) {
 
 void EffectFrameList::insert(int position, const QByteArray& picture, int delay_ms) {
     if (!check_frame_number(position, released_ + 1, count() + 1)) return;
-    if (delay_ms == 0) delay_ms = platform::text_to_int(delay_box_text());
+    if (delay_ms == 0) delay_ms = delay_box_delay();
     if (mode_ == Mode::additions) {
         ok_ = ok_ && add_frame_picture(picture, position, false, delay_ms);
         changed_ = true;
@@ -260,7 +260,7 @@ void finish_effect(QWidget* window, bool committed) {
         report_frame_write_failure();
         return;
     }
-    refresh_frame_list(true);
+    frames_changed();
     platform::message_box(QStringLiteral("添加完毕"), platform::mb_icon_information, QString(),
                           window);
     if (window) window->close();

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <numbers>
 #include <random>
+#include <utility>
 
 namespace frames {
 
@@ -36,11 +37,22 @@ void seed_effect_random() {
 
 void fix_effect_seed_for_tests(std::optional<unsigned> seed) { fixed_seed = seed; }
 
-std::vector<FlakeRecord> flakes;
-std::uint32_t flake_transparent_colour = 0;
-int wind_min = 0;
-int wind_max = 0;
-int fall_speed = 0;
+namespace {
+SnowRun snow;
+}  // namespace
+
+const SnowRun& snow_run() { return snow; }
+
+void set_snow_settings(std::uint32_t flake_transparent_colour, int wind_min, int wind_max, int fall_speed) {
+    snow.flake_transparent_colour = flake_transparent_colour;
+    snow.wind_min = wind_min;
+    snow.wind_max = wind_max;
+    snow.fall_speed = fall_speed;
+}
+
+void clear_flakes() { snow.flakes.clear(); }
+
+void set_flakes_for_tests(std::vector<FlakeRecord> flakes) { snow.flakes = std::move(flakes); }
 
 QByteArray builtin_flake_picture(int type) {
     struct Flake {
@@ -76,26 +88,26 @@ QByteArray builtin_flake_picture(int type) {
 
 void make_flakes(int count, int min_width, int max_width, int board_width, int board_height,
                  float aspect) {
-    flakes.clear();
+    snow.flakes.clear();
     for (int i = 0; i < count; ++i) {
         FlakeRecord flake;
         flake.x = effect_random(0, board_width);
         flake.y = effect_random(0, board_height);
         flake.width = effect_random(min_width, max_width);
         flake.height = static_cast<std::int32_t>(aspect * static_cast<float>(flake.width));
-        flakes.push_back(flake);
+        snow.flakes.push_back(flake);
     }
 }
 
 void move_and_draw_flakes(platform::DrawingBoard& board, const QImage& flake_picture) {
-    const int wind = effect_random(wind_min, wind_max);
+    const int wind = effect_random(snow.wind_min, snow.wind_max);
     const std::optional<std::uint32_t> transparent =
-        flake_transparent_colour != 0 ? std::optional<std::uint32_t>(flake_transparent_colour)
+        snow.flake_transparent_colour != 0 ? std::optional<std::uint32_t>(snow.flake_transparent_colour)
                                       : std::nullopt;
-    for (FlakeRecord& flake : flakes) {
+    for (FlakeRecord& flake : snow.flakes) {
         const int drift = wind > 0 ? wind + effect_random(0, 2) : wind;
         flake.x -= drift;  // a positive wind blows to the left
-        flake.y += fall_speed;
+        flake.y += snow.fall_speed;
         board.draw_picture(flake_picture, flake.x, flake.y, flake.width, flake.height, transparent);
         if (flake.y > board.height()) {
             flake.x = effect_random(0, board.width());

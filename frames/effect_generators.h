@@ -31,12 +31,22 @@ struct FlakeRecord {
     std::int32_t y = 0;
 };
 
-// The run's flakes and settings.
-extern std::vector<FlakeRecord> flakes;
-extern std::uint32_t flake_transparent_colour;  // 0x00BBGGRR; 0: flakes are drawn opaque
-extern int wind_min;
-extern int wind_max;
-extern int fall_speed;
+// A snow run's flakes and settings. Owned by effect_generators.cpp, read through snow_run(): the
+// snow window sets the settings (set_snow_settings), make_flakes and move_and_draw_flakes change
+// the flakes.
+struct SnowRun {
+    std::vector<FlakeRecord> flakes;
+    std::uint32_t flake_transparent_colour = 0;  // 0x00BBGGRR; 0: flakes are drawn opaque
+    int wind_min = 0;
+    int wind_max = 0;
+    int fall_speed = 0;
+};
+const SnowRun& snow_run();
+void set_snow_settings(std::uint32_t flake_transparent_colour, int wind_min, int wind_max, int fall_speed);
+// No flakes (a new run starts).
+void clear_flakes();
+// For tests: the flakes the next step moves.
+void set_flakes_for_tests(std::vector<FlakeRecord> flakes);
 
 // The built-in flake pictures "类型1".."类型3" as 24-bit BMP bytes (type 1..3; empty else): a
 // white six-armed crystal on a uniform background, the colour of the top-left pixel.

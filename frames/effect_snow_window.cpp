@@ -158,7 +158,7 @@ void EffectSnowWindow::add_snow_effect() {
         ~CaptionBack() { button->setText(QStringLiteral("添加")); }
     } caption_back{ui_->按钮1};
 
-    flakes.clear();
+    clear_flakes();
     const int d = box_number(ui_->延迟框);
     platform::DrawingBoard* main = board::main_board();
     if (!main) return;
@@ -189,21 +189,20 @@ void EffectSnowWindow::add_snow_effect() {
     }
 
     const QString transparent_text = ui_->组合框1->currentText();
+    std::uint32_t flake_transparent_colour = 0;
     if (transparent_text == QStringLiteral("自动获取")) {
         flake_transparent_colour = platform::bgr_from_colour(flake_picture.pixelColor(0, 0));
-    } else if (transparent_text == QStringLiteral("无")) {
-        flake_transparent_colour = 0;
-    } else {
+    } else if (transparent_text != QStringLiteral("无")) {
         flake_transparent_colour = static_cast<std::uint32_t>(platform::text_to_int(transparent_text));
     }
 
     int smallest = box_number(ui_->雪花最小框);
     int largest = box_number(ui_->雪花最大框);
     if (smallest > largest) std::swap(smallest, largest);
-    wind_min = box_number(ui_->编辑框1);
-    wind_max = box_number(ui_->编辑框2);
+    int wind_min = box_number(ui_->编辑框1);
+    int wind_max = box_number(ui_->编辑框2);
     if (wind_min > wind_max) std::swap(wind_min, wind_max);
-    fall_speed = box_number(ui_->速度框);
+    set_snow_settings(flake_transparent_colour, wind_min, wind_max, box_number(ui_->速度框));
     const int count = box_number(ui_->雪花数框);
     const float aspect =
         static_cast<float>(flake_picture.height()) / static_cast<float>(flake_picture.width());

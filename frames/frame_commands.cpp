@@ -10,6 +10,8 @@
 #include "frames/frame_store.h"
 #include "frames/frame_store_batch.h"
 #include "frames/frame_table.h"
+#include "frames/frames_texts.h"
+#include "frames/main_window_parts.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/status_bar.h"
 #include "ui_frame_panel.h"
@@ -54,21 +56,23 @@ std::vector<int> frames_of_rows(const std::vector<int>& rows) {
 // current_frame keeps naming the frame the board shows.
 void swap_records(int a, int b) {
     std::swap(frame_table.at(a), frame_table.at(b));
-    if (current_frame == a) {
-        current_frame = b;
-    } else if (current_frame == b) {
-        current_frame = a;
+    const int shown = frame_panel_state().current_frame;
+    if (shown == a) {
+        set_current_frame(b);
+    } else if (shown == b) {
+        set_current_frame(a);
     }
 }
 
 // Stores picture as frame position (0 appends), with the delay box's delay, and refreshes the
 // list. current_frame keeps naming the frame it named. False after a reported failure.
 bool store_new_frame(const QByteArray& picture, int position) {
-    if (!add_frame_picture(picture, position, true)) {
+    if (!add_frame_picture(picture, position, true, delay_box_delay())) {
         report_frame_write_failure();
         return false;
     }
-    if (position >= 1 && current_frame >= position) ++current_frame;
+    const int shown = frame_panel_state().current_frame;
+    if (position >= 1 && shown >= position) set_current_frame(shown + 1);
     return true;
 }
 
@@ -76,7 +80,7 @@ void insert_frame(bool board) {
     if (!frame_command_allowed()) return;
     const int row = frame_list_current_row();
     if (row < 0) {
-        tell(choose_insert_place, platform::mb_icon_information);
+        tell(texts::choose_insert_place, platform::mb_icon_information);
         return;
     }
     const QByteArray picture = board ? board_content() : QByteArray();
@@ -97,7 +101,7 @@ void move_frame(int direction) {
     const int other = n + direction;
     if (n > frame_table.count() || other < 1 || other > frame_table.count()) return;
     swap_records(n, other);
-    refresh_frame_list(true);
+    frames_changed();
 }
 
 }  // namespace
@@ -124,24 +128,25 @@ void delete_selected_frames() {
         return;
     }
     // current_frame follows its frame, or names none when that frame went.
+    const int shown = frame_panel_state().current_frame;
     int before = 0;
     bool deleted = false;
     for (const int n : numbers) {
-        if (n < current_frame) ++before;
-        if (n == current_frame) deleted = true;
+        if (n < shown) ++before;
+        if (n == shown) deleted = true;
     }
-    current_frame = deleted ? 0 : current_frame - before;
+    set_current_frame(deleted ? 0 : shown - before);
     // The rows go with their frames, so that no other frame is left selected in their place.
     if (FramePanel* panel = frame_panel()) {
         QTreeWidget* list = panel->ui()->帧列表框;
         for (auto row = rows.rbegin(); row != rows.rend(); ++row) delete list->takeTopLevelItem(*row);
     }
 
-    refresh_frame_list(true);
+    frames_changed();
     const int first = rows.front();
     if (frame_table.count() - 1 >= first) {
         frame_load_into_board(first + 1);
-        current_frame = first + 1;
+        set_current_frame(first + 1);
     }
     set_panel_status(QStringLiteral("帧数：") + QString::number(frame_table.count()));
 }
@@ -164,7 +169,7 @@ void delete_all_frames() {
         board->set_background_picture(QByteArray());
         board->clear();
     }
-    current_frame = 0;
+    set_current_frame(0);
     set_panel_status(QStringLiteral("帧数：") + QString::number(frame_table.count()));
     if (!emptied) report_frame_write_failure();
 }
@@ -209,7 +214,7 @@ void append_selected_frames() {
         }
         frame_table.append(copy);
     }
-    refresh_frame_list(true);
+    frames_changed();
 }
 
 void reverse_selected_frames() {
@@ -221,7 +226,7 @@ void reverse_selected_frames() {
         return;
     }
     for (std::size_t i = 0; i < k / 2; ++i) swap_records(numbers[i], numbers[k - 1 - i]);
-    refresh_frame_list(true);
+    frames_changed();
 }
 
 int repeated_cycle_length(const std::vector<int>& groups) {
@@ -250,29 +255,20 @@ void frames_remove_consecutive_duplicates() {
         return;
     }
     // The group numbers as integers: from ten groups on their digits run together.
-    std::vector<int> groups;
-    refresh_frame_list(false, &groups);
+    const std::vector<int> groups = frame_table.number_duplicate_groups();
     const int cycle = repeated_cycle_length(groups);
     if (cycle > 0) {
         std::vector<int> surplus;
         for (int n = cycle + 1; n <= count; ++n) surplus.push_back(n);
         if (!delete_frames(surplus)) {
             report_frame_write_failure();
-        } else if (current_frame > cycle) {
-            current_frame = 0;
+        } else if (frame_panel_state().current_frame > cycle) {
+            set_current_frame(0);
         }
     }
-    if (frame_table.count() != count) refresh_frame_list(true);
+    if (frame_table.count() != count) frames_changed();
     set_panel_status(QStringLiteral("原帧数：") + QString::number(count) + QStringLiteral(" 新帧数：") +
                      QString::number(frame_table.count()));
-}
-
-void connect_menu_items(QWidget* window, std::initializer_list<std::pair<const char*, void (*)()>> items) {
-    for (const auto& [name, command] : items) {
-        if (QAction* item = window->findChild<QAction*>(QString::fromUtf8(name))) {
-            QObject::connect(item, &QAction::triggered, window, command);
-        }
-    }
 }
 
 void connect_frame_commands(QWidget* window) {

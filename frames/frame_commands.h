@@ -8,14 +8,9 @@
 #include <QByteArray>
 #include <QWidget>
 
-#include <initializer_list>
-#include <utility>
 #include <vector>
 
 namespace frames {
-
-// Asked for by every insert without a current row (frames and pictures alike).
-inline constexpr const char* choose_insert_place = "请在帧列表框选择插入位置";
 
 void delete_selected_frames();
 void delete_all_frames();
@@ -37,9 +32,6 @@ int repeated_cycle_length(const std::vector<int>& groups);
 // What the main board shows, as BMP bytes, with the selection handles taken away first (the
 // board is redrawn without them when they are shown).
 QByteArray board_content();
-
-// Connects each named menu item found among window's children to its command.
-void connect_menu_items(QWidget* window, std::initializer_list<std::pair<const char*, void (*)()>> items);
 
 // Connects the items "菜单_删除帧" … "菜单_清除连续相同帧" found among window's children to
 // the commands (main window start-up).

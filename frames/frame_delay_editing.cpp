@@ -14,18 +14,16 @@
 
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTreeWidget>
 
 #include <charconv>
 #include <cmath>
 
 namespace frames {
 
-std::int16_t delay_box_edited = 0;
+bool delay_box_edited = false;
 
 namespace {
 
-constexpr int column_delay = 1;
 constexpr double factor_step = 0.1;
 // A factor this close to 0 changes nothing.
 constexpr double least_factor = 0.0000001;
@@ -60,10 +58,9 @@ void apply_delay_to_selected() {
     const std::vector<int> rows = frame_list_selected_rows();
     const QString text = panel_ui().延迟框->text();
     const int delay = platform::text_to_int(text);
-    QTreeWidget* list = panel_ui().帧列表框;
     for (const int row : rows) {
         if (row >= frame_table.count()) break;
-        list->topLevelItem(row)->setText(column_delay, text);
+        set_frame_list_delay_text(row, text);
         frame_table.at(row + 1).delay_ms = delay;
     }
 }
@@ -74,20 +71,19 @@ void step_delay_factor(int argument) {
 }
 
 void scale_all_delays() {
-    if (delay_box_edited != 1) return;
+    if (!delay_box_edited) return;
     if (!frame_command_allowed()) return;
-    QTreeWidget* list = panel_ui().帧列表框;
-    const int rows = std::min(list->topLevelItemCount(), frame_table.count());
     const auto factor = static_cast<float>(platform::text_to_real(panel_ui().增减框->text()));
+    const int rows = std::min(frame_list_row_count(), frame_table.count());
     if (rows > 0 && std::fabs(factor) > least_factor) {
         for (int row = 0; row < rows; ++row) {
-            QTreeWidgetItem* item = list->topLevelItem(row);
-            const int delay = scaled_delay(platform::text_to_real(item->text(column_delay)), factor);
-            item->setText(column_delay, QString::number(delay));
+            // What the list shows: a delay typed into the box is in its cells already.
+            const int delay = scaled_delay(platform::text_to_real(frame_list_delay_text(row)), factor);
+            set_frame_list_delay_text(row, QString::number(delay));
             frame_table.at(row + 1).delay_ms = delay;
         }
     }
-    delay_box_edited = 0;
+    delay_box_edited = false;
 }
 
 void modify_current_frame() {
@@ -103,7 +99,7 @@ void modify_current_frame() {
         report_frame_write_failure();
         return;
     }
-    current_frame = n;
+    set_current_frame(n);
 }
 
 void connect_delay_editing(FramePanel& panel) {
@@ -111,14 +107,14 @@ void connect_delay_editing(FramePanel& panel) {
     ui.增减框->set_text(QStringLiteral("0"));
     // Only the user's typing: the program fills the box when the current row changes.
     QObject::connect(ui.延迟框, &QLineEdit::textEdited, &panel, [] { apply_delay_to_selected(); });
-    QObject::connect(ui.增减框, &platform::ArrowEdit::text_changed, &panel, [] { delay_box_edited = 1; });
+    QObject::connect(ui.增减框, &platform::ArrowEdit::text_changed, &panel, [] { delay_box_edited = true; });
     QObject::connect(ui.增减框, &platform::ArrowEdit::stepped, &panel,
                      [](int direction) { step_delay_factor(direction == 1 ? 1 : 0); });
     QObject::connect(ui.增减框, &platform::ArrowEdit::focus_gained, &panel, [&ui] {
         ui.状态条1->set_panel_text(0, QString::fromUtf8(press_enter_hint));
     });
     QObject::connect(ui.增减框, &platform::ArrowEdit::enter_pressed, &panel, [] {
-        delay_box_edited = 1;
+        delay_box_edited = true;
         scale_all_delays();
     });
     QObject::connect(ui.增减框, &platform::ArrowEdit::focus_lost, &panel, [] { scale_all_delays(); });

@@ -11,14 +11,14 @@ namespace frames {
 
 class FramePanel;
 
-// 1 from any change of the multiplier's text until the factor is applied.
-extern std::int16_t delay_box_edited;
+// Set from any change of the multiplier's text until the factor is applied.
+extern bool delay_box_edited;
 
 // The delay box's text, as typed, to every selected frame (its "延迟" cell and delay_ms).
 void apply_delay_to_selected();
 // Steps the multiplier's text by 0.1: up when argument is 1, down otherwise.
 void step_delay_factor(int argument);
-// Applies the multiplier's factor to every frame's delay while delay_box_edited is 1, then
+// Applies the multiplier's factor to every frame's delay while delay_box_edited is set, then
 // clears the flag.
 void scale_all_delays();
 // The current row's frame takes the board's content (without selection handles) and its key.

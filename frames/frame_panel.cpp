@@ -5,17 +5,16 @@
 #include "board/shape_rendering.h"
 #include "board/work_boards.h"
 #include "frames/frame_delay_editing.h"
-#include "frames/frame_pictures.h"
 #include "frames/frame_store.h"
 #include "frames/frame_table.h"
 #include "platform/board/drawing_board.h"
+#include "platform/text/number.h"
 #include "platform/ui/status_bar.h"
 #include "platform/ui/window_placement.h"
 #include "ui_frame_panel.h"
 
 #include <QCloseEvent>
 #include <QCursor>
-#include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
@@ -54,7 +53,13 @@ void set_status_text(const QString& text) {
 
 }  // namespace
 
-int current_frame = 0;
+namespace {
+FramePanelState panel_state;
+}  // namespace
+
+const FramePanelState& frame_panel_state() { return panel_state; }
+
+void set_current_frame(int n) { panel_state.current_frame = n; }
 
 FramePanel::FramePanel(QWidget* parent)
     : QWidget(parent, platform::panel_window_flags), ui_(std::make_unique<Ui::FramePanel>()) {
@@ -98,9 +103,11 @@ FramePanel::FramePanel(QWidget* parent)
     list->installEventFilter(this);
     list->viewport()->installEventFilter(this);
     connect_delay_editing(*this);
+    frames_listener_ = listen_to_frames_changed([] { refresh_frame_list(); });
 }
 
 FramePanel::~FramePanel() {
+    stop_listening_to_frames_changed(frames_listener_);
     // The list outlives this object's members while the widget tree is torn down.
     ui_->帧列表框->removeEventFilter(this);
     ui_->帧列表框->viewport()->removeEventFilter(this);
@@ -156,59 +163,43 @@ QString delay_box_text() {
     return the_panel->ui()->延迟框->text();
 }
 
-QString refresh_frame_list(bool update_list, std::vector<int>* group_numbers) {
+int delay_box_delay() { return platform::text_to_int(delay_box_text()); }
+
+void refresh_frame_list() {
+    if (!the_panel) return;
     const int count = frame_table.count();
-    if (group_numbers) {
-        group_numbers->clear();
-        group_numbers->reserve(static_cast<std::size_t>(count));
-    }
-    // Groups are numbered in the order each distinct picture first occurs.
-    QHash<QString, int> group_of_key;
-    group_of_key.reserve(count);
-    QTreeWidget* list = (update_list && the_panel) ? the_panel->ui()->帧列表框 : nullptr;
-    if (list) list->setUpdatesEnabled(false);
-
-    QString groups;
+    QTreeWidget* list = the_panel->ui()->帧列表框;
+    list->setUpdatesEnabled(false);
     for (int i = 1; i <= count; ++i) {
-        FrameRecord& record = frame_table.at(i);
-        auto found = group_of_key.find(record.picture_key);
-        if (found == group_of_key.end()) {
-            found = group_of_key.insert(record.picture_key, static_cast<int>(group_of_key.size()) + 1);
+        const FrameRecord& record = frame_table.at(i);
+        QTreeWidgetItem* row = nullptr;
+        if (list->topLevelItemCount() < i) {
+            row = new QTreeWidgetItem(list);
+        } else {
+            row = list->topLevelItem(i - 1);
         }
-        record.duplicate_group = found.value();
-
-        if (list) {
-            QTreeWidgetItem* row = nullptr;
-            if (list->topLevelItemCount() < i) {
-                row = new QTreeWidgetItem(list);
-            } else {
-                row = list->topLevelItem(i - 1);
-            }
-            row->setText(column_number, QString::number(i));
-            row->setText(column_delay, QString::number(record.delay_ms));
-            row->setText(column_group, QString::number(record.duplicate_group));
-        }
-        groups += QString::number(record.duplicate_group);
-        if (group_numbers) group_numbers->push_back(record.duplicate_group);
+        row->setText(column_number, QString::number(i));
+        row->setText(column_delay, QString::number(record.delay_ms));
+        row->setText(column_group, QString::number(record.duplicate_group));
     }
-
-    if (list) {
-        while (list->topLevelItemCount() > count) {
-            delete list->takeTopLevelItem(list->topLevelItemCount() - 1);
-        }
-        list->setUpdatesEnabled(true);
+    while (list->topLevelItemCount() > count) {
+        delete list->takeTopLevelItem(list->topLevelItemCount() - 1);
     }
+    list->setUpdatesEnabled(true);
     set_status_text(QStringLiteral("帧数：") + QString::number(count));
-    return groups;
 }
 
-std::vector<int> frame_group_numbers() {
-    std::vector<int> numbers;
-    numbers.reserve(static_cast<std::size_t>(frame_table.count()));
-    for (int i = 1; i <= frame_table.count(); ++i) {
-        numbers.push_back(frame_table.at(i).duplicate_group);
-    }
-    return numbers;
+int frame_list_row_count() { return the_panel ? the_panel->ui()->帧列表框->topLevelItemCount() : 0; }
+
+QString frame_list_delay_text(int row) {
+    if (!the_panel) return {};
+    const QTreeWidgetItem* item = the_panel->ui()->帧列表框->topLevelItem(row);
+    return item ? item->text(column_delay) : QString();
+}
+
+void set_frame_list_delay_text(int row, const QString& text) {
+    if (!the_panel) return;
+    if (QTreeWidgetItem* item = the_panel->ui()->帧列表框->topLevelItem(row)) item->setText(column_delay, text);
 }
 
 void show_current_frame() {
@@ -216,10 +207,10 @@ void show_current_frame() {
     const int row = frame_list_current_row();
     // The list can still show rows of frames that a recording has just discarded.
     if (row < 0 || row >= frame_table.count()) return;
-    the_panel->ui()->延迟框->setText(the_panel->ui()->帧列表框->topLevelItem(row)->text(column_delay));
-    current_frame = row + 1;
-    show_frame_as_backdrop(current_frame);
-    set_status_text(QStringLiteral("当前帧：") + QString::number(current_frame));
+    the_panel->ui()->延迟框->setText(frame_list_delay_text(row));
+    panel_state.current_frame = row + 1;
+    show_frame_as_backdrop(panel_state.current_frame);
+    set_status_text(QStringLiteral("当前帧：") + QString::number(panel_state.current_frame));
     board::redraw_board(0);
 }
 
@@ -303,8 +294,7 @@ void show_frame_at_row(int row) {
 void install_board_hooks() {
     board::show_current_frame_hook = [] { show_current_frame(); };
     board::frame_load_into_board_hook = [](int n) { frame_load_into_board(n); };
-    board::current_frame_hook = [] { return current_frame; };
-    board::crop_all_frames_hook = [] { crop_all_frames(); };
+    board::current_frame_hook = [] { return panel_state.current_frame; };
 }
 
 }  // namespace frames

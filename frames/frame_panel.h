@@ -38,6 +38,7 @@ signals:
 private:
     std::unique_ptr<Ui::FramePanel> ui_;
     QMenu* menu_ = nullptr;
+    int frames_listener_ = 0;
 };
 
 // The panel, created on first use as a tool window of parent (the main window).
@@ -47,19 +48,27 @@ void destroy_frame_panel();
 
 // The delay box's text ("300" while the panel has not been made).
 QString delay_box_text();
+// Its value in milliseconds: the delay a frame added without one of its own takes.
+int delay_box_delay();
 
-// Numbers the duplicate groups, rebuilds the rows when update_list is true, and returns every
-// frame's group number in list order as one text. From 10 groups on that text cannot be split
-// back into numbers ("1" "11" and "11" "1" both read "111"), so group_numbers, when given,
-// receives the same numbers as integers, one per frame in list order.
-QString refresh_frame_list(bool update_list, std::vector<int>* group_numbers = nullptr);
+// Draws the list from frame_table: one row per frame with its number, delay and duplicate
+// group as the table last numbered them. The panel calls it whenever frames_changed tells.
+void refresh_frame_list();
 
-// Every frame's duplicate group in list order as the last refresh_frame_list numbered it (0 for
-// a frame added since).
-std::vector<int> frame_group_numbers();
+// The list's rows as shown, 0 without a panel. The text of a row's "延迟" cell is what the list
+// shows, a typed delay included, until the next refresh; empty for a row that is not there.
+int frame_list_row_count();
+QString frame_list_delay_text(int row);
+void set_frame_list_delay_text(int row, const QString& text);
 
-// 1-based number of the frame shown on the board; 0 while none has been shown.
-extern int current_frame;
+// The frame panel's state. Owned by frame_panel.cpp: read through frame_panel_state(), changed
+// only through set_current_frame (the frame commands keep it naming the frame they moved).
+struct FramePanelState {
+    // 1-based number of the frame shown on the board; 0 while none has been shown.
+    int current_frame = 0;
+};
+const FramePanelState& frame_panel_state();
+void set_current_frame(int n);
 
 // Shows the frame of the list's current row on the board as the frame backdrop, puts its delay
 // into the delay box and redraws the board. Nothing when there is no current row or the row
@@ -86,7 +95,7 @@ void set_frame_list_current_row(int row);
 // current row already: the board then shows the frame the list points at.
 void show_frame_at_row(int row);
 
-// Installs the board's hooks to the three routines above (program start).
+// Installs the board's hooks to the routines above (program start).
 void install_board_hooks();
 
 }  // namespace frames

@@ -7,7 +7,6 @@
 #include "board/work_boards.h"
 #include "frames/busy_guard.h"
 #include "frames/dialog_hooks.h"
-#include "frames/frame_commands.h"
 #include "frames/frame_panel.h"
 #include "frames/frame_store.h"
 #include "frames/frame_store_batch.h"
@@ -94,7 +93,7 @@ void insert_pictures_as_frames(bool insert) {
     if (!frame_command_allowed()) return;
     const int row = frame_list_current_row();
     if (insert && row < 0) {
-        tell(choose_insert_place);
+        tell(texts::choose_insert_place);
         return;
     }
     const bool fit = platform::message_box(QString::fromUtf8(ask_fit), platform::mb_yes_no | platform::mb_icon_question,
@@ -126,7 +125,7 @@ void insert_pictures_as_frames(bool insert) {
                 }
             }
             if (fit) picture = fit_picture_to_board(picture);
-            ok = add_frame_picture(picture, insert ? position : 0, false);
+            ok = add_frame_picture(picture, insert ? position : 0, false, delay_box_delay());
             if (!ok) break;
             if (insert) ++position;
             progress.step();
@@ -134,7 +133,7 @@ void insert_pictures_as_frames(bool insert) {
     }
     if (refusal) {
         ok = additions.roll_back();
-        refresh_frame_list(true);
+        frames_changed();
         if (!ok) {
             report_frame_write_failure();
             return;
@@ -145,12 +144,13 @@ void insert_pictures_as_frames(bool insert) {
     }
     if (!ok) {
         additions.roll_back();
-        refresh_frame_list(true);
+        frames_changed();
         report_frame_write_failure();
         return;
     }
-    if (insert && current_frame >= first) current_frame += int(paths.size());
-    refresh_frame_list(true);
+    const int shown = frame_panel_state().current_frame;
+    if (insert && shown >= first) set_current_frame(shown + int(paths.size()));
+    frames_changed();
     // The last picture stored goes onto the board, and the list's current row follows it, so
     // that a click on any row shows that row's frame.
     show_frame_at_row((insert ? position - 1 : frame_table.count()) - 1);
@@ -190,7 +190,8 @@ void crop_all_frames() {
         return;
     }
     // The board shows the current frame cropped, and the list's current row is that frame.
-    if (current_frame >= 1 && current_frame <= frame_table.count()) show_frame_at_row(current_frame - 1);
+    const int shown = frame_panel_state().current_frame;
+    if (shown >= 1 && shown <= frame_table.count()) show_frame_at_row(shown - 1);
 }
 
 void stamp_shape_on_frames() {
@@ -232,7 +233,10 @@ void stamp_shape_on_frames() {
     tell(stamp_done);
 }
 
+void install_crop_hook() { board::crop_all_frames_hook = [] { crop_all_frames(); }; }
+
 void connect_picture_commands(QWidget* window) {
+    install_crop_hook();
     connect_menu_items(window, {
         {"菜单_插入图片", [] { insert_pictures_as_frames(true); }},
         {"菜单_添加图片", &frames_append_pictures},

@@ -28,8 +28,12 @@ void crop_all_frames();
 // Draws the selected shape, in its own style, onto every selected frame.
 void stamp_shape_on_frames();
 
+// Points the board's crop hook at crop_all_frames: the crop tool crops every frame too.
+void install_crop_hook();
+
 // Connects "菜单_插入图片", "菜单_添加图片", "菜单_选中图形添加至选中帧" and the board popup's
-// "弹出_选中图形添加至选中帧" among window's children (main window start-up).
+// "弹出_选中图形添加至选中帧" among window's children, and installs the crop hook (main window
+// start-up).
 void connect_picture_commands(QWidget* window);
 
 }  // namespace frames

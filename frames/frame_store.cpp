@@ -1,9 +1,7 @@
 #include "frames/frame_store.h"
 
 #include "frames/frame_store_io.h"
-#include "frames/frame_store_replacement.h"
 
-#include "frames/frame_panel.h"
 #include "frames/frame_writer.h"
 #include "platform/codecs/digest.h"
 #include "platform/sys/exclusive_file.h"
@@ -247,6 +245,27 @@ void remove_stale_working_files(const QString& folder) {
 
 }  // namespace
 
+bool is_replacement_file_name(const QString& name) {
+    static const QRegularExpression pattern(
+        QStringLiteral("^\\.DOvad[0-9]*\\.lz\\.new-[0-9a-f]+$"));
+    return pattern.match(name).hasMatch();
+}
+
+void remove_stale_replacement_files(const QString& folder) {
+    if (folder.isEmpty()) return;
+    const QStringList names =
+        QDir(folder).entryList({QStringLiteral(".DOvad*")}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : names) {
+        if (!is_replacement_file_name(name)) continue;
+        const QString path = folder + QLatin1Char('/') + name;
+        platform::ExclusiveFile file;
+        // A running copy that streams into it holds its lock; only an unheld file goes, and
+        // it goes while we hold the lock, so nobody can take it up in between.
+        if (file.open(path) != platform::ExclusiveFile::Result::opened) continue;
+        ::unlink(QFile::encodeName(path).constData());
+    }
+}
+
 bool open_working_frame_file() {
     settle_frame_writes();
     working_file.close();
@@ -281,8 +300,6 @@ void close_and_delete_working_frame_file() {
         unlink_if_held(working_file.fd(), frame_file_path);
     }
     working_file.close();
-    // A replaced file may still be closing on its thread: the process does not end under it.
-    FrameStoreReplacement::wait_for_old_files();
 }
 
 bool reopen_working_frame_file() {
@@ -390,11 +407,11 @@ bool append_frame_block_from_writer(QByteArrayView picture, FrameRecord& record)
     return true;
 }
 
-bool add_frame_picture(QByteArrayView picture, int position, bool refresh, int delay) {
+bool add_frame_picture(QByteArrayView picture, int position, bool notify, int delay) {
     // Checked before the write, so that a bad position leaves no block without a record.
     if (position >= 1 && !check_frame_number(position, 1, frame_table.count() + 1)) return false;
     FrameRecord record;
-    record.delay_ms = delay != 0 ? delay : platform::text_to_int(delay_box_text());
+    record.delay_ms = delay;
     record.duplicate_group = 0;
     if (!append_frame_block(picture, record)) return false;
     if (position < 1) {
@@ -402,7 +419,7 @@ bool add_frame_picture(QByteArrayView picture, int position, bool refresh, int d
     } else {
         frame_table.insert(position, record);
     }
-    if (refresh) refresh_frame_list(true);
+    if (notify) frames_changed();
     return true;
 }
 

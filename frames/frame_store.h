@@ -51,6 +51,14 @@ bool frame_store_broken();
 // name (empty when no name opens) and returns whether the file is open. The lock is kept until
 // the file is closed.
 bool open_working_frame_file();
+// Whether name (a file name without folder) is the hidden name of a replacement's second file
+// (".DOvad.lz.new-" or a numbered working name's, followed by hex digits).
+bool is_replacement_file_name(const QString& name);
+
+// Removes the second files of replacements in folder that no running copy still holds (a copy
+// killed while it streamed frames). Start-up.
+void remove_stale_replacement_files(const QString& folder);
+
 // Deletes the file this copy opened and holds, then closes it (program end). A file it never
 // opened is left alone.
 void close_and_delete_working_frame_file();
@@ -71,12 +79,11 @@ bool replace_frame_picture(int n, QByteArrayView picture);
 // file_offset is greater than changed_offset.
 void shift_frame_offsets(std::int64_t changed_offset, std::int64_t amount, bool grow);
 
-// Stores picture as a new frame at the end of the file. position below 1 appends the record to
-// the list, 1..count+1 makes it frame number position. delay 0 takes the frame panel's delay
-// box. refresh true refreshes the frame list afterwards. The record is added only when the
-// picture was written in full.
-bool add_frame_picture(QByteArrayView picture, int position = 0, bool refresh = false,
-                       int delay = 0);
+// Stores picture as a new frame at the end of the file with delay (any value, 0 included; a
+// caller that has none takes the delay box's). position below 1 appends the record to the list,
+// 1..count+1 makes it frame number position. notify true calls frames_changed afterwards. The
+// record is added only when the picture was written in full.
+bool add_frame_picture(QByteArrayView picture, int position, bool notify, int delay);
 
 // Appends one block (picture and separator, in one write) at the end of the file and fills
 // record's file_offset, picture_length and picture_key. The record is not added to the table

@@ -305,25 +305,4 @@ void FrameStoreReplacement::fail_next_commit_for_tests() { fail_commit = true; }
 
 void FrameStoreReplacement::name_second_files_for_tests(bool named) { always_named = named; }
 
-bool is_replacement_file_name(const QString& name) {
-    static const QRegularExpression pattern(
-        QStringLiteral("^\\.DOvad[0-9]*\\.lz\\.new-[0-9a-f]+$"));
-    return pattern.match(name).hasMatch();
-}
-
-void remove_stale_replacement_files(const QString& folder) {
-    if (folder.isEmpty()) return;
-    const QStringList names =
-        QDir(folder).entryList({QStringLiteral(".DOvad*")}, QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString& name : names) {
-        if (!is_replacement_file_name(name)) continue;
-        const QString path = folder + QLatin1Char('/') + name;
-        platform::ExclusiveFile file;
-        // A running copy that streams into it holds its lock; only an unheld file goes, and
-        // it goes while we hold the lock, so nobody can take it up in between.
-        if (file.open(path) != platform::ExclusiveFile::Result::opened) continue;
-        ::unlink(QFile::encodeName(path).constData());
-    }
-}
-
 }  // namespace frames

@@ -72,12 +72,4 @@ private:
     bool ok_ = false;
 };
 
-// Whether name (a file name without folder) is the hidden name of a replacement's second file
-// (".DOvad.lz.new-" or a numbered working name's, followed by hex digits).
-bool is_replacement_file_name(const QString& name);
-
-// Removes the second files of replacements in folder that no running copy still holds (a copy
-// killed while it streamed frames). Start-up.
-void remove_stale_replacement_files(const QString& folder);
-
 }  // namespace frames

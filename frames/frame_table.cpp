@@ -2,6 +2,10 @@
 
 #include "platform/sys/fault.h"
 
+#include <QHash>
+
+#include <utility>
+
 namespace frames {
 
 FrameTable frame_table;
@@ -26,6 +30,13 @@ FrameRecord& scratch_record() {
     scratch = FrameRecord{};
     return scratch;
 }
+
+struct Listener {
+    int id;
+    std::function<void()> call;
+};
+std::vector<Listener> listeners;
+int last_listener_id = 0;
 
 }  // namespace
 
@@ -57,6 +68,53 @@ void FrameTable::remove(int n) {
 void FrameTable::clear() {
     settle();
     records_.clear();
+}
+
+std::vector<int> FrameTable::number_duplicate_groups() {
+    settle();
+    std::vector<int> groups;
+    groups.reserve(records_.size());
+    QHash<QString, int> group_of_key;
+    group_of_key.reserve(static_cast<qsizetype>(records_.size()));
+    for (FrameRecord& record : records_) {
+        auto found = group_of_key.find(record.picture_key);
+        if (found == group_of_key.end()) {
+            found = group_of_key.insert(record.picture_key, static_cast<int>(group_of_key.size()) + 1);
+        }
+        record.duplicate_group = found.value();
+        groups.push_back(record.duplicate_group);
+    }
+    return groups;
+}
+
+std::vector<int> FrameTable::duplicate_groups() const {
+    settle();
+    std::vector<int> groups;
+    groups.reserve(records_.size());
+    for (const FrameRecord& record : records_) groups.push_back(record.duplicate_group);
+    return groups;
+}
+
+QString FrameTable::duplicate_group_text() const {
+    QString text;
+    for (const int group : duplicate_groups()) text += QString::number(group);
+    return text;
+}
+
+void frames_changed() {
+    frame_table.number_duplicate_groups();
+    // A copy: a listener may come or go meanwhile.
+    const std::vector<Listener> now = listeners;
+    for (const Listener& listener : now) listener.call();
+}
+
+int listen_to_frames_changed(std::function<void()> listener) {
+    listeners.push_back(Listener{++last_listener_id, std::move(listener)});
+    return last_listener_id;
+}
+
+void stop_listening_to_frames_changed(int id) {
+    std::erase_if(listeners, [id](const Listener& listener) { return listener.id == id; });
 }
 
 }  // namespace frames

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace frames {
@@ -15,7 +16,7 @@ struct FrameRecord {
     std::int64_t picture_length = 0;  // bytes of the picture, the separator behind it not counted
     int delay_ms = 0;                 // how long the frame is shown; 0 is allowed
     QString picture_key;              // digest of the picture bytes; equal keys = equal pictures
-    int duplicate_group = 0;          // numbered by refresh_frame_list, 0 until then
+    int duplicate_group = 0;          // numbered by number_duplicate_groups, 0 until then
 };
 
 // Set while a recording's writes are outstanding (frame_writer.h), null otherwise: every call of
@@ -47,6 +48,16 @@ public:
     void remove(int n);
     void clear();
 
+    // Numbers the duplicate groups 1, 2, 3... in the order each distinct picture first occurs;
+    // a frame whose picture_key equals an earlier frame's gets that frame's group (keys A B A C B
+    // give 1 2 1 3 2). Returns every frame's group in list order.
+    std::vector<int> number_duplicate_groups();
+    // Every frame's duplicate group in list order as last numbered (0 for a frame added since).
+    std::vector<int> duplicate_groups() const;
+    // The same written in decimal one after another ("1121"). From 10 groups on it cannot be
+    // split back into numbers: "1" "11" and "11" "1" both read "111".
+    QString duplicate_group_text() const;
+
     std::vector<FrameRecord>::iterator begin() {
         settle();
         return records_.begin();
@@ -71,5 +82,12 @@ bool check_frame_number(int n, int first, int last);
 
 // Every frame of the animation, in list order.
 extern FrameTable frame_table;
+
+// The one way of telling that frames were added, removed, moved or given delays: numbers the
+// duplicate groups anew, then calls every listener (the frame panel redraws its list).
+void frames_changed();
+// Adds a listener of frames_changed; the id it returns takes it off again.
+int listen_to_frames_changed(std::function<void()> listener);
+void stop_listening_to_frames_changed(int id);
 
 }  // namespace frames

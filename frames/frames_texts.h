@@ -5,6 +5,8 @@
 namespace frames::texts {
 
 inline constexpr const char* hint_title = "提示信息";
+// Asked for by every insert without a current row (frames and pictures alike).
+inline constexpr const char* choose_insert_place = "请在帧列表框选择插入位置";
 // A frames-per-second text that gives no usable rate ("0", "自定", a rate the format cannot hold).
 inline constexpr const char* invalid_frame_rate = "每秒帧数无效，请重新输入。";
 // A sound file the movie format cannot carry; the movie is then saved without sound.

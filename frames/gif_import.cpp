@@ -95,7 +95,7 @@ void show_new_frames(int width, int height) {
         board->set_background_picture(read_frame_picture(1));
         board->clear();
     }
-    refresh_frame_list(true);
+    frames_changed();
     select_first_frame();
     double bytes = 0;
     std::int64_t duration_ms = 0;
@@ -149,11 +149,16 @@ GifSplitWindow::~GifSplitWindow() = default;
 
 void GifSplitWindow::closeEvent(QCloseEvent* event) {
     // A split in progress reads the animation; the window stays until it is done.
-    if (ui_->按钮_分解->text() == splitting_caption) {
+    if (splitting_) {
         event->ignore();
         return;
     }
     QWidget::closeEvent(event);
+}
+
+void GifSplitWindow::set_splitting(bool splitting) {
+    splitting_ = splitting;
+    ui_->按钮_分解->setText(splitting ? splitting_caption : split_caption);
 }
 
 int GifSplitWindow::frame_count() const { return animation_ ? animation_->count() : 0; }
@@ -202,7 +207,7 @@ void GifSplitWindow::open_for_split() {
 
 void GifSplitWindow::split() {
     if (!frame_command_allowed()) return;
-    if (ui_->按钮_分解->text() != split_caption) return;
+    if (splitting_) return;
     if (gif_path.isEmpty()) {
         platform::message_box(QStringLiteral("请先打开要分解的GIF动画"));
         return;
@@ -211,7 +216,7 @@ void GifSplitWindow::split() {
         platform::message_box(QStringLiteral("分解GIF动画失败！请确定你提供的图片是否正确。"));
         return;
     }
-    ui_->按钮_分解->setText(splitting_caption);
+    set_splitting(true);
     player_.stop();
     ui_->动画框1->resize(width_, height_);
     const int count = frame_count();
@@ -233,7 +238,7 @@ void GifSplitWindow::split() {
         if (committed) show_new_frames(width_, height_);
         set_progress_value(0);
     }
-    ui_->按钮_分解->setText(split_caption);
+    set_splitting(false);
     if (!committed) {
         show_frame(-1);
         report_frame_write_failure();

@@ -49,6 +49,8 @@ private:
     void show_frame(int index);
     void next_frame();
     int frame_count() const;
+    // The button's caption follows.
+    void set_splitting(bool splitting);
 
     std::unique_ptr<Ui::GifSplitWindow> ui_;
     std::unique_ptr<FrameStoreReplacement> animation_;
@@ -56,6 +58,8 @@ private:
     int height_ = 0;
     QTimer player_;
     int shown_ = -1;
+    // From the start of a split until its frames are in.
+    bool splitting_ = false;
 };
 
 // "分解GIF动画(&G)": the split window (one at a time, not modal).

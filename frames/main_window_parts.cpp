@@ -38,4 +38,12 @@ void set_progress_value(int value) {
     if (bar) bar->setValue(value);
 }
 
+void connect_menu_items(QWidget* window, std::initializer_list<std::pair<const char*, void (*)()>> items) {
+    for (const auto& [name, command] : items) {
+        if (QAction* item = window->findChild<QAction*>(QString::fromUtf8(name))) {
+            QObject::connect(item, &QAction::triggered, window, command);
+        }
+    }
+}
+
 }  // namespace frames

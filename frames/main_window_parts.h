@@ -12,6 +12,8 @@
 #include <QWidget>
 
 #include <functional>
+#include <initializer_list>
+#include <utility>
 
 namespace frames {
 
@@ -40,6 +42,9 @@ const RecordingParts& recording_parts();
 // Panel index (0-based) of the main window's status bar; nothing without a status bar.
 void set_main_status_text(int panel, const QString& text);
 QString main_status_text(int panel);
+
+// Connects each named menu item found among window's children to its command.
+void connect_menu_items(QWidget* window, std::initializer_list<std::pair<const char*, void (*)()>> items);
 
 // Stops a running recording as the record button does; installed by the recording code.
 extern std::function<void()> stop_recording_hook;

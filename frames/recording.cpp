@@ -31,24 +31,11 @@
 
 namespace frames {
 
-std::int16_t mode = mode_idle;
-int playing = 0;
-int frame_counter = 0;
-std::int64_t record_start = 0;
-QByteArray last_capture;
-int pending_delay = 0;
-int frame_limit = 0;
-int size_limit_mb = 0;
-double recorded_bytes = 0;
-int capture_interval = 1;
-int capture_width = 0;
-int capture_height = 0;
-QImage cursor_canvas;
-bool fit_flag = false;
-bool recording_active = false;
 std::function<void(MissingService)> missing_service_hook;
 
 namespace {
+
+RecordingStatus status;
 
 constexpr double bytes_per_megabyte = 1048576.0;
 // A size this close below the limit counts as reaching it.
@@ -78,7 +65,7 @@ void set_recording_timer(int ms) {
 int tick_interval() {
     const platform::RuntimeTimer* timer = recording_timer();
     return timer && timer->is_running() ? timer->effective_interval()
-                                        : std::max(capture_interval, platform::RuntimeTimer::floor_ms);
+                                        : std::max(status.capture_interval, platform::RuntimeTimer::floor_ms);
 }
 
 bool item_checked(const QPointer<QAction>& item) { return item && item->isChecked(); }
@@ -137,6 +124,22 @@ void set_row_selected(int row, bool selected) {
     }
 }
 
+bool recording_state(RecordingState state) {
+    return state == RecordingState::recording || state == RecordingState::recording_paused;
+}
+
+// The record and pause buttons' captions as the state says.
+void show_recording_state() {
+    RecordingPanel* shown = existing_recording_panel();
+    if (!shown) return;
+    Ui::RecordingPanel& ui = *shown->ui();
+    const bool recording = recording_state(status.state);
+    ui.录制钮->setText(QString::fromUtf8(recording ? stop_caption : record_caption));
+    ui.暂停钮->setText(
+        QString::fromUtf8(status.state == RecordingState::recording_paused ? continue_caption : pause_caption));
+    ui.暂停钮->setEnabled(recording);
+}
+
 void set_playback_buttons(bool play, bool stop, bool pause) {
     board::set_toolbar_button_enabled(board::toolbar_play, play);
     board::set_toolbar_button_enabled(board::toolbar_stop, stop);
@@ -152,27 +155,27 @@ void prepare_cursor_canvas() {
         size = capturer.screen_size();
         break;
     case RecordTarget::window:
-        size = capturer.window_rect(record_window).size();
+        size = capturer.window_rect(recording_target_state().record_window).size();
         break;
     case RecordTarget::window_client_area:
-        size = capturer.client_rect(record_window).size();
+        size = capturer.client_rect(recording_target_state().record_window).size();
         break;
     case RecordTarget::region:
-        size = region_screen_rect(record_region).size();
+        size = region_screen_rect(recording_target_state().record_region).size();
         break;
     case RecordTarget::board:
     case RecordTarget::none:
         break;
     }
-    capture_width = std::max(0, size.width());
-    capture_height = std::max(0, size.height());
+    status.capture_width = std::max(0, size.width());
+    status.capture_height = std::max(0, size.height());
     // A fresh canvas each time, as a new compatible bitmap would be; black as one starts.
-    if (capture_width > 0 && capture_height > 0 && capture_width <= platform::kMaxPictureSide &&
-        capture_height <= platform::kMaxPictureSide) {
-        cursor_canvas = QImage(capture_width, capture_height, QImage::Format_RGB32);
-        cursor_canvas.fill(Qt::black);
+    if (status.capture_width > 0 && status.capture_height > 0 && status.capture_width <= platform::kMaxPictureSide &&
+        status.capture_height <= platform::kMaxPictureSide) {
+        status.cursor_canvas = QImage(status.capture_width, status.capture_height, QImage::Format_RGB32);
+        status.cursor_canvas.fill(Qt::black);
     } else {
-        cursor_canvas = QImage();
+        status.cursor_canvas = QImage();
     }
 }
 
@@ -180,16 +183,16 @@ void prepare_cursor_canvas() {
 QByteArray with_cursor(const QByteArray& picture, QPoint origin) {
     // A target that gave no picture stays empty, so that recording drops it.
     if (picture.isEmpty()) return picture;
-    if (cursor_canvas.isNull()) prepare_cursor_canvas();
-    if (cursor_canvas.isNull()) return picture;
+    if (status.cursor_canvas.isNull()) prepare_cursor_canvas();
+    if (status.cursor_canvas.isNull()) return picture;
     const QImage image = platform::decode_picture(picture);
     if (image.isNull()) return picture;
     {
-        QPainter painter(&cursor_canvas);
+        QPainter painter(&status.cursor_canvas);
         painter.drawImage(0, 0, image);
     }
-    screen_capturer().draw_cursor_into(cursor_canvas, origin);
-    return platform::encode_bmp24(cursor_canvas);
+    screen_capturer().draw_cursor_into(status.cursor_canvas, origin);
+    return platform::encode_bmp24(status.cursor_canvas);
 }
 
 void restore_main_window() {
@@ -217,11 +220,11 @@ void minimise_main_window() {
 
 void start_recording() {
     Ui::RecordingPanel& ui = *panel().ui();
-    if (!record_board && !screen_capturer().available()) {
+    if (!recording_target_state().record_board && !screen_capturer().available()) {
         report_missing(MissingService::x_display);
         return;
     }
-    if (playing) stop_playback();
+    if (playing()) stop_playback();
     // No working file under any name (a program folder nobody may write): nothing could be
     // stored, which is not a full disk.
     if (frame_file_no() == 0 && !reopen_working_frame_file()) {
@@ -230,26 +233,24 @@ void start_recording() {
     }
     reset_frame_store();
 
-    record_start = now_ms();
-    mode = mode_recording;
-    recording_active = true;
-    last_capture.clear();
-    pending_delay = 0;
+    status.record_start = now_ms();
+    status.state = RecordingState::recording;
+    status.last_capture.clear();
+    status.pending_delay = 0;
 
-    frame_limit = platform::text_to_int(ui.组合框_帧数->currentText());
-    size_limit_mb = platform::text_to_int(ui.限大小->currentText());
-    recorded_bytes = 0;
-    frame_counter = 1;
-    capture_interval = std::max(1, capture_interval_from_panel());
+    status.frame_limit = platform::text_to_int(ui.组合框_帧数->currentText());
+    status.size_limit_mb = platform::text_to_int(ui.限大小->currentText());
+    status.recorded_bytes = 0;
+    status.frame_counter = 1;
+    status.capture_interval = std::max(1, capture_interval_from_panel());
 
-    if (ui.选择框_记光标->isChecked() && !record_board) prepare_cursor_canvas();
+    if (ui.选择框_记光标->isChecked() && !recording_target_state().record_board) prepare_cursor_canvas();
     if (item_checked(recording_parts().minimise_item) && !ui.选择框_录画板->isChecked()) {
         minimise_main_window();
     }
-    fit_flag = true;
+    status.fit_flag = true;
     // The buttons show the running recording before any box can open over it.
-    ui.录制钮->setText(QString::fromUtf8(stop_caption));
-    ui.暂停钮->setEnabled(true);
+    show_recording_state();
 
     // The sound starts before the pictures: a box about a missing sound server then shows
     // before the first tick.
@@ -260,19 +261,17 @@ void start_recording() {
         }
     }
     // The recording may have been stopped while the box was open.
-    if (!recording_active) return;
-    set_recording_timer(capture_interval);
+    if (status.state != RecordingState::recording) return;
+    set_recording_timer(status.capture_interval);
     if (QWidget* grip = board::grip_right(); grip && grip->isVisible()) board::hide_board_grips();
 }
 
 void stop_recording() {
-    Ui::RecordingPanel& ui = *panel().ui();
-    mode = mode_idle;
-    recording_active = false;
+    status.state = RecordingState::idle;
     // Every queued picture is stored before the table is shown.
     settle_frame_writes();
     const bool write_failed = take_frame_write_failure();
-    refresh_frame_list(true);
+    frames_changed();
     // The ticks counted the frames and bytes they queued; a full disk stored fewer.
     double stored_bytes = 0;
     for (const FrameRecord& record : frame_table) stored_bytes += static_cast<double>(record.picture_length);
@@ -285,9 +284,7 @@ void stop_recording() {
     // Also when the box was unchecked meanwhile: the sound that runs is kept.
     if (recorder && recorder->is_recording()) recorder->stop();
 
-    ui.录制钮->setText(QString::fromUtf8(record_caption));
-    ui.暂停钮->setText(QString::fromUtf8(pause_caption));
-    ui.暂停钮->setEnabled(false);
+    show_recording_state();
 
     restore_main_window();
 
@@ -303,44 +300,44 @@ void stop_recording() {
 // Stores a new capture of the running recording and stops it at a limit.
 void store_recorded_capture(const QByteArray& capture) {
     FrameRecord record;
-    record.delay_ms = pending_delay;
+    record.delay_ms = status.pending_delay;
     // Written on the writer's thread; the record is added once it is, as one record more,
     // whatever was added or deleted in the list meanwhile.
     queue_frame_write(capture, record);
 
-    recorded_bytes += static_cast<double>(capture.size());
-    const double size = rounded_megabytes(recorded_bytes);
-    set_main_status_text(1, QStringLiteral("帧数：") + QString::number(frame_counter));
-    set_main_status_text(2, recorded_size_text(recorded_bytes));
+    status.recorded_bytes += static_cast<double>(capture.size());
+    const double size = rounded_megabytes(status.recorded_bytes);
+    set_main_status_text(1, QStringLiteral("帧数：") + QString::number(status.frame_counter));
+    set_main_status_text(2, recorded_size_text(status.recorded_bytes));
 
-    pending_delay = 0;
-    last_capture = capture;
+    status.pending_delay = 0;
+    status.last_capture = capture;
 
-    const bool frames_reached = frame_limit != 0 && frame_counter >= frame_limit;
-    const bool size_reached = size_limit_mb != 0 && size - size_limit_mb >= -size_limit_tolerance;
+    const bool frames_reached = status.frame_limit != 0 && status.frame_counter >= status.frame_limit;
+    const bool size_reached = status.size_limit_mb != 0 && size - status.size_limit_mb >= -size_limit_tolerance;
     if (frames_reached || size_reached) stop_recording();
-    ++frame_counter;
+    ++status.frame_counter;
 }
 
 void store_single_capture(const QByteArray& picture) {
     // A target that gave no picture adds no frame.
     if (picture.isEmpty()) return;
-    frame_counter = frame_table.count() + 1;
+    status.frame_counter = frame_table.count() + 1;
     FrameRecord record;
-    record.delay_ms = platform::text_to_int(delay_box_text());
+    record.delay_ms = delay_box_delay();
     if (!append_frame_block(picture, record)) {
         report_frame_write_failure();
         return;
     }
     frame_table.append(record);
-    refresh_frame_list(true);
-    show_frame_as_backdrop(frame_counter);
+    frames_changed();
+    show_frame_as_backdrop(status.frame_counter);
     // The new frame under the shapes, as every later redraw shows it.
     board::redraw_board(0);
 }
 
 void playback_tick() {
-    const int n = frame_counter;
+    const int n = status.frame_counter;
     if (n >= 1 && n <= frame_table.count()) {
         show_board_background(read_frame_picture(n));
         set_main_status_text(1, QStringLiteral("第") + QString::number(n) + QStringLiteral("帧"));
@@ -348,12 +345,12 @@ void playback_tick() {
         set_row_selected(n - 1, true);
         const int delay = frame_table.at(n).delay_ms;
         set_recording_timer(delay == 0 ? 1 : delay);
-        frame_counter = n + 1;
+        status.frame_counter = n + 1;
         return;
     }
     if (panel().ui()->选择框_循环->isChecked()) {
         set_row_selected(n - 2, false);
-        frame_counter = 1;
+        status.frame_counter = 1;
         set_recording_timer(1);
     } else {
         stop_playback();
@@ -389,7 +386,46 @@ QString elapsed_time_text(std::int64_t elapsed_ms) {
            QString::number(seconds % 60) + QStringLiteral("秒");
 }
 
-bool recording_running() { return recording_active && existing_recording_panel(); }
+const RecordingStatus& recording_status() { return status; }
+
+RecordMode mode() {
+    switch (status.state) {
+    case RecordingState::recording:
+    case RecordingState::recording_paused:
+        return mode_recording;
+    case RecordingState::playing:
+    case RecordingState::playback_paused:
+        return mode_playing;
+    case RecordingState::preview:
+        return mode_preview;
+    case RecordingState::idle:
+        break;
+    }
+    return mode_idle;
+}
+
+bool playing() { return mode() == mode_playing; }
+
+bool begin_preview() {
+    if (status.state != RecordingState::idle) return false;
+    status.state = RecordingState::preview;
+    return true;
+}
+
+void end_preview() {
+    if (status.state == RecordingState::preview) status.state = RecordingState::idle;
+}
+
+void fit_next_capture() { status.fit_flag = true; }
+
+void recording_panel_destroyed() {
+    if (!recording_state(status.state)) return;
+    // Its buttons were the only way to stop it.
+    status.state = RecordingState::idle;
+    set_recording_timer(0);
+}
+
+bool recording_running() { return recording_state(status.state); }
 
 void record_button() {
     if (!recording_running()) {
@@ -400,22 +436,23 @@ void record_button() {
 }
 
 void pause_button_click() {
-    Ui::RecordingPanel& ui = *panel().ui();
-    if (!recording_running()) return;
-    if (ui.暂停钮->text() == QString::fromUtf8(pause_caption)) {
+    if (status.state == RecordingState::recording) {
+        status.state = RecordingState::recording_paused;
         set_recording_timer(0);
-        ui.暂停钮->setText(QString::fromUtf8(continue_caption));
         if (recorder && recorder->is_recording()) recorder->pause();
-    } else {
-        set_recording_timer(capture_interval);
-        ui.暂停钮->setText(QString::fromUtf8(pause_caption));
+    } else if (status.state == RecordingState::recording_paused) {
+        status.state = RecordingState::recording;
+        set_recording_timer(status.capture_interval);
         if (recorder && recorder->is_recording()) recorder->resume();
+    } else {
+        return;
     }
+    show_recording_state();
 }
 
 void capture_one_frame() {
-    if (mode != mode_idle) return;
-    if (!record_board && !screen_capturer().available()) {
+    if (status.state != RecordingState::idle) return;
+    if (!recording_target_state().record_board && !screen_capturer().available()) {
         report_missing(MissingService::x_display);
         return;
     }
@@ -423,7 +460,7 @@ void capture_one_frame() {
         report_missing(MissingService::frame_file);
         return;
     }
-    fit_flag = true;
+    status.fit_flag = true;
     capture_frame();
 }
 
@@ -438,14 +475,14 @@ void draw_capture_on_board(const QByteArray& picture) {
 void capture_frame() {
     QPoint origin;
     const QByteArray picture = capture_target_picture(origin);
-    const bool board_target = record_board != 0;
+    const bool board_target = recording_target_state().record_board;
 
-    if (fit_flag) {
+    if (status.fit_flag) {
         const QSize size = picture_size(picture);
         // An empty capture would make a board of 0 x 0: the board stays as it is, and the first
         // capture that gives a picture is the one fitted.
         if (size.width() > 0 && size.height() > 0) {
-            fit_flag = false;
+            status.fit_flag = false;
             platform::DrawingBoard* board = board::main_board();
             // A board of the capture's size already (the board itself recorded) is left as it
             // shows, so that the next capture is not a redraw of this one.
@@ -458,12 +495,12 @@ void capture_frame() {
     }
     if (item_checked(recording_parts().preview_item) && !board_target) show_board_background(picture);
 
-    if (mode == mode_recording) {
+    if (mode() == mode_recording) {
         Ui::RecordingPanel& ui = *panel().ui();
         QByteArray capture = picture;
         if (ui.选择框_记光标->isChecked() && !board_target) capture = with_cursor(picture, origin);
-        pending_delay += tick_interval();
-        if (capture == last_capture) return;
+        status.pending_delay += tick_interval();
+        if (capture == status.last_capture) return;
         // A target that stopped giving pictures (a window closed or minimised) stores no empty
         // frame; its time goes to the next picture that comes.
         if (capture.isEmpty()) return;
@@ -472,9 +509,9 @@ void capture_frame() {
     }
 
     draw_capture_on_board(picture);
-    if (mode == mode_preview) {
-        mode = mode_idle;
-    } else if (mode == mode_idle) {
+    if (status.state == RecordingState::preview) {
+        status.state = RecordingState::idle;
+    } else if (status.state == RecordingState::idle) {
         store_single_capture(picture);
     }
 }
@@ -483,10 +520,10 @@ void recording_timer_tick() {
     // A long operation lets events run; the frames must not change under it. A recording tick
     // skipped meanwhile still counts toward the next frame's delay.
     if (frame_store_busy()) {
-        if (mode == mode_recording) pending_delay += tick_interval();
+        if (mode() == mode_recording) status.pending_delay += tick_interval();
         return;
     }
-    if (mode == mode_recording) {
+    if (mode() == mode_recording) {
         collect_frame_writes();
         if (take_frame_write_failure()) {
             stop_recording();
@@ -494,27 +531,27 @@ void recording_timer_tick() {
             return;
         }
         capture_frame();
-        set_main_status_text(3, elapsed_time_text(now_ms() - record_start));
-    } else if (mode == mode_playing) {
+        set_main_status_text(3, elapsed_time_text(now_ms() - status.record_start));
+    } else if (mode() == mode_playing) {
         playback_tick();
     }
 }
 
 void play_playback() {
-    if (playing == 0) {
+    if (!playing()) {
         if (frame_table.empty()) {
             platform::message_box(QString::fromUtf8(nothing_to_play_text), platform::mb_icon_information,
                                   QString(), recording_parts().main_window);
             return;
         }
         if (recording_running()) record_button();
-        frame_counter = 1;
-        mode = mode_playing;
+        status.frame_counter = 1;
+        status.state = RecordingState::playing;
         frame_list()->clearSelection();
         set_recording_timer(1);
-        playing = 1;
         set_playback_buttons(false, true, true);
     } else {
+        status.state = RecordingState::playing;
         set_recording_timer(1);
         board::set_toolbar_button_enabled(board::toolbar_play, false);
         board::set_toolbar_button_enabled(board::toolbar_pause, true);
@@ -522,21 +559,25 @@ void play_playback() {
 }
 
 void pause_playback() {
+    // A recording is paused by its own button.
+    if (recording_running()) return;
+    if (playing()) status.state = RecordingState::playback_paused;
     set_recording_timer(0);
     board::set_toolbar_button_enabled(board::toolbar_pause, false);
     board::set_toolbar_button_enabled(board::toolbar_play, true);
 }
 
 void stop_playback() {
-    frame_counter = 0;
-    mode = mode_idle;
+    // A recording is no playback: stopping it here would leave its buttons showing it.
+    if (recording_running()) return;
+    status.frame_counter = 0;
+    status.state = RecordingState::idle;
     set_recording_timer(0);
-    playing = 0;
     set_playback_buttons(true, false, false);
 }
 
 void play_stop_menu() {
-    if (playing == 0) {
+    if (!playing()) {
         board::toolbar_click(board::toolbar_play);
     } else {
         stop_playback();
@@ -544,9 +585,9 @@ void play_stop_menu() {
 }
 
 void release_cursor_canvas() {
-    cursor_canvas = QImage();
-    capture_width = 0;
-    capture_height = 0;
+    status.cursor_canvas = QImage();
+    status.capture_width = 0;
+    status.capture_height = 0;
 }
 
 platform::SoundRecorder& sound_recorder() {
@@ -587,5 +628,11 @@ void install_recording(const RecordingParts& parts) {
 }
 
 void set_clock_for_tests(std::function<std::int64_t()> clock) { test_clock = std::move(clock); }
+
+void set_recording_state_for_tests(RecordingState state) { status.state = state; }
+
+void reset_recording_for_tests() { status = RecordingStatus(); }
+
+void forget_last_capture() { status.last_capture.clear(); }
 
 }  // namespace frames

@@ -22,36 +22,62 @@ namespace platform { class SoundRecorder; }
 
 namespace frames {
 
-// 0 idle; 1 recording; 2 playing; 3 preview (the next capture is only shown on the board).
+// Where recording and playback stand. Every decision of the record, pause and playback
+// routines reads it; the captions of the record and pause buttons are set from it.
+enum class RecordingState : std::int16_t {
+    idle,
+    recording,
+    recording_paused,  // a recording whose timer is stopped until "继续(&T)"
+    playing,
+    playback_paused,  // a playback whose timer is stopped; it is still playing
+    preview,          // the next capture is only shown on the board, then idle again
+};
+
+// The recording timer's user as a number: 0 idle; 1 recording; 2 playing; 3 preview.
 enum RecordMode : std::int16_t { mode_idle = 0, mode_recording = 1, mode_playing = 2, mode_preview = 3 };
-extern std::int16_t mode;
-// 1 from the start of playback until it is stopped (also while it is paused).
-extern int playing;
-// Recording: the number the next stored frame of this recording gets. Playing: the frame the
-// next tick shows.
-extern int frame_counter;
-// Milliseconds on the monotonic clock when the recording started.
-extern std::int64_t record_start;
-// The picture of the last frame stored by this recording (empty at its start).
-extern QByteArray last_capture;
-// Milliseconds gathered since the last stored frame: the real interval of every tick.
-extern int pending_delay;
-// Stop after this many frames / when the stored pictures reach this many megabytes; 0 = none.
-extern int frame_limit;
-extern int size_limit_mb;
-// Bytes of the pictures stored by this recording.
-extern double recorded_bytes;
-// The recording timer's interval while recording, at least 1 ms.
-extern int capture_interval;
-// The cursor canvas: where a capture is composed with the cursor; its size.
-extern int capture_width;
-extern int capture_height;
-extern QImage cursor_canvas;
-// When set, the next capture resizes the board to the captured picture (and clears the flag).
-extern bool fit_flag;
-// True from the start of a recording until its stop, paused or not. The record and pause
-// buttons decide by it: their captions change only once a start has finished.
-extern bool recording_active;
+
+// The recording's state. Owned by recording.cpp: elsewhere it is read through
+// recording_status() and changed only through the routines of this header.
+struct RecordingStatus {
+    RecordingState state = RecordingState::idle;
+    // Recording: the number the next stored frame of this recording gets. Playing: the frame
+    // the next tick shows.
+    int frame_counter = 0;
+    // Milliseconds on the monotonic clock when the recording started.
+    std::int64_t record_start = 0;
+    // The picture of the last frame stored by this recording (empty at its start).
+    QByteArray last_capture;
+    // Milliseconds gathered since the last stored frame: the real interval of every tick.
+    int pending_delay = 0;
+    // Stop after this many frames / when the stored pictures reach this many megabytes; 0 = none.
+    int frame_limit = 0;
+    int size_limit_mb = 0;
+    // Bytes of the pictures stored by this recording.
+    double recorded_bytes = 0;
+    // The recording timer's interval while recording, at least 1 ms.
+    int capture_interval = 1;
+    // The cursor canvas: where a capture is composed with the cursor; its size.
+    int capture_width = 0;
+    int capture_height = 0;
+    QImage cursor_canvas;
+    // When set, the next capture resizes the board to the captured picture (and clears the flag).
+    bool fit_flag = false;
+};
+
+const RecordingStatus& recording_status();
+// The state as the number the timer's tick dispatches on.
+RecordMode mode();
+// From the start of playback until it is stopped (also while it is paused).
+bool playing();
+
+// From idle only: the next capture is a preview. False (and nothing changes) otherwise.
+bool begin_preview();
+// A preview that did not come to a capture ends: idle again. Nothing in any other state.
+void end_preview();
+// The next capture resizes the board to its picture.
+void fit_next_capture();
+// The recording panel is gone: a recording it showed ends without storing more (the timer stops).
+void recording_panel_destroyed();
 
 // Captions of the panel's buttons.
 inline constexpr const char* record_caption = "录制(&L)";
@@ -110,5 +136,12 @@ void install_recording(const RecordingParts& parts);
 
 // For tests: the monotonic clock in milliseconds (an empty function restores the real one).
 void set_clock_for_tests(std::function<std::int64_t()> clock);
+// For tests and benches: puts the state where a test needs it, leaving the timer, the buttons
+// and the frames alone.
+void set_recording_state_for_tests(RecordingState state);
+// For tests and benches: the recording's state back to a fresh program's (cursor canvas too).
+void reset_recording_for_tests();
+// For benches: drops the last stored picture, so that it holds no memory between runs.
+void forget_last_capture();
 
 }  // namespace frames

@@ -30,7 +30,7 @@ RecordingPanel::RecordingPanel(QWidget* parent)
     setFixedSize(size());
     platform::refuse_window_states(*this, Qt::WindowMaximized);
     // A new panel's board box is unchecked, and so is what it stands for.
-    record_board = 0;
+    set_record_board(false);
     load_options();
     connect_controls();
 }
@@ -38,7 +38,7 @@ RecordingPanel::RecordingPanel(QWidget* parent)
 RecordingPanel::~RecordingPanel() {
     release_cursor_canvas();
     // The buttons that showed the recording are gone; a new panel starts afresh.
-    recording_active = false;
+    recording_panel_destroyed();
 }
 
 void RecordingPanel::load_options() {
@@ -69,7 +69,7 @@ void RecordingPanel::connect_controls() {
     connect(ui_->组合框_帧数, &QComboBox::currentTextChanged, this, [this](const QString& text) {
         if (!filling_) settings::write(settings::frame_limit, text);
     });
-    connect(ui_->选择框_录画板, &QCheckBox::clicked, this, [](bool on) { record_board = on ? 1 : 0; });
+    connect(ui_->选择框_录画板, &QCheckBox::clicked, this, [](bool on) { set_record_board(on); });
 }
 
 void RecordingPanel::closeEvent(QCloseEvent* event) {

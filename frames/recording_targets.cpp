@@ -13,9 +13,14 @@
 
 namespace frames {
 
-int record_board = 0;
-platform::X11Window record_window = 0;
-RegionRect record_region;
+namespace {
+RecordingTargetState target;
+}  // namespace
+
+const RecordingTargetState& recording_target_state() { return target; }
+void set_record_board(bool on) { target.record_board = on; }
+void set_record_window(platform::X11Window window) { target.record_window = window; }
+void set_record_region(const RegionRect& region) { target.record_region = region; }
 std::function<QByteArray(platform::X11Window)> client_area_capture_hook;
 
 namespace {
@@ -68,7 +73,7 @@ QRect region_screen_rect(const RegionRect& region) {
 }
 
 RecordTarget current_record_target() {
-    if (record_board) return RecordTarget::board;
+    if (target.record_board) return RecordTarget::board;
     const RecordingParts& parts = recording_parts();
     if (checked(parts.full_screen_item)) return RecordTarget::full_screen;
     if (checked(parts.window_item)) {
@@ -92,17 +97,17 @@ QByteArray capture_target_picture(QPoint& origin) {
     case RecordTarget::full_screen:
         return capture.capture_bmp(QRect(QPoint(0, 0), capture.screen_size()), false);
     case RecordTarget::window: {
-        if (!window_shows(capture, record_window)) return {};
-        const QRect rect = capture.window_rect(record_window);
+        if (!window_shows(capture, target.record_window)) return {};
+        const QRect rect = capture.window_rect(target.record_window);
         origin = rect.topLeft();
         return capture.capture_bmp(rect, false);
     }
     case RecordTarget::window_client_area:
-        origin = capture.client_rect(record_window).topLeft();
-        return capture_client_area(record_window);
+        origin = capture.client_rect(target.record_window).topLeft();
+        return capture_client_area(target.record_window);
     case RecordTarget::region: {
-        origin = QPoint(record_region.left, record_region.top);
-        const QRect rect = region_screen_rect(record_region);
+        origin = QPoint(target.record_region.left, target.record_region.top);
+        const QRect rect = region_screen_rect(target.record_region);
         // An empty region gives nothing, never the rest of the screen.
         if (rect.isEmpty()) return {};
         return capture.capture_bmp(rect, false);
@@ -128,7 +133,7 @@ QByteArray capture_client_area(platform::X11Window window) {
 void select_record_region() {
     // Only while idle: a preview in the middle of a recording or playback would end it, and the
     // selector would cover what is being recorded.
-    if (mode != mode_idle) return;
+    if (mode() != mode_idle) return;
     if (!open_region_selector(region_frame_colour, region_tip_border_colour, region_tip_text_colour)) {
         if (!screen_capturer().available()) {
             if (missing_service_hook) missing_service_hook(MissingService::x_display);
@@ -139,21 +144,18 @@ void select_record_region() {
     const QRect rect = region_screen_rect(chosen);
     // Too small to record: the region recorded so far stays.
     if (rect.width() < min_region_side || rect.height() < min_region_side) return;
-    record_region = chosen;
-    fit_flag = true;
+    target.record_region = chosen;
+    fit_next_capture();
     choose_region_target();
     // The selector ran its own event loop: something may have started meanwhile.
-    if (mode == mode_idle) {
-        mode = mode_preview;
-        capture_frame();
-    }
+    if (begin_preview()) capture_frame();
     place_grips_if_shown();
 }
 
 void choose_region_target() {
     const RecordingParts& parts = recording_parts();
     if (!parts.region_item || parts.region_item->isChecked()) return;
-    if (record_region.right == 0) {
+    if (target.record_region.right == 0) {
         platform::message_box(QString::fromUtf8(region_first_text), platform::mb_icon_information,
                               QString::fromUtf8(region_first_title), parts.main_window);
         return;
@@ -177,12 +179,12 @@ void pick_record_window() {
     platform::ScreenCapturer& capture = screen_capturer();
     if (!timer->is_running()) {
         // Only while idle: the preview mode would end a recording or playback.
-        if (mode != mode_idle) return;
+        if (mode() != mode_idle) return;
         if (!capture.available()) {
             if (missing_service_hook) missing_service_hook(MissingService::x_display);
             return;
         }
-        mode = mode_preview;
+        begin_preview();
         // A click quicker than the timer's interval still counts.
         capture.begin_click_watch();
         timer->set_interval(pick_interval_ms);
@@ -191,14 +193,14 @@ void pick_record_window() {
         timer->set_interval(0);
         capture.end_click_watch();
         // A cancelled pick leaves nothing to preview.
-        if (mode == mode_preview) mode = mode_idle;
+        end_preview();
     }
 }
 
 void window_pick_tick() {
     platform::RuntimeTimer* timer = recording_parts().pick_timer;
     platform::ScreenCapturer& capture = screen_capturer();
-    if (mode != mode_preview) {
+    if (mode() != mode_preview) {
         // A recording or playback started meanwhile: the pick is over, and the target of what
         // runs stays as it is.
         if (timer) timer->set_interval(0);
@@ -209,10 +211,10 @@ void window_pick_tick() {
     if (capture.left_click_since_last_poll()) {
         if (timer) timer->set_interval(0);
         capture.end_click_watch();
-        record_window = capture.window_from_point(pointer);
-        set_main_status_text(2, capture.window_title(record_window));
+        target.record_window = capture.window_from_point(pointer);
+        set_main_status_text(2, capture.window_title(target.record_window));
         choose_window_target();
-        fit_flag = true;
+        fit_next_capture();
         capture_frame();
         place_grips_if_shown();
         return;

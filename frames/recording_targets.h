@@ -15,12 +15,21 @@
 
 namespace frames {
 
-// 1 when the board itself is recorded.
-extern int record_board;
-// The window picked last; 0 until one has been picked.
-extern platform::X11Window record_window;
-// The region chosen last; all 0 until one has been chosen.
-extern RegionRect record_region;
+// What a recording records. Owned by recording_targets.cpp, read through
+// recording_target_state(); the choosers below set the window and the region, the recording
+// panel's check box sets record_board.
+struct RecordingTargetState {
+    // Whether the board itself is recorded.
+    bool record_board = false;
+    // The window picked last; 0 until one has been picked.
+    platform::X11Window record_window = 0;
+    // The region chosen last; all 0 until one has been chosen.
+    RegionRect record_region;
+};
+const RecordingTargetState& recording_target_state();
+void set_record_board(bool on);
+void set_record_window(platform::X11Window window);
+void set_record_region(const RegionRect& region);
 
 // A region's screen rectangle: right and bottom are its last column and row, so it is
 // right - left + 1 by bottom - top + 1 pixels (empty when either is 0 or less).

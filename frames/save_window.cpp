@@ -8,6 +8,7 @@
 #include "frames/frame_store.h"
 #include "frames/frames_texts.h"
 #include "frames/main_window_parts.h"
+#include "frames/recording.h"
 #include "frames/recording_panel.h"
 #include "frames/self_playing_exe.h"
 #include "platform/codecs/avi_writer.h"
@@ -41,7 +42,6 @@ namespace {
 
 const QString save_caption = QStringLiteral("保存($S)");
 const QString saving_caption = QStringLiteral("保存中……");
-const QString recording_running_caption = QStringLiteral("停止(&L)");
 
 void report_saved() {
     platform::message_box(QStringLiteral("保存成功"), platform::mb_icon_information,
@@ -278,7 +278,7 @@ void SaveWindow::apply_format_radios() {
 
 void SaveWindow::save() {
     if (!frame_command_allowed()) return;
-    if (recording_panel()->ui()->录制钮->text() == recording_running_caption && stop_recording_hook) {
+    if (recording_running() && stop_recording_hook) {
         stop_recording_hook();
     }
     ui_->保存钮->setText(saving_caption);

@@ -62,9 +62,12 @@ protected:
         flake.fill(Qt::black);
         frames::fix_effect_seed_for_tests(7);
         frames::seed_effect_random();
-        frames::flake_transparent_colour = 0;
-        frames::fall_speed = 5;
     }
+    // The snow settings with a fall speed of 5 unless told.
+    static void settings(int wind_min, int wind_max, int fall_speed = 5, std::uint32_t transparent = 0) {
+        frames::set_snow_settings(transparent, wind_min, wind_max, fall_speed);
+    }
+    static const std::vector<frames::FlakeRecord>& flakes() { return frames::snow_run().flakes; }
     void TearDown() override { frames::fix_effect_seed_for_tests(std::nullopt); }
 
     platform::DrawingBoard board;
@@ -72,22 +75,22 @@ protected:
 };
 
 TEST_F(SnowStep, AFlakeBelowTheBoardComesBackAboveTheTop) {
-    frames::wind_min = frames::wind_max = 0;
-    frames::flakes = {{10, 10, 50, 80 - 2}};
+    settings(0, 0);
+    frames::set_flakes_for_tests({{10, 10, 50, 80 - 2}});
     frames::move_and_draw_flakes(board, flake);
     // Drawn at y = 83, wholly below the board; it re-enters above the top at a random x.
     EXPECT_EQ(board.image().pixelColor(55, 79), QColor(Qt::white));
-    EXPECT_EQ(frames::flakes[0].y, 1 - 10);
-    EXPECT_GE(frames::flakes[0].x, 0);
-    EXPECT_LE(frames::flakes[0].x, 100);
+    EXPECT_EQ(flakes()[0].y, 1 - 10);
+    EXPECT_GE(flakes()[0].x, 0);
+    EXPECT_LE(flakes()[0].x, 100);
 }
 
 TEST_F(SnowStep, AFlakeLeftOfTheBoardComesBackOnTheRight) {
-    frames::wind_min = frames::wind_max = 3;
-    frames::flakes = {{10, 10, -8, 20}};
+    settings(3, 3);
+    frames::set_flakes_for_tests({{10, 10, -8, 20}});
     frames::move_and_draw_flakes(board, flake);
-    EXPECT_EQ(frames::flakes[0].x, 100 + 1);
-    EXPECT_EQ(frames::flakes[0].y, 25);
+    EXPECT_EQ(flakes()[0].x, 100 + 1);
+    EXPECT_EQ(flakes()[0].y, 25);
 }
 
 TEST_F(SnowStep, WindMovesFlakesLeftOrNotAtAll) {
@@ -95,22 +98,21 @@ TEST_F(SnowStep, WindMovesFlakesLeftOrNotAtAll) {
         int low, high;
     };
     for (const Case c : {Case{0, 0}, Case{0, 5}, Case{5, 0}}) {
-        frames::wind_min = c.low;
-        frames::wind_max = c.high;
+        settings(c.low, c.high);
         for (int step = 0; step < 30; ++step) {
-            frames::flakes = {{4, 4, 50, 10}, {4, 4, 60, 20}, {4, 4, 70, 30}};
+            frames::set_flakes_for_tests({{4, 4, 50, 10}, {4, 4, 60, 20}, {4, 4, 70, 30}});
             frames::move_and_draw_flakes(board, flake);
-            const bool still = frames::flakes[0].x == 50;
+            const bool still = flakes()[0].x == 50;
             const int starts[] = {50, 60, 70};
             for (int f = 0; f < 3; ++f) {
-                const int drift = starts[f] - frames::flakes[static_cast<std::size_t>(f)].x;
+                const int drift = starts[f] - flakes()[static_cast<std::size_t>(f)].x;
                 if (still) {
                     EXPECT_EQ(drift, 0);
                 } else {
                     EXPECT_GE(drift, 1);
                     EXPECT_LE(drift, 7);
                 }
-                EXPECT_EQ(frames::flakes[static_cast<std::size_t>(f)].y, 10 * (f + 1) + 5);
+                EXPECT_EQ(flakes()[static_cast<std::size_t>(f)].y, 10 * (f + 1) + 5);
             }
         }
     }
@@ -120,14 +122,12 @@ TEST_F(SnowStep, FlakesAreDrawnScaledAndTransparentOnlyWhenAsked) {
     QImage picture(10, 10, QImage::Format_RGB32);
     picture.fill(QColor(0xEC, 0xEC, 0xEC));
     picture.setPixelColor(5, 5, Qt::red);
-    frames::wind_min = frames::wind_max = 0;
-    frames::fall_speed = 0;
-    frames::flakes = {{20, 20, 10, 10}};
-    frames::flake_transparent_colour = 0xECECEC;
+    settings(0, 0, 0, 0xECECEC);
+    frames::set_flakes_for_tests({{20, 20, 10, 10}});
     frames::move_and_draw_flakes(board, picture);
     EXPECT_EQ(board.image().pixelColor(11, 11), QColor(Qt::white));
     EXPECT_EQ(board.image().pixelColor(21, 21), QColor(Qt::red));
-    frames::flake_transparent_colour = 0;
+    settings(0, 0, 0, 0);
     frames::move_and_draw_flakes(board, picture);
     EXPECT_EQ(board.image().pixelColor(11, 11), QColor(0xEC, 0xEC, 0xEC));
 }
@@ -148,8 +148,9 @@ TEST(MakeFlakes, SizesFollowTheAspectAndBounds) {
     frames::fix_effect_seed_for_tests(11);
     frames::seed_effect_random();
     frames::make_flakes(40, 8, 15, 200, 100, 45.0f / 40.0f);
-    ASSERT_EQ(frames::flakes.size(), 40u);
-    for (const frames::FlakeRecord& flake : frames::flakes) {
+    const std::vector<frames::FlakeRecord>& flakes = frames::snow_run().flakes;
+    ASSERT_EQ(flakes.size(), 40u);
+    for (const frames::FlakeRecord& flake : flakes) {
         EXPECT_GE(flake.width, 8);
         EXPECT_LE(flake.width, 15);
         EXPECT_EQ(flake.height, static_cast<int>(45.0f / 40.0f * static_cast<float>(flake.width)));

@@ -62,7 +62,7 @@ protected:
     }
     void select_row(int row) {
         QTreeWidget* list = frames::frame_panel()->ui()->帧列表框;
-        frames::refresh_frame_list(true);
+        frames::frames_changed();
         ASSERT_GT(list->topLevelItemCount(), row);
         list->setCurrentItem(list->topLevelItem(row));
         list->topLevelItem(row)->setSelected(true);

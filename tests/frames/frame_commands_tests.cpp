@@ -32,15 +32,15 @@ protected:
         FramesTest::SetUp();
         if (HasFatalFailure()) return;
         make_boards(QSize(8, 6));
-        frames::current_frame = 0;
-        frames::delay_box_edited = 0;
+        frames::set_current_frame(0);
+        frames::delay_box_edited = false;
         ui = frames::frame_panel()->ui();
     }
 
     // count frames of distinct colours, delays 100, 101, ..., listed.
     void add_frames(int count) {
         for (int i = 0; i < count; ++i) add_frame(solid(8, 6, colours[i % 6]), 100 + i);
-        frames::refresh_frame_list(true);
+        frames::frames_changed();
     }
 
     void select_rows(const std::vector<int>& rows, int current = -1) {
@@ -70,8 +70,8 @@ protected:
 TEST_F(FrameCommandsTest, DeletingRowsOneAndThreeShowsTheFrameNowInRowOne) {
     add_frames(5);
     std::swap(frame_table.at(1), frame_table.at(2));
-    frames::refresh_frame_list(true);
-    frames::current_frame = 5;
+    frames::frames_changed();
+    frames::set_current_frame(5);
     select_rows({0, 2});
     frames::delete_selected_frames();
     EXPECT_EQ(frame_colours(), (std::vector<QRgb>{colours[0], colours[3], colours[4]}));
@@ -79,21 +79,21 @@ TEST_F(FrameCommandsTest, DeletingRowsOneAndThreeShowsTheFrameNowInRowOne) {
     EXPECT_EQ(status(), QStringLiteral("帧数：3"));
     EXPECT_EQ(ui->帧列表框->topLevelItemCount(), 3);
     EXPECT_TRUE(frames::frame_list_selected_rows().empty());
-    EXPECT_EQ(frames::current_frame, 1);
+    EXPECT_EQ(frames::frame_panel_state().current_frame, 1);
 
     // The last row: no row remains at its index, so nothing is loaded and current_frame, which
     // named the deleted frame's neighbour, follows it.
-    frames::current_frame = 2;
+    frames::set_current_frame(2);
     main_board->clear();
     select_rows({2});
     frames::delete_selected_frames();
     EXPECT_EQ(frame_table.count(), 2);
     EXPECT_EQ(board_colour(), 0xFFFFFFFFu);
-    EXPECT_EQ(frames::current_frame, 2);
+    EXPECT_EQ(frames::frame_panel_state().current_frame, 2);
     select_rows({1});
-    frames::current_frame = 2;
+    frames::set_current_frame(2);
     frames::delete_selected_frames();
-    EXPECT_EQ(frames::current_frame, 0);
+    EXPECT_EQ(frames::frame_panel_state().current_frame, 0);
 
     select_rows({});
     frames::delete_selected_frames();
@@ -104,7 +104,7 @@ TEST_F(FrameCommandsTest, InsertsAtTheStartTheMiddleAndTheEnd) {
     add_frames(3);
     select_rows({0}, 0);  // shows frame 1
     frames::frame_insert_empty();  // before frame 1
-    EXPECT_EQ(frames::current_frame, 2);  // still the same frame
+    EXPECT_EQ(frames::frame_panel_state().current_frame, 2);  // still the same frame
     select_rows({2}, 2);
     main_board->image().fill(colours[5]);
     main_board->invalidate();
@@ -114,7 +114,7 @@ TEST_F(FrameCommandsTest, InsertsAtTheStartTheMiddleAndTheEnd) {
               (std::vector<QRgb>{0, colours[0], colours[5], colours[1], colours[2], 0}));
     EXPECT_EQ(frames::frame_list_current_row(), 5);
     EXPECT_EQ(frame_table.at(3).delay_ms, 101);  // the delay box's: the current row's delay
-    EXPECT_EQ(frames::current_frame, 6);          // the appended frame became current
+    EXPECT_EQ(frames::frame_panel_state().current_frame, 6);          // the appended frame became current
 
     // Deleting the inserted frames gives the others back unchanged.
     select_rows({0, 2, 5});
@@ -186,7 +186,7 @@ TEST_F(FrameCommandsTest, FindsTheRepeatedCycleOnGroupNumbers) {
 
 TEST_F(FrameCommandsTest, RemovesEverythingAfterTheFirstCycle) {
     for (int i = 0; i < 7; ++i) add_frame(solid(8, 6, colours[i % 3]), 100 + i);
-    frames::refresh_frame_list(true);
+    frames::frames_changed();
     frames::frames_remove_consecutive_duplicates();
     EXPECT_EQ(frame_colours(), (std::vector<QRgb>{colours[0], colours[1], colours[2]}));
     EXPECT_EQ(ui->帧列表框->topLevelItemCount(), 3);
@@ -201,7 +201,7 @@ TEST_F(FrameCommandsTest, RemovesEverythingAfterTheFirstCycle) {
 
 TEST_F(FrameCommandsTest, DeletesAllOnlyWhenAnsweredYes) {
     add_frames(2);
-    frames::current_frame = 2;
+    frames::set_current_frame(2);
     platform::set_message_box_answerer([](const QString&, int, const QString&) { return int{platform::answer_no}; });
     frames::delete_all_frames();
     EXPECT_EQ(frame_table.count(), 2);
@@ -210,7 +210,7 @@ TEST_F(FrameCommandsTest, DeletesAllOnlyWhenAnsweredYes) {
     EXPECT_EQ(frame_table.count(), 0);
     EXPECT_EQ(frames::frame_file_length(), 0);
     EXPECT_EQ(ui->帧列表框->topLevelItemCount(), 0);
-    EXPECT_EQ(frames::current_frame, 0);
+    EXPECT_EQ(frames::frame_panel_state().current_frame, 0);
 }
 
 TEST_F(FrameCommandsTest, TypedDelaysGoToTheSelectedFramesOnly) {
@@ -249,7 +249,7 @@ TEST_F(FrameCommandsTest, TheFactorStepsInSinglePrecisionAndScalesEveryDelay) {
     platform::ArrowEdit* box = ui->增减框;
     box->stepBy(2);
     EXPECT_EQ(box->text(), QStringLiteral("0.2"));
-    EXPECT_EQ(frames::delay_box_edited, 1);
+    EXPECT_TRUE(frames::delay_box_edited);
     emit box->focus_lost();
     EXPECT_EQ(frame_table.at(1).delay_ms, 120);
     EXPECT_EQ(ui->帧列表框->topLevelItem(1)->text(1), QStringLiteral("121"));
@@ -260,7 +260,7 @@ TEST_F(FrameCommandsTest, TheFactorStepsInSinglePrecisionAndScalesEveryDelay) {
     box->set_text(QStringLiteral("0.00000001"));
     emit box->focus_lost();
     EXPECT_EQ(frame_table.at(1).delay_ms, 144);
-    EXPECT_EQ(frames::delay_box_edited, 0);
+    EXPECT_FALSE(frames::delay_box_edited);
     emit box->focus_gained();
     EXPECT_EQ(status(), QStringLiteral("输入完按回车键"));
     // The arrow keys step the factor as the arrows do.
@@ -279,7 +279,7 @@ TEST_F(FrameCommandsTest, ModifyingTheCurrentFrameStoresTheBoardAndItsKey) {
     QTest::mouseClick(ui->按钮1, Qt::LeftButton);
     EXPECT_EQ(frame_colours()[1], colours[0]);
     EXPECT_EQ(frame_table.at(2).picture_key, platform::digest_text(frames::read_frame_picture(2)));
-    EXPECT_EQ(frames::current_frame, 2);
+    EXPECT_EQ(frames::frame_panel_state().current_frame, 2);
 
     // A current row past the frames (rows of a discarded recording) modifies nothing.
     ASSERT_TRUE(frames::delete_frames({3}));

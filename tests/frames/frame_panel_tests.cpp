@@ -35,6 +35,12 @@ void fill_frames(const std::vector<QString>& keys, int first_delay = 100) {
     }
 }
 
+// What frames_changed leaves: the groups numbered, as one text.
+QString frames_changed_groups() {
+    frames::frames_changed();
+    return frame_table.duplicate_group_text();
+}
+
 QTreeWidget* frame_list() {
     return frames::frame_panel()->findChild<QTreeWidget*>(QStringLiteral("帧列表框"));
 }
@@ -79,11 +85,10 @@ TEST_F(FramePanelTest, NumbersGroupsInOrderOfFirstOccurrence) {
     frames::frame_panel();
     for (const GroupCase& c : cases) {
         fill_frames(c.keys);
-        std::vector<int> numbers = {99};
-        const QString groups = frames::refresh_frame_list(true, &numbers);
+        const QString groups = frames_changed_groups();
         EXPECT_EQ(groups, c.groups) << groups.toStdString();
-        EXPECT_EQ(numbers, c.numbers);
-        EXPECT_EQ(frames::frame_group_numbers(), c.numbers);
+        EXPECT_EQ(frame_table.duplicate_groups(), c.numbers);
+        EXPECT_EQ(frame_table.number_duplicate_groups(), c.numbers);
         QTreeWidget* list = frame_list();
         ASSERT_EQ(list->topLevelItemCount(), static_cast<int>(c.keys.size()));
         for (int i = 1; i <= frame_table.count(); ++i) {
@@ -99,10 +104,10 @@ TEST_F(FramePanelTest, NumbersGroupsInOrderOfFirstOccurrence) {
 TEST_F(FramePanelTest, RowsFollowTheFramesAsTheyShrinkAndGrow) {
     frames::frame_panel();
     fill_frames({"A", "B", "A", "C", "B"});
-    frames::refresh_frame_list(true);
+    frames::frames_changed();
 
     fill_frames({"C", "C"}, 700);
-    EXPECT_EQ(frames::refresh_frame_list(true), "11");
+    EXPECT_EQ(frames_changed_groups(), "11");
     QTreeWidget* list = frame_list();
     ASSERT_EQ(list->topLevelItemCount(), 2);
     EXPECT_EQ(list->topLevelItem(1)->text(1), "701");
@@ -110,14 +115,14 @@ TEST_F(FramePanelTest, RowsFollowTheFramesAsTheyShrinkAndGrow) {
     EXPECT_EQ(status_text(), "帧数：2");
 
     fill_frames({"A", "B", "C", "B"}, 40);
-    EXPECT_EQ(frames::refresh_frame_list(true), "1232");
+    EXPECT_EQ(frames_changed_groups(), "1232");
     ASSERT_EQ(list->topLevelItemCount(), 4);
     EXPECT_EQ(list->topLevelItem(0)->text(1), "40");
     EXPECT_EQ(list->topLevelItem(3)->text(0), "4");
     EXPECT_EQ(list->topLevelItem(3)->text(2), "2");
 
     fill_frames({});
-    EXPECT_EQ(frames::refresh_frame_list(true), "");
+    EXPECT_EQ(frames_changed_groups(), "");
     EXPECT_EQ(list->topLevelItemCount(), 0);
     EXPECT_EQ(status_text(), "帧数：0");
 }
@@ -125,20 +130,31 @@ TEST_F(FramePanelTest, RowsFollowTheFramesAsTheyShrinkAndGrow) {
 TEST_F(FramePanelTest, CountingOnlyLeavesTheRowsButNumbersTheFrames) {
     frames::frame_panel();
     fill_frames({"A", "B"});
-    frames::refresh_frame_list(true);
+    frames::frames_changed();
 
     fill_frames({"A", "A", "B"});
-    std::vector<int> numbers;
-    EXPECT_EQ(frames::refresh_frame_list(false, &numbers), "112");
-    EXPECT_EQ(numbers, (std::vector<int>{1, 1, 2}));
+    EXPECT_EQ(frame_table.duplicate_groups(), (std::vector<int>{0, 0, 0})) << "not numbered yet";
+    EXPECT_EQ(frame_table.number_duplicate_groups(), (std::vector<int>{1, 1, 2}));
+    EXPECT_EQ(frame_table.duplicate_group_text(), "112");
     EXPECT_EQ(frame_table.at(3).duplicate_group, 2);
     EXPECT_EQ(frame_list()->topLevelItemCount(), 2);
-    EXPECT_EQ(status_text(), "帧数：3");
+    EXPECT_EQ(status_text(), "帧数：2") << "the list is drawn only when frames_changed tells";
+}
+
+TEST_F(FramePanelTest, AGonePanelListensNoMore) {
+    frames::frame_panel();
+    frames::destroy_frame_panel();
+    fill_frames({"A", "B", "A"});
+    EXPECT_EQ(frames_changed_groups(), "121");
+    frames::frame_panel();
+    EXPECT_EQ(frame_list()->topLevelItemCount(), 0) << "a new panel draws at the next change";
+    EXPECT_EQ(frames_changed_groups(), "121");
+    EXPECT_EQ(frame_list()->topLevelItemCount(), 3);
 }
 
 TEST_F(FramePanelTest, RefreshWorksBeforeThePanelIsMade) {
     fill_frames({"A", "B", "A"});
-    EXPECT_EQ(frames::refresh_frame_list(true), "121");
+    EXPECT_EQ(frames_changed_groups(), "121");
     EXPECT_EQ(frame_table.at(3).duplicate_group, 1);
     EXPECT_EQ(frames::delay_box_text(), "300");
 
@@ -201,7 +217,7 @@ protected:
         platform::set_program_folder_for_tests(folder.path());
         ASSERT_TRUE(frames::open_working_frame_file());
         frames::destroy_frame_panel();
-        frames::current_frame = 0;
+        frames::set_current_frame(0);
         // Frames 1 to 3: red 20 x 10, green 30 x 15, blue 40 x 20, delays 110, 120, 130.
         const std::uint32_t colours[] = {board_test::red, board_test::green, board_test::blue};
         for (int n = 1; n <= 3; ++n) {
@@ -209,14 +225,14 @@ protected:
             ASSERT_TRUE(frames::add_frame_picture(bmp_bytes(picture), 0, false, 100 + 10 * n));
         }
         frames::frame_panel();
-        frames::refresh_frame_list(true);
+        frames::frames_changed();
     }
     void TearDown() override {
         frames::destroy_frame_panel();
         frames::close_and_delete_working_frame_file();
         frame_table.clear();
         frames::frame_file_path.clear();
-        frames::current_frame = 0;
+        frames::set_current_frame(0);
         platform::set_program_folder_for_tests(QString());
     }
 
@@ -250,7 +266,7 @@ TEST_F(FrameBoardTest, ChoosingARowShowsItsFrameAsTheOnlyBackdrop) {
                                                board_test::red));
     QTreeWidget* list = frame_list();
     list->setCurrentItem(list->topLevelItem(1));
-    EXPECT_EQ(frames::current_frame, 2);
+    EXPECT_EQ(frames::frame_panel_state().current_frame, 2);
     EXPECT_EQ(frames::delay_box_text(), "120");
     EXPECT_EQ(status_text(), "当前帧：2");
     ASSERT_EQ(board::shape_list.count(), 2);
@@ -260,7 +276,7 @@ TEST_F(FrameBoardTest, ChoosingARowShowsItsFrameAsTheOnlyBackdrop) {
     EXPECT_EQ(board_test::pixel(boards.main->screen(), 110, 110), board_test::red);
 
     list->setCurrentItem(list->topLevelItem(2));
-    EXPECT_EQ(frames::current_frame, 3);
+    EXPECT_EQ(frames::frame_panel_state().current_frame, 3);
     ASSERT_EQ(board::shape_list.count(), 2);
     expect_backdrop(40, 20);
     EXPECT_EQ(board_test::pixel(boards.main->screen(), 35, 5), board_test::blue);
@@ -277,13 +293,13 @@ TEST_F(FrameBoardTest, UpAndDownReleasedShowTheCurrentRow) {
         const QSignalBlocker quiet(list);
         list->setCurrentItem(list->topLevelItem(2));
     }
-    EXPECT_EQ(frames::current_frame, 0);
+    EXPECT_EQ(frames::frame_panel_state().current_frame, 0);
     QKeyEvent other(QEvent::KeyRelease, Qt::Key_Left, Qt::NoModifier);
     QCoreApplication::sendEvent(list, &other);
-    EXPECT_EQ(frames::current_frame, 0);
+    EXPECT_EQ(frames::frame_panel_state().current_frame, 0);
     QKeyEvent up(QEvent::KeyRelease, Qt::Key_Up, Qt::NoModifier);
     QCoreApplication::sendEvent(list, &up);
-    EXPECT_EQ(frames::current_frame, 3);
+    EXPECT_EQ(frames::frame_panel_state().current_frame, 3);
     expect_backdrop(40, 20);
 }
 
@@ -291,7 +307,7 @@ TEST_F(FrameBoardTest, RowsOfDiscardedFramesShowNothing) {
     frame_table.remove(3);
     QTreeWidget* list = frame_list();
     list->setCurrentItem(list->topLevelItem(2));
-    EXPECT_EQ(frames::current_frame, 0);
+    EXPECT_EQ(frames::frame_panel_state().current_frame, 0);
     EXPECT_TRUE(board::shape_list.empty());
     EXPECT_EQ(frames::delay_box_text(), "300");
 }

@@ -37,20 +37,22 @@ protected:
             messages.push_back({text, flags, title});
             return int{platform::answer_yes};
         });
-        frames::current_frame = 0;
+        frames::set_current_frame(0);
         frames::install_board_hooks();
+        frames::install_crop_hook();
         board::panel_hooks.loaded = [] { return true; };
         board::panel_hooks.show_board_size = [this](int w, int h) { panel_size = QSize(w, h); };
         ui = frames::frame_panel()->ui();
         frames::frame_panel()->show();
         for (unsigned seed = 1; seed <= 3; ++seed) add_frame(noise(568, 387, seed));
-        frames::refresh_frame_list(true);
+        frames::frames_changed();
     }
     void TearDown() override {
         frames::file_chooser_hook = nullptr;
         board::show_current_frame_hook = nullptr;
         board::frame_load_into_board_hook = nullptr;
         board::current_frame_hook = nullptr;
+        board::crop_all_frames_hook = nullptr;
         board_test::ToolBoards::reset_tools();
         board_test::Boards::reset_state();
         FramesTest::TearDown();
@@ -84,7 +86,7 @@ TEST_F(FramePanelValuesTest, ACropShowsTheCurrentFrameCroppedFromItsRow) {
     board::shape_list.append(board_test::shape(board::ShapeKind::rectangle, Rect{300, 200, 400, 300}, board_test::green));
     // The frame shown moves to row 1 while the current row stays: the two part.
     frames::move_frame_up();
-    ASSERT_EQ(frames::current_frame, 1);
+    ASSERT_EQ(frames::frame_panel_state().current_frame, 1);
     ASSERT_EQ(frames::frame_list_current_row(), 1);
     board::redraw_board(0);
     board::place_board_grips();
@@ -99,7 +101,7 @@ TEST_F(FramePanelValuesTest, ACropShowsTheCurrentFrameCroppedFromItsRow) {
     EXPECT_TRUE(boards.grips[0]->isHidden());
     EXPECT_EQ(frame_image(1), shown_frame.copy(250, 150, 200, 180));
     EXPECT_EQ(frames::frame_list_current_row(), 0) << "the row of the frame shown";
-    EXPECT_EQ(frames::current_frame, 1);
+    EXPECT_EQ(frames::frame_panel_state().current_frame, 1);
     EXPECT_EQ(panel_status(), QStringLiteral("当前帧：1"));
     EXPECT_EQ(boards.main->screen(), before.copy(250, 150, 200, 180));
     expect_redrawn();
@@ -122,7 +124,7 @@ TEST_F(FramePanelValuesTest, AppendedPicturesBecomeTheCurrentRowUnderTheShapes) 
 
     ASSERT_EQ(frame_table.count(), 4);
     EXPECT_EQ(frames::frame_list_current_row(), 3);
-    EXPECT_EQ(frames::current_frame, 4);
+    EXPECT_EQ(frames::frame_panel_state().current_frame, 4);
     EXPECT_EQ(board_test::pixel(boards.main->screen(), 300, 300), board_test::pixel(appended, 300, 300));
     EXPECT_EQ(board_test::pixel(boards.main->screen(), 50, 35), board_test::blue) << "the shape on top";
     expect_redrawn();

@@ -40,7 +40,7 @@ protected:
     void SetUp() override {
         FramesTest::SetUp();
         if (HasFatalFailure()) return;
-        frames::current_frame = 0;
+        frames::set_current_frame(0);
         frames::file_chooser_hook = [this](int filter, int lock) {
             chooser_calls.push_back({filter, lock});
             return chosen;
@@ -84,15 +84,17 @@ protected:
 TEST_F(FramePicturesTest, InsertsChosenPicturesInOrderBeforeTheCurrentFrame) {
     make_boards(QSize(40, 30));
     for (QRgb colour : {0xFF111111u, 0xFF222222u, 0xFF333333u}) add_frame(solid(40, 30, colour));
-    frames::refresh_frame_list(true);
+    frames::frames_changed();
     select_rows({1}, 1);
     const QRgb picked[] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu};
     for (int i = 0; i < 3; ++i) {
         chosen.push_back(write_in_folder(QStringLiteral("p%1;x.bmp").arg(i), platform::encode_bmp24(solid(40, 30, picked[i]))));
     }
     answer_all(platform::answer_no);
+    ui->延迟框->setText(QStringLiteral("55"));
     frames::insert_pictures_as_frames(true);
     ASSERT_EQ(frame_table.count(), 6);
+    for (int n = 2; n <= 4; ++n) EXPECT_EQ(frame_table.at(n).delay_ms, 55) << "the delay box's: " << n;
     EXPECT_EQ(messages.front().text, QStringLiteral("是否自动高整图片大小？"));
     EXPECT_EQ(messages.front().flags, platform::mb_yes_no | platform::mb_icon_question);
     EXPECT_EQ(chooser_calls, (std::vector<std::pair<int, int>>{{2, 0}}));
@@ -100,7 +102,7 @@ TEST_F(FramePicturesTest, InsertsChosenPicturesInOrderBeforeTheCurrentFrame) {
     for (int n = 1; n <= 6; ++n) EXPECT_EQ(frame_image(n).pixel(0, 0), expected[n - 1]) << n;
     EXPECT_EQ(main_board->screen().pixel(0, 0), picked[2]);  // frame 4, the last inserted
     // The list points at the frame the board shows.
-    EXPECT_EQ(frames::current_frame, 4);
+    EXPECT_EQ(frames::frame_panel_state().current_frame, 4);
     EXPECT_EQ(frames::frame_list_current_row(), 3);
     EXPECT_EQ(ui->帧列表框->topLevelItemCount(), 6);
 
@@ -151,7 +153,7 @@ TEST_F(FramePicturesTest, AppendsEveryFormatByteForByteUnlessFitted) {
 TEST_F(FramePicturesTest, AFileThatIsNoUsablePictureRefusesTheWholeChoice) {
     make_boards(QSize(40, 30));
     add_frame(solid(40, 30, 0xFF111111u), 50);
-    frames::refresh_frame_list(true);
+    frames::frames_changed();
     select_rows({0}, 0);
     const QByteArray good = platform::encode_bmp24(noise(10, 10, 1));
     QByteArray huge = platform::encode_bmp24(noise(4, 4, 2));
@@ -232,7 +234,7 @@ TEST_F(FramePicturesTest, CropsEveryFrameInOnePassAndKeepsEmptyFramesEmpty) {
     ASSERT_TRUE(frames::add_frame_picture(QByteArray(), 0, false, 50));
     add_frame(noise(60, 40, 2), 60);  // does not cover the rectangle
     add_frame(noise(200, 100, 3), 70);
-    frames::refresh_frame_list(true);
+    frames::frames_changed();
     std::swap(frame_table.at(1), frame_table.at(4));
     const QImage first = frame_image(4);
     const QImage last = frame_image(1);
@@ -269,7 +271,7 @@ TEST_F(FramePicturesTest, StampsTheSelectedShapeOntoTheSelectedFramesOnly) {
     make_boards(QSize(40, 30));
     for (QRgb colour : {0xFF111111u, 0xFF222222u, 0xFF333333u}) add_frame(solid(40, 30, colour));
     ASSERT_TRUE(frames::add_frame_picture(QByteArray("unreadable"), 0, false, 10));
-    frames::refresh_frame_list(true);
+    frames::frames_changed();
 
     frames::stamp_shape_on_frames();
     EXPECT_EQ(message_texts().back(), QStringLiteral("请选择要添加的图形！"));

@@ -159,7 +159,7 @@ TEST_F(FrameStoreTest, NamesThatCannotBeOpenedArePassedOverAndLeftAlone) {
 
     ASSERT_TRUE(frames::open_working_frame_file());
     EXPECT_EQ(frames::frame_file_path, path_of("DOvad2.lz"));
-    ASSERT_TRUE(frames::add_frame_picture(picture(1, 10)));
+    ASSERT_TRUE(frames::add_frame_picture(picture(1, 10), 0, false, 300));
     frames::close_and_delete_working_frame_file();
     EXPECT_FALSE(QFile::exists(path_of("DOvad2.lz")));
     EXPECT_TRUE(QFileInfo(path_of("DOvad.lz")).isDir());
@@ -203,7 +203,7 @@ TEST_F(FrameStoreTest, UnopenableFileReadsNothingAndLosesWrites) {
     EXPECT_FALSE(frames::open_working_frame_file());
     EXPECT_FALSE(frames::frame_file_open());
     EXPECT_EQ(frames::frame_file_no(), 0);
-    EXPECT_FALSE(frames::add_frame_picture(picture(1, 10)));
+    EXPECT_FALSE(frames::add_frame_picture(picture(1, 10), 0, false, 300));
     frames::FrameRecord record;
     EXPECT_FALSE(frames::append_frame_block(picture(1, 10), record));
     EXPECT_EQ(frame_table.count(), 0);
@@ -298,20 +298,29 @@ TEST_F(FrameStoreTest, ReplaceMovesOnlyTheBlocksStoredBehind) {
     EXPECT_FALSE(frames::frame_store_broken());
 }
 
-TEST_F(FrameStoreTest, AddFramePicturePlacesTheRecordAndTakesTheDelayBox) {
+TEST_F(FrameStoreTest, AddFramePicturePlacesTheRecordWithTheDelayItIsGiven) {
     ASSERT_TRUE(frames::open_working_frame_file());
     const QByteArray a = picture(1, 10), b = picture(2, 20), c = picture(3, 30);
-    ASSERT_TRUE(frames::add_frame_picture(a));            // omitted position: appended
+    ASSERT_TRUE(frames::add_frame_picture(a, 0, false, 0));   // position 0: appended
     ASSERT_TRUE(frames::add_frame_picture(b, 2, false, 40));  // count + 1: appended
     ASSERT_TRUE(frames::add_frame_picture(c, 1, false, -5));  // 1: at the front
     expect_store_holds({c, a, b});
     EXPECT_EQ(frame_table.at(1).delay_ms, -5);
-    EXPECT_EQ(frame_table.at(2).delay_ms, 300);  // the delay box's start value
+    EXPECT_EQ(frame_table.at(2).delay_ms, 0) << "0 is a delay like any other here";
     EXPECT_EQ(frame_table.at(3).delay_ms, 40);
     EXPECT_EQ(frame_table.at(1).file_offset, 10 + 8 + 20 + 8);  // stored last, at the end
 
-    // Refreshing numbers the duplicate groups, the new frame included.
+    // Telling that frames changed numbers the duplicate groups, the new frame included.
+    int told = 0;
+    const int listener = frames::listen_to_frames_changed([&told] { ++told; });
+    ASSERT_TRUE(frames::add_frame_picture(a, 0, false, 1));
+    EXPECT_EQ(told, 0);
     ASSERT_TRUE(frames::add_frame_picture(a, 0, true, 1));
+    frames::stop_listening_to_frames_changed(listener);
+    EXPECT_EQ(told, 1);
+    ASSERT_TRUE(frames::add_frame_picture(a, 0, true, 1));
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(frame_table.at(5).duplicate_group, frame_table.at(2).duplicate_group);
     EXPECT_EQ(frame_table.at(4).duplicate_group, frame_table.at(2).duplicate_group);
     EXPECT_NE(frame_table.at(4).duplicate_group, 0);
     EXPECT_NE(frame_table.at(1).duplicate_group, frame_table.at(2).duplicate_group);
@@ -354,7 +363,7 @@ TEST_F(FrameStoreTest, FullDiskChangesNothing) {
     {
         const FileSizeLimit limit(length + 100);
         // The write gets 100 bytes in before the limit: the partial block must go.
-        EXPECT_FALSE(frames::add_frame_picture(picture(7, 1000)));
+        EXPECT_FALSE(frames::add_frame_picture(picture(7, 1000), 0, false, 300));
         EXPECT_EQ(frames::frame_file_length(), length);
         frames::FrameRecord record;
         EXPECT_FALSE(frames::append_frame_block(picture(7, 1000), record));
@@ -365,10 +374,10 @@ TEST_F(FrameStoreTest, FullDiskChangesNothing) {
         EXPECT_FALSE(frames::frame_store_broken());
         // What fits still works.
         const QByteArray small = picture(9, 50);
-        EXPECT_TRUE(frames::add_frame_picture(small));
+        EXPECT_TRUE(frames::add_frame_picture(small, 0, false, 300));
         expect_store_holds({pictures[0], pictures[1], pictures[2], small});
     }
-    EXPECT_TRUE(frames::add_frame_picture(picture(10, 5000)));
+    EXPECT_TRUE(frames::add_frame_picture(picture(10, 5000), 0, false, 300));
     EXPECT_EQ(frame_table.count(), 5);
 }
 
@@ -383,7 +392,7 @@ TEST_F(FrameStoreTest, FailingWriteRestoresOrRefusesFurtherWrites) {
         bool breaks;
         std::function<bool()> call;
     } cases[] = {
-        {"append", 1, false, [] { return frames::add_frame_picture(picture(60, 5000)); }},
+        {"append", 1, false, [] { return frames::add_frame_picture(picture(60, 5000), 0, false, 300); }},
         {"replace, same length", 1, false,
          [] { return frames::replace_frame_picture(2, picture(61, 1000)); }},
         {"replace, longer, first chunk", 1, true,
@@ -410,7 +419,7 @@ TEST_F(FrameStoreTest, FailingWriteRestoresOrRefusesFurtherWrites) {
             continue;
         }
         const std::int64_t length = frames::frame_file_length();
-        EXPECT_FALSE(frames::add_frame_picture(picture(64, 10)));
+        EXPECT_FALSE(frames::add_frame_picture(picture(64, 10), 0, false, 300));
         EXPECT_FALSE(frames::replace_frame_picture(1, picture(65, 10)));
         EXPECT_FALSE(frames::delete_frame_block(0, 8));
         EXPECT_EQ(frames::frame_file_length(), length);
@@ -440,7 +449,7 @@ TEST_F(FrameStoreTest, BadFrameNumberRaisesTheFaultAndChangesNothing) {
         {"read count+1", [] { EXPECT_TRUE(frames::read_frame_picture(3).isEmpty()); }},
         {"replace -1", [] { EXPECT_FALSE(frames::replace_frame_picture(-1, "x")); }},
         {"replace count+1", [] { EXPECT_FALSE(frames::replace_frame_picture(3, "x")); }},
-        {"add at count+2", [] { EXPECT_FALSE(frames::add_frame_picture("x", 4)); }},
+        {"add at count+2", [] { EXPECT_FALSE(frames::add_frame_picture("x", 4, false, 300)); }},
         {"at 0", [] { EXPECT_EQ(frame_table.at(0).picture_length, 0); }},
         {"insert count+2", [] { frame_table.insert(4, frames::FrameRecord{}); }},
         {"remove count+1", [] { frame_table.remove(3); }},
@@ -467,7 +476,7 @@ TEST_F(FrameStoreTest, CopyOutKeepsTheLockAndTheStoreWorking) {
     EXPECT_EQ(other.open(frames::frame_file_path), platform::ExclusiveFile::Result::held_by_other);
 
     expected.push_back(picture(5, 30));
-    ASSERT_TRUE(frames::add_frame_picture(expected.back()));
+    ASSERT_TRUE(frames::add_frame_picture(expected.back(), 0, false, 300));
     expected[0] = picture(6, 150);
     ASSERT_TRUE(frames::replace_frame_picture(1, expected[0]));
     expect_store_holds(expected);

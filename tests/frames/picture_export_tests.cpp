@@ -124,12 +124,12 @@ TEST_F(PictureExportTest, NumberedNames) {
 TEST_F(PictureExportTest, CurrentFrameNeedsASelectedRow) {
     add_frame(solid(2, 2, 0xFF0000FF));
     add_frame(solid(5, 3, 0xFF00FF00));
-    frames::refresh_frame_list(true);
+    frames::frames_changed();
     answer_path = folder.filePath(QStringLiteral("frame.png"));
     QTreeWidget* list = frames::frame_panel()->ui()->帧列表框;
     list->setCurrentItem(nullptr);
     list->clearSelection();
-    frames::refresh_frame_list(true);
+    frames::frames_changed();
     frames::save_current_frame();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, QStringLiteral("请选择要保存的帧"));

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 
 namespace {
 
@@ -27,7 +28,7 @@ protected:
         frames::destroy_recording_panel();
         harness = std::make_unique<Harness>();
         h().check("选择框_录画板")->click();
-        ASSERT_EQ(frames::record_board, 1);
+        ASSERT_TRUE(frames::recording_target_state().record_board);
     }
     void TearDown() override { harness.reset(); }
     Harness& h() { return *harness; }
@@ -50,7 +51,7 @@ TEST_F(BoardRecordingTest, StoresOnlyChangesWithTheIntervalsOfEveryTickSummed) {
     ASSERT_TRUE(h().recording());
     EXPECT_TRUE(h().pause_button()->isEnabled());
     EXPECT_EQ(h().recording_timer.interval(), 200);
-    EXPECT_EQ(frames::mode, frames::mode_recording);
+    EXPECT_EQ(frames::mode(), frames::mode_recording);
 
     // Changes at ticks 1, 2 and 5.
     const std::uint32_t colours[] = {red, green, 0, 0, blue};
@@ -67,10 +68,10 @@ TEST_F(BoardRecordingTest, StoresOnlyChangesWithTheIntervalsOfEveryTickSummed) {
     EXPECT_FALSE(h().recording());
     EXPECT_FALSE(h().pause_button()->isEnabled());
     EXPECT_FALSE(h().recording_timer.is_running());
-    EXPECT_EQ(frames::mode, frames::mode_idle);
+    EXPECT_EQ(frames::mode(), frames::mode_idle);
     EXPECT_EQ(h().frame_list()->topLevelItemCount(), 3);
     EXPECT_EQ(h().selected_rows(), std::vector<int>{0});
-    EXPECT_EQ(frames::current_frame, 1);
+    EXPECT_EQ(frames::frame_panel_state().current_frame, 1);
 }
 
 TEST_F(BoardRecordingTest, AStillBoardGivesOneFrameAndTicksBelowTheFloorAddTheFloor) {
@@ -96,13 +97,13 @@ TEST_F(BoardRecordingTest, StartingDiscardsEarlierFramesAndStopsPlayback) {
     frames::record_button();
     ASSERT_EQ(frame_table.count(), 2);
     frames::play_playback();
-    ASSERT_EQ(frames::playing, 1);
+    ASSERT_TRUE(frames::playing());
 
     frames::record_button();
-    EXPECT_EQ(frames::playing, 0);
+    EXPECT_FALSE(frames::playing());
     EXPECT_TRUE(frame_table.empty());
     EXPECT_EQ(frames::frame_file_length(), 0);
-    EXPECT_EQ(frames::mode, frames::mode_recording);
+    EXPECT_EQ(frames::mode(), frames::mode_recording);
     frames::record_button();
 }
 
@@ -129,7 +130,7 @@ TEST_F(BoardRecordingTest, LimitsStopTheRecordingOnceSilentlyAndKeepTheFrames) {
             tick();
         }
         EXPECT_FALSE(h().recording()) << c.frames << " " << c.megabytes;
-        EXPECT_EQ(frames::mode, frames::mode_idle);
+        EXPECT_EQ(frames::mode(), frames::mode_idle);
         EXPECT_FALSE(h().recording_timer.is_running());
         EXPECT_EQ(frame_table.count(), c.kept) << c.frames << " " << c.megabytes;
         EXPECT_EQ(h().frame_list()->topLevelItemCount(), c.kept);
@@ -225,7 +226,7 @@ TEST_F(BoardRecordingTest, SingleCaptureAddsOneFrameWithTheDelayBoxesDelayAsBack
     EXPECT_EQ(h().frame_list()->topLevelItemCount(), 1);
     ASSERT_FALSE(board::shape_list.empty());
     EXPECT_TRUE(board::shape_list.at(1).is_frame_backdrop());
-    EXPECT_EQ(frames::mode, frames::mode_idle);
+    EXPECT_EQ(frames::mode(), frames::mode_idle);
 
     // Not while recording or playing.
     frames::record_button();
@@ -234,7 +235,7 @@ TEST_F(BoardRecordingTest, SingleCaptureAddsOneFrameWithTheDelayBoxesDelayAsBack
     EXPECT_EQ(frame_table.count(), 1);
     frames::record_button();
     frames::play_playback();
-    ASSERT_EQ(frames::playing, 1);
+    ASSERT_TRUE(frames::playing());
     frames::capture_one_frame();
     EXPECT_EQ(frame_table.count(), 1);
     frames::stop_playback();
@@ -256,20 +257,20 @@ TEST_F(BoardRecordingTest, TargetChoosersDoNothingWhileRecordingOrPlaying) {
     for (bool play : {false, true}) {
         if (play) {
             frames::play_playback();
-            ASSERT_EQ(frames::mode, frames::mode_playing);
+            ASSERT_EQ(frames::mode(), frames::mode_playing);
         } else {
             frames::record_button();
             tick();
-            ASSERT_EQ(frames::mode, frames::mode_recording);
+            ASSERT_EQ(frames::mode(), frames::mode_recording);
         }
-        const std::int16_t running = frames::mode;
+        const frames::RecordMode running = frames::mode();
         frames::select_record_region();
         frames::pick_record_window();
         EXPECT_FALSE(selector_opened) << play;
         EXPECT_FALSE(h().pick_timer.is_running()) << play;
-        EXPECT_EQ(frames::mode, running) << play;
+        EXPECT_EQ(frames::mode(), running) << play;
         tick();
-        EXPECT_EQ(frames::mode, running) << "the next tick still runs it: " << play;
+        EXPECT_EQ(frames::mode(), running) << "the next tick still runs it: " << play;
         if (play) {
             frames::stop_playback();
         } else {
@@ -318,7 +319,7 @@ TEST(RecordingWithoutServices, NoXDisplaySaysSoAndNothingStarts) {
         Harness h;
         frames::record_button();
         EXPECT_FALSE(h.recording());
-        EXPECT_EQ(frames::mode, frames::mode_idle);
+        EXPECT_EQ(frames::mode(), frames::mode_idle);
         frames::capture_one_frame();
         EXPECT_TRUE(frame_table.empty());
         frames::pick_record_window();
@@ -342,7 +343,7 @@ TEST(RecordingWithoutServices, NoWorkingFileUnderAnyNameSaysSoAndNothingStarts) 
     platform::set_program_folder_for_tests(QStringLiteral("/nonexistent/welkmoor-program-folder"));
     frames::record_button();
     EXPECT_FALSE(h.recording());
-    EXPECT_EQ(frames::mode, frames::mode_idle);
+    EXPECT_EQ(frames::mode(), frames::mode_idle);
     frames::capture_one_frame();
     EXPECT_TRUE(frame_table.empty());
     EXPECT_EQ(h.missing, (std::vector<frames::MissingService>(2, frames::MissingService::frame_file)));
@@ -367,3 +368,82 @@ TEST(RecordingWithoutServices, NoSoundServerSaysSoAndRecordsThePicturesAnyway) {
 }
 
 }  // namespace
+
+namespace {
+
+struct StateCase {
+    const char* name;
+    std::function<void()> step;
+    frames::RecordingState state;
+    const char* record_caption;
+    const char* pause_caption;
+    bool pause_enabled;
+    bool timer_running;
+};
+
+}  // namespace
+
+TEST_F(BoardRecordingTest, TheButtonsShowTheStateAndEveryStepReadsTheState) {
+    paint(red);
+    const StateCase steps[] = {
+        {"start",
+         [this] {
+             frames::record_button();
+             tick();
+         }, frames::RecordingState::recording, frames::stop_caption,
+         frames::pause_caption, true, true},
+        {"pause", [] { frames::pause_button_click(); }, frames::RecordingState::recording_paused,
+         frames::stop_caption, frames::continue_caption, true, false},
+        // The toolbar's playback buttons leave a recording alone.
+        {"toolbar stop", [] { frames::stop_playback(); }, frames::RecordingState::recording_paused,
+         frames::stop_caption, frames::continue_caption, true, false},
+        {"toolbar pause", [] { frames::pause_playback(); }, frames::RecordingState::recording_paused,
+         frames::stop_caption, frames::continue_caption, true, false},
+        {"continue", [] { frames::pause_button_click(); }, frames::RecordingState::recording, frames::stop_caption,
+         frames::pause_caption, true, true},
+        {"stop", [] { frames::record_button(); }, frames::RecordingState::idle, frames::record_caption,
+         frames::pause_caption, false, false},
+        {"pause while idle", [] { frames::pause_button_click(); }, frames::RecordingState::idle,
+         frames::record_caption, frames::pause_caption, false, false},
+        {"play", [] { frames::play_playback(); }, frames::RecordingState::playing, frames::record_caption,
+         frames::pause_caption, false, true},
+        {"pause playback", [] { frames::pause_playback(); }, frames::RecordingState::playback_paused,
+         frames::record_caption, frames::pause_caption, false, false},
+        {"play again", [] { frames::play_playback(); }, frames::RecordingState::playing, frames::record_caption,
+         frames::pause_caption, false, true},
+        {"stop playback", [] { frames::stop_playback(); }, frames::RecordingState::idle, frames::record_caption,
+         frames::pause_caption, false, false},
+    };
+    for (const StateCase& c : steps) {
+        c.step();
+        EXPECT_EQ(frames::recording_status().state, c.state) << c.name;
+        EXPECT_EQ(h().record_button()->text(), QString::fromUtf8(c.record_caption)) << c.name;
+        EXPECT_EQ(h().pause_button()->text(), QString::fromUtf8(c.pause_caption)) << c.name;
+        EXPECT_EQ(h().pause_button()->isEnabled(), c.pause_enabled) << c.name;
+        EXPECT_EQ(h().recording_timer.is_running(), c.timer_running) << c.name;
+    }
+}
+
+TEST_F(BoardRecordingTest, ACaptionChangedByHandDecidesNothing) {
+    h().record_button()->setText(QString::fromUtf8(frames::stop_caption));
+    h().pause_button()->setText(QString::fromUtf8(frames::continue_caption));
+    frames::pause_button_click();
+    EXPECT_FALSE(h().recording_timer.is_running());
+    frames::record_button();
+    EXPECT_EQ(frames::recording_status().state, frames::RecordingState::recording) << "it starts, not stops";
+    EXPECT_EQ(h().pause_button()->text(), QString::fromUtf8(frames::pause_caption));
+    frames::record_button();
+    EXPECT_FALSE(frames::recording_running());
+}
+
+TEST_F(BoardRecordingTest, ARecordingEndsWithThePanelThatShowedIt) {
+    paint(red);
+    frames::record_button();
+    tick();
+    ASSERT_TRUE(frames::recording_running());
+    frames::destroy_recording_panel();
+    EXPECT_FALSE(frames::recording_running());
+    EXPECT_EQ(frames::mode(), frames::mode_idle);
+    EXPECT_FALSE(h().recording_timer.is_running());
+    EXPECT_EQ(frame_table.count(), 1) << "what was recorded stays";
+}

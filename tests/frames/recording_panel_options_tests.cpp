@@ -108,13 +108,13 @@ TEST_F(RecordingPanelOptionsTest, BoardBoxSetsTheBoardAsTarget) {
     Harness& h = *harness;
     EXPECT_EQ(frames::current_record_target(), frames::RecordTarget::full_screen);
     h.check("选择框_录画板")->click();
-    EXPECT_EQ(frames::record_board, 1);
+    EXPECT_TRUE(frames::recording_target_state().record_board);
     // The board wins whatever the menu says.
     h.window_item.setChecked(true);
     h.full_screen.setChecked(false);
     EXPECT_EQ(frames::current_record_target(), frames::RecordTarget::board);
     h.check("选择框_录画板")->click();
-    EXPECT_EQ(frames::record_board, 0);
+    EXPECT_FALSE(frames::recording_target_state().record_board);
     EXPECT_EQ(frames::current_record_target(), frames::RecordTarget::window);
     h.check("选择框_客户区")->click();
     EXPECT_EQ(frames::current_record_target(), frames::RecordTarget::window_client_area);
@@ -130,7 +130,7 @@ TEST_F(RecordingPanelOptionsTest, RegionTargetNeedsARegionFirstAndTheTargetItems
     EXPECT_TRUE(h.full_screen.isChecked());
     EXPECT_FALSE(h.region.isChecked());
 
-    frames::record_region = {10, 20, 110, 90};
+    frames::set_record_region({10, 20, 110, 90});
     frames::choose_region_target();
     EXPECT_TRUE(h.region.isChecked());
     EXPECT_FALSE(h.full_screen.isChecked());

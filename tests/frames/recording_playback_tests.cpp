@@ -29,7 +29,7 @@ protected:
             ASSERT_TRUE(frames::append_frame_block(platform::encode_bmp24(board_test::solid_picture(30, 30, colour)), record));
             frame_table.append(record);
         }
-        frames::refresh_frame_list(true);
+        frames::frames_changed();
     }
     std::uint32_t board_colour() { return board_test::pixel(h().boards.main->image(), 5, 5); }
     struct Buttons {
@@ -49,8 +49,8 @@ TEST_F(PlaybackTest, ShowsEachFrameForItsDelayOnceAndTheListFollows) {
     h().frame_list()->topLevelItem(2)->setSelected(true);
 
     frames::play_playback();
-    EXPECT_EQ(frames::mode, frames::mode_playing);
-    EXPECT_EQ(frames::playing, 1);
+    EXPECT_EQ(frames::mode(), frames::mode_playing);
+    EXPECT_TRUE(frames::playing());
     EXPECT_EQ(h().recording_timer.interval(), 1);
     EXPECT_TRUE(h().selected_rows().empty());
     EXPECT_EQ(buttons(), (Buttons{false, true, true}));
@@ -73,8 +73,8 @@ TEST_F(PlaybackTest, ShowsEachFrameForItsDelayOnceAndTheListFollows) {
         EXPECT_EQ(h().recording_timer.effective_interval(), step.runs_at);
     }
     frames::recording_timer_tick();  // the last frame's delay has passed
-    EXPECT_EQ(frames::playing, 0);
-    EXPECT_EQ(frames::mode, frames::mode_idle);
+    EXPECT_FALSE(frames::playing());
+    EXPECT_EQ(frames::mode(), frames::mode_idle);
     EXPECT_FALSE(h().recording_timer.is_running());
     EXPECT_EQ(buttons(), (Buttons{true, false, false}));
     EXPECT_EQ(board_colour(), blue) << "the last frame stays on the board";
@@ -87,8 +87,8 @@ TEST_F(PlaybackTest, LoopShowsTheFirstFrameAgainAtOnce) {
     frames::recording_timer_tick();
     frames::recording_timer_tick();
     frames::recording_timer_tick();
-    EXPECT_EQ(frames::playing, 1);
-    EXPECT_EQ(frames::frame_counter, 1);
+    EXPECT_TRUE(frames::playing());
+    EXPECT_EQ(frames::recording_status().frame_counter, 1);
     EXPECT_EQ(h().recording_timer.interval(), 1);
     EXPECT_TRUE(h().selected_rows().empty());
     frames::recording_timer_tick();
@@ -104,8 +104,8 @@ TEST_F(PlaybackTest, PauseKeepsThePlaceAndPlayContinuesFromIt) {
     frames::recording_timer_tick();
     board::toolbar_click(16);
     EXPECT_FALSE(h().recording_timer.is_running());
-    EXPECT_EQ(frames::playing, 1);
-    EXPECT_EQ(frames::mode, frames::mode_playing);
+    EXPECT_TRUE(frames::playing());
+    EXPECT_EQ(frames::mode(), frames::mode_playing);
     EXPECT_EQ(buttons(), (Buttons{true, true, false}));
 
     board::toolbar_click(14);
@@ -115,8 +115,8 @@ TEST_F(PlaybackTest, PauseKeepsThePlaceAndPlayContinuesFromIt) {
     EXPECT_EQ(board_colour(), blue);
 
     board::toolbar_click(15);
-    EXPECT_EQ(frames::playing, 0);
-    EXPECT_EQ(frames::frame_counter, 0);
+    EXPECT_FALSE(frames::playing());
+    EXPECT_EQ(frames::recording_status().frame_counter, 0);
     EXPECT_EQ(buttons(), (Buttons{true, false, false}));
 }
 
@@ -125,18 +125,18 @@ TEST_F(PlaybackTest, NothingToPlaySaysSoAndChangesNothing) {
     ASSERT_EQ(h().messages.size(), 1u);
     EXPECT_EQ(h().messages[0].text, QStringLiteral("没有可播放的动画"));
     EXPECT_EQ(h().messages[0].flags, platform::mb_icon_information);
-    EXPECT_EQ(frames::playing, 0);
-    EXPECT_EQ(frames::mode, frames::mode_idle);
+    EXPECT_FALSE(frames::playing());
+    EXPECT_EQ(frames::mode(), frames::mode_idle);
     EXPECT_EQ(buttons(), (Buttons{true, false, false}));
 }
 
 TEST_F(PlaybackTest, MenuItemPlaysWhenStoppedAndStopsWhenPlaying) {
     add_frames({{red, 30}});
     frames::play_stop_menu();
-    EXPECT_EQ(frames::playing, 1);
+    EXPECT_TRUE(frames::playing());
     board::toolbar_click(16);
     frames::play_stop_menu();
-    EXPECT_EQ(frames::playing, 0);
+    EXPECT_FALSE(frames::playing());
     EXPECT_EQ(buttons(), (Buttons{true, false, false}));
 }
 
@@ -147,7 +147,7 @@ TEST_F(PlaybackTest, PlayDuringARecordingStopsTheRecordingFirst) {
     ASSERT_TRUE(h().recording());
     frames::play_playback();
     EXPECT_FALSE(h().recording());
-    EXPECT_EQ(frames::playing, 1);
+    EXPECT_TRUE(frames::playing());
     frames::recording_timer_tick();
     EXPECT_EQ(h().status_bar->panel_text(1), QStringLiteral("第1帧"));
     frames::stop_playback();
@@ -158,9 +158,9 @@ TEST_F(PlaybackTest, FramesDeletedDuringPlaybackEndIt) {
     frames::play_playback();
     frames::recording_timer_tick();
     frame_table.clear();
-    frames::refresh_frame_list(true);
+    frames::frames_changed();
     frames::recording_timer_tick();
-    EXPECT_EQ(frames::playing, 0);
+    EXPECT_FALSE(frames::playing());
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ protected:
         frames::destroy_recording_panel();
         harness = std::make_unique<Harness>();
         h().check("选择框_录画板")->click();
-        ASSERT_EQ(frames::record_board, 1);
+        ASSERT_TRUE(frames::recording_target_state().record_board);
     }
     void TearDown() override {
         frames::hold_frame_writes_for_tests(false);

@@ -1,6 +1,7 @@
 // The save window: its controls and settings, and the GIF export behind its save button.
 #include "board/settings_file.h"
 #include "frames/busy_guard.h"
+#include "frames/recording.h"
 #include "frames/save_window.h"
 #include "frames_test_support.h"
 #include "platform/codecs/gif_decoder.h"
@@ -379,7 +380,7 @@ TEST_F(SaveWindowTest, SavingStopsARunningRecordingFirst) {
     std::vector<QString> events;
     frames::stop_recording_hook = [&] {
         events.push_back(QStringLiteral("stop"));
-        frames::recording_panel()->ui()->录制钮->setText(QStringLiteral("录制(&L)"));
+        frames::set_recording_state_for_tests(frames::RecordingState::idle);
     };
     frames::file_dialog_hook = [&](int, QString& path, const QString&, const QString&, const QString&) {
         events.push_back(QStringLiteral("dialog"));
@@ -388,7 +389,7 @@ TEST_F(SaveWindowTest, SavingStopsARunningRecordingFirst) {
     };
     frames::SaveWindow window;
     window.save();  // not recording: nothing to stop
-    frames::recording_panel()->ui()->录制钮->setText(QStringLiteral("停止(&L)"));
+    frames::set_recording_state_for_tests(frames::RecordingState::recording);
     window.save();
     EXPECT_EQ(events, (std::vector<QString>{QStringLiteral("dialog"), QStringLiteral("stop"),
                                             QStringLiteral("dialog")}));

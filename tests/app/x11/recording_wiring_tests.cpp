@@ -95,12 +95,12 @@ TEST_F(HotkeyRecordingTest, F2StartsRecordingAndStopsItAgain) {
     EXPECT_TRUE(app::failed_hotkeys().isEmpty());
     client.tap(XK_F2);
     ASSERT_TRUE(test_x11::wait_until([] { return recording(); }));
-    EXPECT_EQ(frames::mode, frames::mode_recording);
+    EXPECT_EQ(frames::mode(), frames::mode_recording);
     // The main window's timer records the board.
     EXPECT_TRUE(test_x11::wait_until([] { return frames::frame_table.count() >= 1; }));
     client.tap(XK_F2);
     ASSERT_TRUE(test_x11::wait_until([] { return !recording(); }));
-    EXPECT_EQ(frames::mode, frames::mode_idle);
+    EXPECT_EQ(frames::mode(), frames::mode_idle);
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
 }
 
@@ -227,14 +227,14 @@ TEST_F(HotkeyRecordingTest, F2WhileAMessageBoxIsOpenIsIgnoredAndAfterwardsStopsT
     EXPECT_EQ(messages, QStringList{QString::fromUtf8(texts::no_sound_server)});
     EXPECT_TRUE(recording_while_box_open) << "the button shows the recording before the box";
     ASSERT_TRUE(recording());
-    EXPECT_TRUE(frames::recording_active);
+    EXPECT_TRUE(frames::recording_running());
     EXPECT_TRUE(window->时钟_录制.is_running());
 
     // After the box: F2 stops what runs.
     app::hotkey_pressed(record_id);
     EXPECT_FALSE(recording());
-    EXPECT_FALSE(frames::recording_active);
-    EXPECT_EQ(frames::mode, frames::mode_idle);
+    EXPECT_FALSE(frames::recording_running());
+    EXPECT_EQ(frames::mode(), frames::mode_idle);
     EXPECT_EQ(messages.size(), 1);
     frames::recording_panel()->ui()->选择框_录音->setChecked(false);
 }

@@ -122,7 +122,7 @@ TEST_F(EffectScreenshotTest, Typing) {
 TEST_F(EffectScreenshotTest, ColourText) {
     add_frame(solid(board_width, board_height, qRgb(230, 230, 250)), 100);
     QTreeWidget* list = frames::frame_panel()->ui()->帧列表框;
-    frames::refresh_frame_list(true);
+    frames::frames_changed();
     list->setCurrentItem(list->topLevelItem(0));
     list->topLevelItem(0)->setSelected(true);
     const QByteArray original = frames::read_frame_picture(1);

@@ -106,15 +106,10 @@ public:
     }
 
     static void reset_recording_state() {
-        frames::mode = frames::mode_idle;
-        frames::playing = 0;
-        frames::frame_counter = 0;
-        frames::fit_flag = false;
-        frames::record_board = 0;
-        frames::record_window = 0;
-        frames::record_region = {};
-        frames::last_capture.clear();
-        frames::pending_delay = 0;
+        frames::reset_recording_for_tests();
+        frames::set_record_board(false);
+        frames::set_record_window(0);
+        frames::set_record_region({});
         frames::release_cursor_canvas();
     }
 

@@ -51,7 +51,7 @@ protected:
     Harness& h() { return *harness; }
 
     void target_region(const frames::RegionRect& region) {
-        frames::record_region = region;
+        frames::set_record_region(region);
         frames::choose_region_target();
         ASSERT_TRUE(h().region.isChecked());
     }
@@ -124,7 +124,7 @@ TEST_F(X11RecordingTest, CursorIsDrawnWithItsHotSpotOnThePointer) {
 
 TEST_F(X11RecordingTest, WindowWholeOrItsClientAreaAndNothingWhileMinimised) {
     const Window window = client.show(QRect(400, 300, 120, 80), rgb_green, 5);
-    frames::record_window = window;
+    frames::set_record_window(window);
     frames::choose_window_target();
     h().delay_box()->setText(QStringLiteral("40"));
 
@@ -199,8 +199,8 @@ TEST_F(X11RecordingTest, ACaptureOrAPickThatResizesTheBoardLeavesThePanelsAndThe
     frames::pick_record_window();
     client.warp_pointer(650, 450);
     client.click();
-    EXPECT_TRUE(test_x11::wait_until([] { return frames::record_window != 0; }));
-    EXPECT_EQ(frames::record_window, window);
+    EXPECT_TRUE(test_x11::wait_until([] { return frames::recording_target_state().record_window != 0; }));
+    EXPECT_EQ(frames::recording_target_state().record_window, window);
     ASSERT_EQ(board.size(), QSize(150, 100));
     EXPECT_EQ(panel_size, QSize(150, 100));
     expect_grips_on_the_edges();
@@ -213,7 +213,7 @@ TEST_F(X11RecordingTest, PickingFollowsThePointerAndTheClickPicksAndPreviews) {
     const Window other = client.show(QRect(800, 400, 100, 100), rgb_grey);
     client.set_utf8_title(other, "other");
     frames::pick_record_window();
-    EXPECT_EQ(frames::mode, frames::mode_preview);
+    EXPECT_EQ(frames::mode(), frames::mode_preview);
     EXPECT_EQ(h().status_bar->panel_text(2), QStringLiteral("请点击要录制的窗口的标题"));
 
     client.warp_pointer(850, 450);
@@ -222,16 +222,16 @@ TEST_F(X11RecordingTest, PickingFollowsThePointerAndTheClickPicksAndPreviews) {
     client.warp_pointer(650, 450);
     frames::window_pick_tick();
     EXPECT_EQ(h().status_bar->panel_text(2), QStringLiteral("录制目标"));
-    EXPECT_EQ(frames::record_window, 0u) << "moving does not pick";
+    EXPECT_EQ(frames::recording_target_state().record_window, 0u) << "moving does not pick";
 
     client.click();
     // The pick timer's own ticks notice the click.
-    EXPECT_TRUE(test_x11::wait_until([] { return frames::record_window != 0; }));
-    EXPECT_EQ(frames::record_window, window);
+    EXPECT_TRUE(test_x11::wait_until([] { return frames::recording_target_state().record_window != 0; }));
+    EXPECT_EQ(frames::recording_target_state().record_window, window);
     EXPECT_FALSE(h().pick_timer.is_running());
     EXPECT_TRUE(h().window_item.isChecked());
     EXPECT_FALSE(h().full_screen.isChecked());
-    EXPECT_EQ(frames::mode, frames::mode_idle);
+    EXPECT_EQ(frames::mode(), frames::mode_idle);
     EXPECT_EQ(h().boards.main->size(), QSize(150, 100));
     EXPECT_EQ(centre_of(h().boards.main->image()), bgr(rgb_red));
     EXPECT_TRUE(frame_table.empty()) << "a preview stores nothing";
@@ -251,9 +251,9 @@ TEST_F(X11RecordingTest, ChosenRegionBecomesTheTargetAndIsPreviewed) {
         QTest::keyClick(s, Qt::Key_Return);
     });
     frames::select_record_region();
-    EXPECT_EQ(frames::record_region, (frames::RegionRect{100, 100, 299, 249}));
+    EXPECT_EQ(frames::recording_target_state().record_region, (frames::RegionRect{100, 100, 299, 249}));
     EXPECT_TRUE(h().region.isChecked());
-    EXPECT_EQ(frames::mode, frames::mode_idle);
+    EXPECT_EQ(frames::mode(), frames::mode_idle);
     EXPECT_EQ(h().boards.main->size(), QSize(200, 150));
     EXPECT_EQ(centre_of(h().boards.main->image()), bgr(rgb_green));
     EXPECT_TRUE(frame_table.empty());
@@ -310,11 +310,11 @@ TEST_F(X11RecordingTest, ARegionIsRightMinusLeftPlusOneWideEverywhere) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.region.left << "," << c.region.top);
-        frames::record_region = c.region;
+        frames::set_record_region(c.region);
         h().region.setChecked(true);
         h().full_screen.setChecked(false);
         frames::record_button();
-        EXPECT_EQ(QSize(frames::capture_width, frames::capture_height), c.size) << "the cursor canvas";
+        EXPECT_EQ(QSize(frames::recording_status().capture_width, frames::recording_status().capture_height), c.size) << "the cursor canvas";
         frames::recording_timer_tick();
         frames::record_button();
         ASSERT_EQ(frame_table.count(), 1);
@@ -339,7 +339,7 @@ TEST_F(X11RecordingTest, AnEmptyRegionCapturesNothingAndLeavesTheBoard) {
     };
     for (const frames::RegionRect& region : regions) {
         SCOPED_TRACE(testing::Message() << region.left << "," << region.right << "," << region.bottom);
-        frames::record_region = region;
+        frames::set_record_region(region);
         h().region.setChecked(true);
         h().full_screen.setChecked(false);
         frames::capture_one_frame();
@@ -356,7 +356,7 @@ TEST_F(X11RecordingTest, AnEmptyRegionCapturesNothingAndLeavesTheBoard) {
 
 TEST_F(X11RecordingTest, TheBoardIsFittedToTheFirstCaptureThatGivesAPicture) {
     const Window window = client.show(QRect(300, 300, 50, 40), rgb_green);
-    frames::record_window = window;
+    frames::set_record_window(window);
     frames::choose_window_target();
     h().check("选择框_客户区")->click();
     int calls = 0;
@@ -389,18 +389,18 @@ TEST_F(X11RecordingTest, ARegionIsChosenOnlyWhenTwoPixelsWideAndHigh) {
     const frames::RegionRect earlier{10, 20, 59, 69};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.to.x() << "," << c.to.y());
-        frames::record_region = earlier;
+        frames::set_record_region(earlier);
         h().region.setChecked(false);
         h().full_screen.setChecked(true);
         h().boards.main->set_board_size(123, 45);
         choose_region_with_selector(c.from, c.to);
-        EXPECT_EQ(frames::mode, frames::mode_idle);
+        EXPECT_EQ(frames::mode(), frames::mode_idle);
         if (c.chosen) {
-            EXPECT_EQ(frames::record_region, (frames::RegionRect{c.from.x(), c.from.y(), c.to.x(), c.to.y()}));
+            EXPECT_EQ(frames::recording_target_state().record_region, (frames::RegionRect{c.from.x(), c.from.y(), c.to.x(), c.to.y()}));
             EXPECT_TRUE(h().region.isChecked());
             EXPECT_EQ(h().boards.main->size(), QSize(c.to.x() - c.from.x() + 1, c.to.y() - c.from.y() + 1));
         } else {
-            EXPECT_EQ(frames::record_region, earlier) << "the region recorded so far stays";
+            EXPECT_EQ(frames::recording_target_state().record_region, earlier) << "the region recorded so far stays";
             EXPECT_TRUE(h().full_screen.isChecked());
             EXPECT_EQ(h().boards.main->size(), QSize(123, 45)) << "no preview";
         }
@@ -410,7 +410,7 @@ TEST_F(X11RecordingTest, ARegionIsChosenOnlyWhenTwoPixelsWideAndHigh) {
 
 TEST_F(X11RecordingTest, AVanishedWindowRecordsNothingAndTheProgramGoesOn) {
     const Window window = client.show(QRect(400, 300, 120, 80), rgb_green, 2);
-    frames::record_window = window;
+    frames::set_record_window(window);
     frames::choose_window_target();
     frames::record_button();
     frames::recording_timer_tick();
@@ -435,24 +435,24 @@ TEST_F(X11RecordingTest, AVanishedWindowRecordsNothingAndTheProgramGoesOn) {
 TEST_F(X11RecordingTest, ACancelledPickIsIdleAgainAndARecordingStartedMeanwhileEndsThePick) {
     const Window window = client.show(QRect(600, 400, 150, 100), rgb_red);
     frames::pick_record_window();
-    EXPECT_EQ(frames::mode, frames::mode_preview);
+    EXPECT_EQ(frames::mode(), frames::mode_preview);
     frames::pick_record_window();  // cancelled
     EXPECT_FALSE(h().pick_timer.is_running());
-    EXPECT_EQ(frames::mode, frames::mode_idle);
+    EXPECT_EQ(frames::mode(), frames::mode_idle);
     frames::capture_one_frame();
     EXPECT_EQ(frame_table.count(), 1) << "a single capture works again";
 
     frames::pick_record_window();
-    ASSERT_EQ(frames::mode, frames::mode_preview);
+    ASSERT_EQ(frames::mode(), frames::mode_preview);
     frames::record_button();
-    ASSERT_EQ(frames::mode, frames::mode_recording);
+    ASSERT_EQ(frames::mode(), frames::mode_recording);
     client.warp_pointer(650, 450);
     client.click();
     frames::window_pick_tick();
     EXPECT_FALSE(h().pick_timer.is_running());
-    EXPECT_EQ(frames::record_window, 0u) << "the recording keeps its target";
+    EXPECT_EQ(frames::recording_target_state().record_window, 0u) << "the recording keeps its target";
     EXPECT_TRUE(h().full_screen.isChecked());
-    EXPECT_EQ(frames::mode, frames::mode_recording);
+    EXPECT_EQ(frames::mode(), frames::mode_recording);
     frames::record_button();
     (void)window;
 }

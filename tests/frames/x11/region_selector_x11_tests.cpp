@@ -96,7 +96,7 @@ TEST_F(RegionSelectorX11Test, ThePreviewShowsTheScreenWithoutTheSelectorEvenAtIt
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&under, test_support::patience_ms));
     recording_test::when_region_selector_opens([](frames::RegionSelector& s) { draw_and_confirm(s, QPointF(100, 100), QPointF(299, 249)); });
     frames::select_record_region();
-    ASSERT_EQ(frames::record_region, (frames::RegionRect{100, 100, 299, 249}));
+    ASSERT_EQ(frames::recording_target_state().record_region, (frames::RegionRect{100, 100, 299, 249}));
     const QImage preview = h().boards.main->image();
     ASSERT_EQ(preview.size(), QSize(200, 150));
     // The selector drew its red frame and handles exactly on these edges.
@@ -219,7 +219,7 @@ TEST(RegionSelectorScaledChild, WorksInTheScreensDevicePixels) {
     recording_test::when_region_selector_opens(
         [](frames::RegionSelector& s) { draw_and_confirm(s, QPointF(50, 40), QPointF(150.5, 120.5)); });
     frames::select_record_region();
-    EXPECT_EQ(frames::record_region, (frames::RegionRect{100, 80, 301, 241}));
+    EXPECT_EQ(frames::recording_target_state().record_region, (frames::RegionRect{100, 80, 301, 241}));
     const QImage preview = h.boards.main->image();
     EXPECT_EQ(preview.size(), QSize(202, 162));
     EXPECT_EQ(edge_pixels_unlike(preview, 0x808080), 0);

@@ -41,21 +41,21 @@ TEST_F(ToolbarPlaybackTest, ButtonsFollowPlayPauseContinueAndStop) {
         ASSERT_TRUE(frames::append_frame_block(platform::encode_bmp24(board_test::solid_picture(20, 20, colour)), record));
         frames::frame_table.append(record);
     }
-    frames::refresh_frame_list(true);
+    frames::frames_changed();
     EXPECT_EQ(buttons(), (Buttons{true, false, false}));
 
     click(14);
-    EXPECT_EQ(frames::playing, 1);
+    EXPECT_TRUE(frames::playing());
     EXPECT_EQ(buttons(), (Buttons{false, true, true}));
     click(16);
     EXPECT_EQ(harness->recording_timer.interval(), 0);
-    EXPECT_EQ(frames::playing, 1) << "paused, not stopped";
+    EXPECT_TRUE(frames::playing()) << "paused, not stopped";
     EXPECT_EQ(buttons(), (Buttons{true, true, false}));
     click(14);
     EXPECT_TRUE(harness->recording_timer.is_running());
     EXPECT_EQ(buttons(), (Buttons{false, true, true}));
     click(15);
-    EXPECT_EQ(frames::playing, 0);
+    EXPECT_FALSE(frames::playing());
     EXPECT_EQ(harness->recording_timer.interval(), 0);
     EXPECT_EQ(buttons(), (Buttons{true, false, false}));
     EXPECT_TRUE(board::tool_state().current_tool == board::Tool::none) << "playback chooses no tool";
@@ -66,7 +66,7 @@ TEST_F(ToolbarPlaybackTest, PlayWithNoFramesSaysSoAndChangesNothing) {
     ASSERT_EQ(harness->messages.size(), 1u);
     EXPECT_EQ(harness->messages[0].text, QStringLiteral("没有可播放的动画"));
     EXPECT_EQ(harness->messages[0].flags, 0x40);
-    EXPECT_EQ(frames::playing, 0);
+    EXPECT_FALSE(frames::playing());
     EXPECT_EQ(buttons(), (Buttons{true, false, false}));
 }
 
