@@ -1,6 +1,6 @@
 #include "app/bitmap_operations.h"
 
-#include "frames/recording_targets.h"
+#include "frames/recording/recording_targets.h"
 #include "platform/board/drawing_board.h"
 #include "platform/codecs/bmp.h"
 #include "platform/media/private_folder.h"

@@ -3,7 +3,7 @@
 #include "app/online_update_install.h"
 #include "app/update_reply.h"
 #include "app/update_window.h"
-#include "board/settings_file.h"
+#include "board/panel/settings_file.h"
 #include "platform/crypto/signature.h"
 #include "platform/net/http_fetch.h"
 #include "platform/sys/paths.h"

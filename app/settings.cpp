@@ -3,8 +3,8 @@
 #include "app/hotkeys.h"
 #include "app/main_window.h"
 #include "board/main_board.h"
-#include "board/settings_file.h"
-#include "frames/frame_store.h"
+#include "board/panel/settings_file.h"
+#include "frames/store/frame_store.h"
 #include "platform/text/number.h"
 #include "ui_main_window.h"
 

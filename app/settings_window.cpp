@@ -2,7 +2,7 @@
 
 #include "app/hotkeys.h"
 #include "app/program_texts.h"
-#include "board/settings_file.h"
+#include "board/panel/settings_file.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/window_placement.h"
 #include "ui_settings_window.h"

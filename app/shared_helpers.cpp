@@ -2,7 +2,7 @@
 
 #include "app/program_start.h"
 #include "app/program_texts.h"
-#include "board/settings_file.h"
+#include "board/panel/settings_file.h"
 #include "platform/sys/fault.h"
 #include "platform/ui/file_dialog.h"
 #include "platform/ui/message_box.h"

@@ -2,12 +2,12 @@
 // 1920 x 1080 frame from the working frame file, each against a plain copy of the same pixels
 // (or bytes) in the same run. See bench/README.md.
 #include "board/main_board.h"
-#include "board/shape_model.h"
-#include "board/shape_rendering.h"
+#include "board/shapes/shape_model.h"
+#include "board/shapes/shape_rendering.h"
 #include "board/work_boards.h"
-#include "frames/frame_panel.h"
-#include "frames/frame_store.h"
-#include "frames/frame_table.h"
+#include "frames/editing/frame_panel.h"
+#include "frames/store/frame_store.h"
+#include "frames/store/frame_table.h"
 #include "platform/board/drawing_board.h"
 #include "platform/codecs/bmp.h"
 #include "platform/sys/paths.h"

@@ -12,7 +12,7 @@
 //   --rounds   runs of each measurement; the best run counts (default 3)
 //   --dir      where the files go (default a new folder under /tmp); removed afterwards
 #include "bench_support.h"
-#include "frames/frame_store.h"
+#include "frames/store/frame_store.h"
 #include "platform/sys/paths.h"
 
 #include <QCoreApplication>

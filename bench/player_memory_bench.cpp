@@ -6,7 +6,7 @@
 // Usage: bench_player_memory_bench [--frames N] [--dir FOLDER]
 //   --frames  frames of the still recording (default 40, 1920 x 1080, 6.2 MB each)
 //   --dir     where the files go (default a new folder under /tmp); removed afterwards
-#include "frames/player_image.h"
+#include "frames/export/player_image.h"
 #include "platform/codecs/bmp.h"
 #include "platform/codecs/self_playing_container.h"
 #include "platform/ui/message_box.h"

@@ -1,7 +1,7 @@
 #include "board/board_canvases.h"
 
 #include "board/main_board.h"
-#include "board/tool_state_owner.h"
+#include "board/tools/tool_state_owner.h"
 #include "board/work_boards.h"
 #include "platform/sys/fault.h"
 

@@ -3,7 +3,7 @@
 // boards that follow the board, the selection handles and the board's resize grips.
 // The visible board never receives a drawing step by step: shapes and previews are drawn on
 // board_canvas and copied onto it whole. Thread: the user-interface thread only.
-#include "board/shape_model.h"
+#include "board/shapes/shape_model.h"
 
 #include <array>
 

@@ -3,7 +3,7 @@
 // where an effect window's position boxes last pointed: pasted shapes and pictures go there
 // with their top-left, and effects start there. (0, 0) at start.
 // Thread: the user-interface thread only.
-#include "board/shape_model.h"
+#include "board/shapes/shape_model.h"
 
 namespace board {
 

@@ -2,7 +2,7 @@
 // The work boards: off-screen run-time copies of the main board, made when the main window is
 // created and owned by it. Shapes and previews are drawn on board_canvas and shown by one
 // whole-board copy; the others serve previews, the eraser and hit tests.
-#include "board/shape_model.h"
+#include "board/shapes/shape_model.h"
 #include "platform/board/drawing_board.h"
 
 #include <QPointer>

@@ -18,6 +18,17 @@ function(welkmoor_folder_library target)
     list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${excluded})
   endforeach()
   add_library(${target} STATIC ${sources})
+  # A unit includes any window's generated header ("ui_frame_panel.h"), whichever subfolder
+  # holds the window's .ui file.
+  set(ui_folders)
+  foreach(source IN LISTS sources)
+    if(source MATCHES "\\.ui$")
+      get_filename_component(folder ${source} DIRECTORY)
+      list(APPEND ui_folders ${folder})
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES ui_folders)
+  set_target_properties(${target} PROPERTIES AUTOUIC_SEARCH_PATHS "${ui_folders}")
   # Headers are included by their path from the source root: "platform/ini/ini_file.h".
   # Generated window headers ("ui_main_window.h") are visible to the users of the library.
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}

@@ -1,7 +1,7 @@
 // Fuzzes the draft reader: any bytes must give a checked description or a fault, never a crash,
 // an overrun or a read outside the file; and a draft our writer makes from any pieces (pictures
 // and texts holding every marker included) must read back as written.
-#include "frames/draft_file.h"
+#include "frames/drafts/draft_file.h"
 #include "platform/text/gbk.h"
 
 #include <QBuffer>

@@ -1,5 +1,5 @@
 #include "app/shared_helpers.h"
-#include "frames/frame_store.h"
+#include "frames/store/frame_store.h"
 #include "platform/sys/fault.h"
 #include "platform/sys/paths.h"
 #include "platform/ui/message_box.h"

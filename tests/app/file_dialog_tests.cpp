@@ -1,5 +1,5 @@
 #include "app/shared_helpers.h"
-#include "board/settings_file.h"
+#include "board/panel/settings_file.h"
 #include "platform/sys/paths.h"
 #include "platform/ui/file_dialog.h"
 

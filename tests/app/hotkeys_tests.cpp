@@ -1,7 +1,7 @@
 #include "app/hotkeys.h"
 
 #include "app/hotkey_dispatch.h"
-#include "board/settings_file.h"
+#include "board/panel/settings_file.h"
 
 #include <gtest/gtest.h>
 

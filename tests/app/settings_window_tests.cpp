@@ -2,7 +2,7 @@
 // registry at once and writes it to the section "快捷键".
 #include "app/hotkeys.h"
 #include "app/settings_window.h"
-#include "board/settings_file.h"
+#include "board/panel/settings_file.h"
 #include "platform/sys/paths.h"
 #include "platform/ui/message_box.h"
 #include "ui_settings_window.h"

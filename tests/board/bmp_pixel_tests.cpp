@@ -1,6 +1,6 @@
 // Reading one pixel straight out of BMP bytes: every depth and layout, and every way the bytes
 // can fail to hold the pixel.
-#include "board/bmp_pixel.h"
+#include "board/shapes/bmp_pixel.h"
 
 #include <QByteArray>
 #include <gtest/gtest.h>

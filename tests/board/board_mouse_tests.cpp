@@ -2,8 +2,8 @@
 // shapes and their previews, the select tool's bands and cut-outs, the crop band, the colour
 // picker, the right click, the status panels and the pointers.
 #include "board/board_canvases.h"
-#include "board/shape_drag.h"
-#include "board/shape_rendering.h"
+#include "board/tools/shape_drag.h"
+#include "board/shapes/shape_rendering.h"
 #include "board/work_boards.h"
 #include "board_tools_support.h"
 #include "platform/ui/message_box.h"

@@ -2,12 +2,12 @@
 // through the board's own input signals (and the text box's keys, the timers' ticks, the
 // eraser square's and the grips' mouse events).
 #include "board/board_canvases.h"
-#include "board/board_grips.h"
-#include "board/polygon_tool.h"
-#include "board/settings_file.h"
-#include "board/shape_rendering.h"
-#include "board/spray_eraser.h"
-#include "board/text_tool.h"
+#include "board/tools/board_grips.h"
+#include "board/tools/polygon_tool.h"
+#include "board/panel/settings_file.h"
+#include "board/shapes/shape_rendering.h"
+#include "board/tools/spray_eraser.h"
+#include "board/tools/text_tool.h"
 #include "board/work_boards.h"
 #include "board_tools_support.h"
 #include "platform/sys/paths.h"

@@ -1,11 +1,11 @@
 // The window "加入图片": a picture file becomes a picture shape at the board's top-left, with
 // its own size or a typed one and an optional transparent colour read from any picture format.
-#include "board/insert_picture_window.h"
+#include "board/panel/insert_picture_window.h"
 #include "board/board_canvases.h"
 #include "board/board_texts.h"
-#include "board/shape_model.h"
-#include "board/shape_rendering.h"
-#include "board/tool_state.h"
+#include "board/shapes/shape_model.h"
+#include "board/shapes/shape_rendering.h"
+#include "board/tools/tool_state.h"
 #include "board_test_support.h"
 #include "platform/ui/colour_control.h"
 #include "platform/ui/file_dialog.h"
@@ -201,7 +201,7 @@ TEST_F(InsertPicture, SizesPastTheirRangeAreRefusedAndTheWindowStaysOpen) {
     });
     const QString small = write("small.png", encoded(solid_picture(4, 4, blue), "PNG"));
     // Every edit box of the form is a size with a range, or the path.
-    QFile form(QStringLiteral(WELKMOOR_SOURCE_DIR "/board/insert_picture_window.ui"));
+    QFile form(QStringLiteral(WELKMOOR_SOURCE_DIR "/board/panel/insert_picture_window.ui"));
     ASSERT_TRUE(form.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(form.readAll());
     QStringList ranged;

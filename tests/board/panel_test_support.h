@@ -3,9 +3,9 @@
 // program folder of its own (so vizar.ini starts absent), the text box, the eraser square, the
 // two tool timers and the panel's menu item. Undone on destruction.
 #include "board/board_test_support.h"
-#include "board/properties_panel.h"
-#include "board/settings_file.h"
-#include "board/toolbar.h"
+#include "board/panel/properties_panel.h"
+#include "board/panel/settings_file.h"
+#include "board/panel/toolbar.h"
 #include "platform/sys/paths.h"
 #include "platform/text/gbk.h"
 #include "platform/ui/colour_control.h"

@@ -1,4 +1,4 @@
-#include "board/settings_file.h"
+#include "board/panel/settings_file.h"
 #include "platform/ini/ini_file.h"
 #include "platform/sys/paths.h"
 

@@ -1,6 +1,6 @@
 // The shape record as a value, the checked shape list, shared pictures, and the styles that
 // travel between the visible board, the shapes and the canvas.
-#include "board/shape_model.h"
+#include "board/shapes/shape_model.h"
 #include "board/work_boards.h"
 #include "board_test_support.h"
 #include "platform/sys/fault.h"

@@ -1,12 +1,12 @@
 // Drafts: the layout byte for byte, round trips through save and open, damaged drafts that
 // change nothing, and saves that fail without losing the old draft.
-#include "board/panel_hooks.h"
-#include "frames/draft_file.h"
-#include "frames/draft_file_commands.h"
-#include "frames/frame_store_replacement.h"
+#include "board/panel/panel_hooks.h"
+#include "frames/drafts/draft_file.h"
+#include "frames/drafts/draft_file_commands.h"
+#include "frames/store/frame_store_replacement.h"
 #include "frames/frames_texts.h"
 #include "board/board_canvases.h"
-#include "board/shape_model.h"
+#include "board/shapes/shape_model.h"
 #include "platform/codecs/digest.h"
 #include "platform/text/gbk.h"
 

@@ -1,8 +1,8 @@
 // The effects' shared frame work: where new frames go, the attach procedure's arithmetic, and
 // that a run which fails to write leaves the frames as they were.
-#include "frames/effect_frames.h"
-#include "frames/frame_panel.h"
-#include "frames/frame_store.h"
+#include "frames/effects/effect_frames.h"
+#include "frames/editing/frame_panel.h"
+#include "frames/store/frame_store.h"
 #include "frames_test_support.h"
 
 #include <QByteArray>

@@ -1,6 +1,6 @@
 // The effects' drawing without windows: reveal geometry, snow steps, built-in flakes, typing
 // layout.
-#include "frames/effect_generators.h"
+#include "frames/effects/effect_generators.h"
 #include "platform/board/colour.h"
 #include "platform/codecs/bmp.h"
 #include "platform/text/gbk.h"

@@ -1,12 +1,12 @@
 // The four effect windows driven through their controls: what they copy in, what they refuse,
 // and the frames they make.
 #include "board/effect_position.h"
-#include "frames/effect_colour_text_window.h"
-#include "frames/effect_generators.h"
-#include "frames/effect_reveal_window.h"
-#include "frames/effect_snow_window.h"
-#include "frames/effect_typing_window.h"
-#include "frames/effect_window_support.h"
+#include "frames/effects/effect_colour_text_window.h"
+#include "frames/effects/effect_generators.h"
+#include "frames/effects/effect_reveal_window.h"
+#include "frames/effects/effect_snow_window.h"
+#include "frames/effects/effect_typing_window.h"
+#include "frames/effects/effect_window_support.h"
 #include "frames/frames_texts.h"
 #include "frames_test_support.h"
 #include "platform/board/colour.h"
@@ -429,7 +429,7 @@ TEST_F(EffectWindowsTest, SnowKeepsTheBoardAndMakesFramesPastTheEndFromTheUnpain
 
 // The edit boxes of a form, from its .ui file.
 QStringList edit_boxes_of_form(const char* form) {
-    QFile file(QStringLiteral(WELKMOOR_SOURCE_DIR "/frames/") + QString::fromUtf8(form));
+    QFile file(QStringLiteral(WELKMOOR_SOURCE_DIR "/frames/effects/") + QString::fromUtf8(form));
     EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << form;
     const QString text = QString::fromUtf8(file.readAll());
     QStringList names;

@@ -1,9 +1,9 @@
 // The frame list panel: duplicate-group numbering, the rows it keeps, its window rules.
 #include "board/board_test_support.h"
-#include "board/shape_model.h"
-#include "frames/frame_panel.h"
-#include "frames/frame_store.h"
-#include "frames/frame_table.h"
+#include "board/shapes/shape_model.h"
+#include "frames/editing/frame_panel.h"
+#include "frames/store/frame_store.h"
+#include "frames/store/frame_table.h"
 #include "platform/sys/paths.h"
 #include "platform/ui/status_bar.h"
 

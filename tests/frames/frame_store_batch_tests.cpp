@@ -1,8 +1,8 @@
 // The frame store's batch calls: rewriting and deleting sets of frames in one pass, all or
 // nothing, with the new pictures' keys.
-#include "frames/frame_store.h"
-#include "frames/frame_store_batch.h"
-#include "frames/frame_table.h"
+#include "frames/store/frame_store.h"
+#include "frames/store/frame_store_batch.h"
+#include "frames/store/frame_table.h"
 #include "frames/frames_test_support.h"
 #include "platform/codecs/digest.h"
 

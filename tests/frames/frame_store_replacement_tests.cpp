@@ -1,6 +1,6 @@
-#include "frames/frame_store_replacement.h"
+#include "frames/store/frame_store_replacement.h"
 
-#include "frames/frame_store.h"
+#include "frames/store/frame_store.h"
 #include "frames_test_support.h"
 #include "platform/codecs/digest.h"
 #include "platform/sys/exclusive_file.h"

@@ -1,4 +1,4 @@
-#include "frames/frame_store.h"
+#include "frames/store/frame_store.h"
 #include "platform/codecs/digest.h"
 #include "platform/sys/exclusive_file.h"
 #include "platform/sys/fault.h"

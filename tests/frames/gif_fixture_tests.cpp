@@ -1,6 +1,6 @@
 // The open and split commands on the small committed GIFs of tests/platform/data/gif (see the
 // README there) and on damaged copies of them made here.
-#include "frames/gif_import.h"
+#include "frames/import/gif_import.h"
 #include "frames_test_support.h"
 #include "support/gif_fixtures.h"
 

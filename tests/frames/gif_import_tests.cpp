@@ -1,7 +1,7 @@
 // GIFs into the frame store: the open command and the split window.
-#include "board/panel_hooks.h"
-#include "frames/busy_guard.h"
-#include "frames/gif_import.h"
+#include "board/panel/panel_hooks.h"
+#include "frames/store/busy_guard.h"
+#include "frames/import/gif_import.h"
 #include "platform/codecs/gif_encoder.h"
 #include "frames_test_support.h"
 

@@ -1,8 +1,8 @@
 // Recording with the drawing board as the target: no X server needed, and the test decides what
 // changes between ticks. Covers what a tick stores, the delays, the limits, pause, the status
 // texts, the single capture and a store changed in the middle of a recording.
-#include "board/settings_file.h"
-#include "frames/busy_guard.h"
+#include "board/panel/settings_file.h"
+#include "frames/store/busy_guard.h"
 #include "frames/x11/recording_harness.h"
 #include "platform/media/sound_recorder.h"
 #include "platform/sys/paths.h"

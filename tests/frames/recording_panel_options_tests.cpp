@@ -1,6 +1,6 @@
 // The capture interval a frames-per-second text gives, the recording's status texts, and the
 // recording panel's options as the settings file keeps them.
-#include "board/settings_file.h"
+#include "board/panel/settings_file.h"
 #include "frames/x11/recording_harness.h"
 
 #include <QFile>

@@ -1,5 +1,5 @@
 // The recording panel's window: made once, closing only hides it, controls as defined.
-#include "frames/recording_panel.h"
+#include "frames/recording/recording_panel.h"
 
 #include <QComboBox>
 #include <QPushButton>

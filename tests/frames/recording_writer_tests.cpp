@@ -1,6 +1,6 @@
 // The recording's writer thread: frames get their records only once written, in order; a failed
 // write keeps what came before it whole; a stop with writes queued stores them all first.
-#include "frames/frame_writer.h"
+#include "frames/store/frame_writer.h"
 #include "frames/x11/recording_harness.h"
 
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 // The full-screen region selector, headless over an injected frozen screen: drawing, handles,
 // moving, nudging, confirming and cancelling, pointer shapes, the tip, the panel, the clipboard
 // and how little a mouse move repaints.
-#include "frames/region_selector.h"
+#include "frames/recording/region_selector.h"
 #include "support/waiting.h"
 
 #include <QApplication>

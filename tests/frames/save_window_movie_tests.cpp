@@ -1,9 +1,9 @@
 // The save window's movie exports: AVI at the recording rate, SWF at the window's rate, and the
 // self-playing EXE, with their sounds, their progress and their failures.
-#include "board/settings_file.h"
-#include "frames/busy_guard.h"
+#include "board/panel/settings_file.h"
+#include "frames/store/busy_guard.h"
 #include "frames/frames_texts.h"
-#include "frames/save_window.h"
+#include "frames/export/save_window.h"
 #include "frames_test_support.h"
 #include "platform/codecs/self_playing_container.h"
 #include "platform/media/private_folder.h"

@@ -1,11 +1,11 @@
 // The draft menu items of the main window: wired to saving and opening, on the window's own
 // board, work boards and working frame file.
 #include "app/main_window.h"
-#include "board/shape_model.h"
+#include "board/shapes/shape_model.h"
 #include "frames/dialog_hooks.h"
-#include "frames/frame_panel.h"
-#include "frames/frame_store.h"
-#include "frames/recording_panel.h"
+#include "frames/editing/frame_panel.h"
+#include "frames/store/frame_store.h"
+#include "frames/recording/recording_panel.h"
 #include "platform/sys/paths.h"
 #include "platform/ui/message_box.h"
 #include "support/waiting.h"

@@ -2,8 +2,8 @@
 // one window each, placed at the effect position.
 #include "app/main_window.h"
 #include "board/effect_position.h"
-#include "frames/frame_panel.h"
-#include "frames/recording_panel.h"
+#include "frames/editing/frame_panel.h"
+#include "frames/recording/recording_panel.h"
 #include "platform/sys/paths.h"
 #include "platform/ui/message_box.h"
 #include "support/waiting.h"

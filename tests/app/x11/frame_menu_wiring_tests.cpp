@@ -2,9 +2,9 @@
 // the picture import reaches the program's own file chooser, each once.
 #include "app/main_window.h"
 #include "frames/dialog_hooks.h"
-#include "frames/frame_panel.h"
-#include "frames/frame_table.h"
-#include "frames/recording_panel.h"
+#include "frames/editing/frame_panel.h"
+#include "frames/store/frame_table.h"
+#include "frames/recording/recording_panel.h"
 #include "platform/codecs/bmp.h"
 #include "platform/sys/paths.h"
 #include "platform/ui/message_box.h"

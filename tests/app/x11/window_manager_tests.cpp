@@ -2,7 +2,7 @@
 // the other X11 tests keep running without one: where the windows stand once the manager has
 // placed them, what they are transient for and what the manager offers for them.
 #include "app/main_window.h"
-#include "frames/player_image.h"
+#include "frames/export/player_image.h"
 #include "platform/codecs/bmp.h"
 #include "platform/codecs/self_playing_container.h"
 

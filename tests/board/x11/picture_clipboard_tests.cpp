@@ -1,10 +1,10 @@
 // Pictures through the real X clipboard: what the board copies another client can read, and
 // what another client offers the board pastes at its own size.
 #include "board/board_test_support.h"
-#include "board/picture_clipboard.h"
-#include "board/shape_clipboard_commands.h"
-#include "board/shape_model.h"
-#include "board/shape_rendering.h"
+#include "board/shapes/picture_clipboard.h"
+#include "board/shapes/shape_clipboard_commands.h"
+#include "board/shapes/shape_model.h"
+#include "board/shapes/shape_rendering.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -3,7 +3,7 @@
 // panel opens.
 #include "board/panel_test_support.h"
 #include "board/board_canvases.h"
-#include "board/shape_rendering.h"
+#include "board/shapes/shape_rendering.h"
 #include "support/waiting.h"
 
 #include <QAbstractButton>

@@ -1,7 +1,7 @@
 // Recording from a real X server: a second X client of the test's own owns the recorded window
 // and repaints it between ticks, moves the pointer and clicks.
-#include "board/panel_hooks.h"
-#include "board/shape_rendering.h"
+#include "board/panel/panel_hooks.h"
+#include "board/shapes/shape_rendering.h"
 #include "frames/x11/recording_harness.h"
 #include "platform/capture/cursor_image.h"
 

@@ -1,6 +1,6 @@
 // The region selector on a real X server: what it freezes and what is captured after it, and a
 // scaled screen (QT_SCALE_FACTOR=2), where the selector works in the screen's device pixels.
-#include "frames/region_selector.h"
+#include "frames/recording/region_selector.h"
 #include "frames/x11/recording_harness.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "frames/player_image.h"
+#include "frames/export/player_image.h"
 #include "player/controller_window.h"
 #include "player/player_run.h"
 #include "player/player_state.h"

@@ -1,0 +1,50 @@
+#include "frames/effects/effect_text_boxes.h"
+
+#include "board/effect_position.h"
+#include "board/main_board.h"
+#include "frames/effects/effect_window_support.h"
+#include "frames/editing/frame_panel.h"
+#include "platform/text/number.h"
+
+namespace frames {
+
+void fill_text_effect_boxes(QLineEdit* x, QLineEdit* y, QLineEdit* delay,
+                            platform::ColourControl* colour,
+                            QLineEdit* size, QComboBox* face) {
+    x->setText(QString::number(board::effect_position.x()));
+    y->setText(QString::number(board::effect_position.y()));
+    delay->setText(delay_box_text());
+    if (platform::DrawingBoard* main = board::main_board()) {
+        if (colour) colour->set_colour(main->text_colour());
+        size->setText(QString::number(main->font_size()));
+        face->setEditText(main->font().face);
+    }
+    QObject::connect(x, &QLineEdit::textChanged, x, [](const QString& text) {
+        board::effect_position.setX(platform::text_to_int(text));
+    });
+    QObject::connect(y, &QLineEdit::textChanged, y, [](const QString& text) {
+        board::effect_position.setY(platform::text_to_int(text));
+    });
+}
+
+platform::DrawingBoard* make_text_board(QPointer<platform::DrawingBoard>& slot,
+                                        const QLineEdit* size, const QComboBox* face) {
+    platform::DrawingBoard* board = remake_work_board(slot);
+    if (!board) return nullptr;
+    board->set_font_size(platform::text_to_int(size->text()));
+    platform::BoardFont font = board->font();
+    font.face = face->currentText();
+    board->set_font(font);
+    put_board_image(*board, effect_board_image());
+    return board;
+}
+
+QByteArray render_text_frame(platform::DrawingBoard& board, const QByteArray& frame_picture,
+                             const QString& text) {
+    board.clear();
+    draw_frame_picture(board, frame_picture);
+    board.text_out(board::effect_position.x(), board::effect_position.y(), text);
+    return board.image_bmp();
+}
+
+}  // namespace frames
