@@ -19,7 +19,7 @@
 #include "board/shapes/shape_menu.h"
 #include "board/work_boards.h"
 #include "frames/drafts/draft_file_commands.h"
-#include "frames/effects/effect_window_support.h"
+#include "frames/effects/effect_menu.h"
 #include "frames/editing/frame_commands.h"
 #include "frames/editing/frame_panel.h"
 #include "frames/editing/frame_pictures.h"

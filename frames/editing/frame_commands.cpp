@@ -6,18 +6,15 @@
 #include "board/shapes/shape_rendering.h"
 #include "frames/store/busy_guard.h"
 #include "frames/dialog_hooks.h"
-#include "frames/editing/frame_panel.h"
+#include "frames/editing/frame_list.h"
 #include "frames/store/frame_store.h"
 #include "frames/store/frame_store_batch.h"
 #include "frames/store/frame_table.h"
 #include "frames/frames_texts.h"
 #include "frames/main_window_parts.h"
 #include "platform/ui/message_box.h"
-#include "platform/ui/status_bar.h"
-#include "ui_frame_panel.h"
 
 #include <QAction>
-#include <QTreeWidget>
 
 #include <algorithm>
 #include <cstddef>
@@ -37,10 +34,6 @@ constexpr const char* hint_title = "提示：";
 
 void tell(const char* text, int flags = platform::mb_ok, const char* title = "") {
     platform::message_box(QString::fromUtf8(text), flags, QString::fromUtf8(title));
-}
-
-void set_panel_status(const QString& text) {
-    if (FramePanel* panel = frame_panel()) panel->ui()->状态条1->set_panel_text(0, text);
 }
 
 // The frame numbers of the given rows that name frames (the list can still show rows of frames
@@ -137,10 +130,7 @@ void delete_selected_frames() {
     }
     set_current_frame(deleted ? 0 : shown - before);
     // The rows go with their frames, so that no other frame is left selected in their place.
-    if (FramePanel* panel = frame_panel()) {
-        QTreeWidget* list = panel->ui()->帧列表框;
-        for (auto row = rows.rbegin(); row != rows.rend(); ++row) delete list->takeTopLevelItem(*row);
-    }
+    remove_frame_list_rows(rows);
 
     frames_changed();
     const int first = rows.front();
@@ -148,7 +138,7 @@ void delete_selected_frames() {
         frame_load_into_board(first + 1);
         set_current_frame(first + 1);
     }
-    set_panel_status(QStringLiteral("帧数：") + QString::number(frame_table.count()));
+    set_frame_panel_status(QStringLiteral("帧数：") + QString::number(frame_table.count()));
 }
 
 void delete_all_frames() {
@@ -159,7 +149,7 @@ void delete_all_frames() {
                                              QString::fromUtf8(hint_title));
     if (answer != platform::answer_yes) return;
     const bool emptied = reset_frame_store();
-    if (FramePanel* panel = frame_panel()) panel->ui()->帧列表框->clear();
+    clear_frame_list();
     // No picture of the deleted frames stays behind: neither the board's background picture
     // (a recording or a GIF put it there), which clearing the board would bring back, nor the
     // backdrop, which the next redraw would draw. The user's own shapes stay.
@@ -170,7 +160,7 @@ void delete_all_frames() {
         board->clear();
     }
     set_current_frame(0);
-    set_panel_status(QStringLiteral("帧数：") + QString::number(frame_table.count()));
+    set_frame_panel_status(QStringLiteral("帧数：") + QString::number(frame_table.count()));
     if (!emptied) report_frame_write_failure();
 }
 
@@ -267,7 +257,7 @@ void frames_remove_consecutive_duplicates() {
         }
     }
     if (frame_table.count() != count) frames_changed();
-    set_panel_status(QStringLiteral("原帧数：") + QString::number(count) + QStringLiteral(" 新帧数：") +
+    set_frame_panel_status(QStringLiteral("原帧数：") + QString::number(count) + QStringLiteral(" 新帧数：") +
                      QString::number(frame_table.count()));
 }
 

@@ -3,7 +3,7 @@
 #include "frames/store/busy_guard.h"
 #include "frames/dialog_hooks.h"
 #include "frames/editing/frame_commands.h"
-#include "frames/editing/frame_panel.h"
+#include "frames/editing/frame_list.h"
 #include "frames/store/frame_store_batch.h"
 #include "frames/store/frame_table.h"
 #include "platform/text/number.h"
@@ -30,8 +30,6 @@ constexpr double least_factor = 0.0000001;
 constexpr const char* choose_frame_to_modify = "请选择要修改的帧";
 constexpr const char* press_enter_hint = "输入完按回车键";
 
-Ui::FramePanel& panel_ui() { return *frame_panel()->ui(); }
-
 }  // namespace
 
 QString stepped_factor_text(const QString& text, int argument) {
@@ -56,7 +54,7 @@ void apply_delay_to_selected() {
     if (!frame_command_allowed()) return;
     // The rows are taken once and no event runs in between: nothing can delete frames under us.
     const std::vector<int> rows = frame_list_selected_rows();
-    const QString text = panel_ui().延迟框->text();
+    const QString text = delay_box_text();
     const int delay = platform::text_to_int(text);
     for (const int row : rows) {
         if (row >= frame_table.count()) break;
@@ -66,14 +64,17 @@ void apply_delay_to_selected() {
 }
 
 void step_delay_factor(int argument) {
-    platform::ArrowEdit* box = panel_ui().增减框;
+    platform::ArrowEdit* box = delay_factor_box();
+    if (!box) return;
     box->set_text(stepped_factor_text(box->text(), argument));
 }
 
 void scale_all_delays() {
     if (!delay_box_edited) return;
     if (!frame_command_allowed()) return;
-    const auto factor = static_cast<float>(platform::text_to_real(panel_ui().增减框->text()));
+    const platform::ArrowEdit* box = delay_factor_box();
+    // Without a panel there is no row to scale.
+    const auto factor = box ? static_cast<float>(platform::text_to_real(box->text())) : 0.0f;
     const int rows = std::min(frame_list_row_count(), frame_table.count());
     if (rows > 0 && std::fabs(factor) > least_factor) {
         for (int row = 0; row < rows; ++row) {
@@ -102,8 +103,7 @@ void modify_current_frame() {
     set_current_frame(n);
 }
 
-void connect_delay_editing(FramePanel& panel) {
-    Ui::FramePanel& ui = *panel.ui();
+void connect_delay_editing(Ui::FramePanel& ui, QWidget& panel) {
     ui.增减框->set_text(QStringLiteral("0"));
     // Only the user's typing: the program fills the box when the current row changes.
     QObject::connect(ui.延迟框, &QLineEdit::textEdited, &panel, [] { apply_delay_to_selected(); });

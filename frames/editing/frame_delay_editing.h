@@ -5,11 +5,12 @@
 // content in the current frame. Thread: the user-interface thread only.
 #include <QString>
 
+class QWidget;
+namespace Ui { class FramePanel; }
+
 #include <cstdint>
 
 namespace frames {
-
-class FramePanel;
 
 // Set from any change of the multiplier's text until the factor is applied.
 extern bool delay_box_edited;
@@ -32,7 +33,8 @@ int scaled_delay(double delay, float factor);
 // What a GIF's 16-bit delay in hundredths of a second can hold, in milliseconds.
 inline constexpr int max_scaled_delay = 655350;
 
-// Wires the panel's delay box, multiplier and button (the panel's constructor).
-void connect_delay_editing(FramePanel& panel);
+// Wires the delay box, multiplier and button of the panel's form (the panel's constructor);
+// the connections live as long as panel.
+void connect_delay_editing(Ui::FramePanel& form, QWidget& panel);
 
 }  // namespace frames

@@ -7,7 +7,7 @@
 #include "board/work_boards.h"
 #include "frames/store/busy_guard.h"
 #include "frames/dialog_hooks.h"
-#include "frames/editing/frame_panel.h"
+#include "frames/editing/frame_list.h"
 #include "frames/store/frame_store.h"
 #include "frames/store/frame_store_batch.h"
 #include "frames/store/frame_table.h"

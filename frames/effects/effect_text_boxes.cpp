@@ -3,7 +3,7 @@
 #include "board/effect_position.h"
 #include "board/main_board.h"
 #include "frames/effects/effect_window_support.h"
-#include "frames/editing/frame_panel.h"
+#include "frames/editing/frame_list.h"
 #include "platform/text/number.h"
 
 namespace frames {

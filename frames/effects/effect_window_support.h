@@ -1,6 +1,6 @@
 #pragma once
-// Pieces the four effect windows share: the board picture they start from, their work boards,
-// the checks before a run, and opening them from the menus.
+// Pieces the four effect windows share: the board picture they start from, their work boards
+// and the checks before a run.
 // Thread: the user-interface thread only.
 #include "frames/effects/effect_frames.h"
 #include "platform/board/drawing_board.h"
@@ -49,14 +49,5 @@ void fit_boxes_into_label(QLabel* label, std::initializer_list<QWidget*> boxes);
 // Fills an insertion box as the windows' created events do: with no selected frame row,
 // "帧列表后".
 void default_insertion_box(QComboBox* box);
-
-// Opens an effect window (non-modal, parent the main window), or brings the open one forward.
-void open_snow_window(QWidget* parent);
-void open_typing_window(QWidget* parent);
-void open_colour_text_window(QWidget* parent);
-void open_reveal_window(QWidget* parent);
-
-// Connects the "特效" items and their popup twins, found by name among parent's actions.
-void connect_effect_menu(QWidget* main_window);
 
 }  // namespace frames
