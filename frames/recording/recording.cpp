@@ -11,7 +11,6 @@
 #include "frames/store/frame_store.h"
 #include "frames/store/frame_table.h"
 #include "frames/store/frame_writer.h"
-#include "frames/recording/recording_panel.h"
 #include "frames/recording/recording_targets.h"
 #include "platform/codecs/bmp.h"
 #include "platform/media/private_folder.h"
@@ -19,7 +18,6 @@
 #include "platform/text/number.h"
 #include "platform/ui/message_box.h"
 #include "ui_frame_panel.h"
-#include "ui_recording_panel.h"
 
 #include <QCoreApplication>
 #include <QPainter>
@@ -42,7 +40,17 @@ constexpr double bytes_per_megabyte = 1048576.0;
 constexpr double size_limit_tolerance = 0.0000001;
 constexpr const char* tray_tip = "Welkmoor";
 
+constexpr int pick_interval_ms = 200;
+
+// The selector's colours for a recording region (0x00BBGGRR): red frame, black tip border,
+// green tip text.
+constexpr std::uint32_t region_frame_colour = 0x000000FF;
+constexpr std::uint32_t region_tip_border_colour = 0x00000000;
+constexpr std::uint32_t region_tip_text_colour = 0x0000FF00;
+
 std::function<std::int64_t()> test_clock;
+std::function<RecordingOptions()> options_source;
+std::function<void()> state_listener;
 QPointer<platform::SoundRecorder> recorder;
 QMetaObject::Connection recording_tick_connection;
 QMetaObject::Connection pick_tick_connection;
@@ -52,8 +60,6 @@ std::int64_t now_ms() {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
-
-RecordingPanel& panel() { return *recording_panel(recording_parts().main_window); }
 
 platform::RuntimeTimer* recording_timer() { return recording_parts().recording_timer; }
 
@@ -128,16 +134,13 @@ bool recording_state(RecordingState state) {
     return state == RecordingState::recording || state == RecordingState::recording_paused;
 }
 
-// The record and pause buttons' captions as the state says.
+// The record and pause buttons show the state anew.
 void show_recording_state() {
-    RecordingPanel* shown = existing_recording_panel();
-    if (!shown) return;
-    Ui::RecordingPanel& ui = *shown->ui();
-    const bool recording = recording_state(status.state);
-    ui.录制钮->setText(QString::fromUtf8(recording ? stop_caption : record_caption));
-    ui.暂停钮->setText(
-        QString::fromUtf8(status.state == RecordingState::recording_paused ? continue_caption : pause_caption));
-    ui.暂停钮->setEnabled(recording);
+    if (state_listener) state_listener();
+}
+
+void place_grips_if_shown() {
+    if (QWidget* grip = board::grip_right(); grip && grip->isVisible()) board::place_board_grips();
 }
 
 void set_playback_buttons(bool play, bool stop, bool pause) {
@@ -219,7 +222,6 @@ void minimise_main_window() {
 }
 
 void start_recording() {
-    Ui::RecordingPanel& ui = *panel().ui();
     if (!recording_target_state().record_board && !screen_capturer().available()) {
         report_missing(MissingService::x_display);
         return;
@@ -238,14 +240,15 @@ void start_recording() {
     status.last_capture.clear();
     status.pending_delay = 0;
 
-    status.frame_limit = platform::text_to_int(ui.组合框_帧数->currentText());
-    status.size_limit_mb = platform::text_to_int(ui.限大小->currentText());
+    const RecordingOptions options = recording_options();
+    status.frame_limit = platform::text_to_int(options.frame_limit);
+    status.size_limit_mb = platform::text_to_int(options.size_limit);
     status.recorded_bytes = 0;
     status.frame_counter = 1;
     status.capture_interval = std::max(1, capture_interval_from_panel());
 
-    if (ui.选择框_记光标->isChecked() && !recording_target_state().record_board) prepare_cursor_canvas();
-    if (item_checked(recording_parts().minimise_item) && !ui.选择框_录画板->isChecked()) {
+    if (options.record_cursor && !recording_target_state().record_board) prepare_cursor_canvas();
+    if (item_checked(recording_parts().minimise_item) && !options.record_board) {
         minimise_main_window();
     }
     status.fit_flag = true;
@@ -254,7 +257,7 @@ void start_recording() {
 
     // The sound starts before the pictures: a box about a missing sound server then shows
     // before the first tick.
-    if (ui.选择框_录音->isChecked()) {
+    if (recording_options().record_sound) {
         const QString path = platform::recorded_sound_path();
         if (path.isEmpty() || !platform::SoundRecorder::available() || !sound_recorder().start(path)) {
             report_missing(MissingService::sound_server);
@@ -348,7 +351,7 @@ void playback_tick() {
         status.frame_counter = n + 1;
         return;
     }
-    if (panel().ui()->选择框_循环->isChecked()) {
+    if (recording_options().loop_playback) {
         set_row_selected(n - 2, false);
         status.frame_counter = 1;
         set_recording_timer(1);
@@ -374,7 +377,13 @@ int capture_interval_from_text(const QString& text) {
     return interval > 2147483647.0 ? 2147483647 : static_cast<int>(interval);
 }
 
-int capture_interval_from_panel() { return capture_interval_from_text(panel().ui()->组合框_秒帧->currentText()); }
+int capture_interval_from_panel() { return capture_interval_from_text(recording_options().frames_per_second); }
+
+void set_recording_options_source(std::function<RecordingOptions()> source) { options_source = std::move(source); }
+
+RecordingOptions recording_options() { return options_source ? options_source() : RecordingOptions(); }
+
+void set_recording_state_listener(std::function<void()> listener) { state_listener = std::move(listener); }
 
 QString recorded_size_text(double bytes) {
     return QStringLiteral("大小：") + decimal_text(rounded_megabytes(bytes)) + QStringLiteral("Mb");
@@ -450,6 +459,77 @@ void pause_button_click() {
     show_recording_state();
 }
 
+void select_record_region() {
+    // Only while idle: a preview in the middle of a recording or playback would end it, and the
+    // selector would cover what is being recorded.
+    if (mode() != mode_idle) return;
+    if (!open_region_selector(region_frame_colour, region_tip_border_colour, region_tip_text_colour)) {
+        if (!screen_capturer().available()) {
+            report_missing(MissingService::x_display);
+        }
+        return;
+    }
+    const RegionRect chosen = take_selected_region();
+    const QRect rect = region_screen_rect(chosen);
+    // Too small to record: the region recorded so far stays.
+    if (rect.width() < min_region_side || rect.height() < min_region_side) return;
+    set_record_region(chosen);
+    fit_next_capture();
+    choose_region_target();
+    // The selector ran its own event loop: something may have started meanwhile.
+    if (begin_preview()) capture_frame();
+    place_grips_if_shown();
+}
+
+void pick_record_window() {
+    platform::RuntimeTimer* timer = recording_parts().pick_timer;
+    if (!timer) return;
+    platform::ScreenCapturer& capture = screen_capturer();
+    if (!timer->is_running()) {
+        // Only while idle: the preview mode would end a recording or playback.
+        if (mode() != mode_idle) return;
+        if (!capture.available()) {
+            report_missing(MissingService::x_display);
+            return;
+        }
+        begin_preview();
+        // A click quicker than the timer's interval still counts.
+        capture.begin_click_watch();
+        timer->set_interval(pick_interval_ms);
+        set_main_status_text(2, QString::fromUtf8(pick_window_hint));
+    } else {
+        timer->set_interval(0);
+        capture.end_click_watch();
+        // A cancelled pick leaves nothing to preview.
+        end_preview();
+    }
+}
+
+void window_pick_tick() {
+    platform::RuntimeTimer* timer = recording_parts().pick_timer;
+    platform::ScreenCapturer& capture = screen_capturer();
+    if (mode() != mode_preview) {
+        // A recording or playback started meanwhile: the pick is over, and the target of what
+        // runs stays as it is.
+        if (timer) timer->set_interval(0);
+        capture.end_click_watch();
+        return;
+    }
+    const QPoint pointer = capture.pointer_position();
+    if (capture.left_click_since_last_poll()) {
+        if (timer) timer->set_interval(0);
+        capture.end_click_watch();
+        set_record_window(capture.window_from_point(pointer));
+        set_main_status_text(2, capture.window_title(recording_target_state().record_window));
+        choose_window_target();
+        fit_next_capture();
+        capture_frame();
+        place_grips_if_shown();
+        return;
+    }
+    set_main_status_text(2, capture.window_title(capture.window_from_point(pointer)));
+}
+
 void capture_one_frame() {
     if (status.state != RecordingState::idle) return;
     if (!recording_target_state().record_board && !screen_capturer().available()) {
@@ -496,9 +576,8 @@ void capture_frame() {
     if (item_checked(recording_parts().preview_item) && !board_target) show_board_background(picture);
 
     if (mode() == mode_recording) {
-        Ui::RecordingPanel& ui = *panel().ui();
         QByteArray capture = picture;
-        if (ui.选择框_记光标->isChecked() && !board_target) capture = with_cursor(picture, origin);
+        if (recording_options().record_cursor && !board_target) capture = with_cursor(picture, origin);
         status.pending_delay += tick_interval();
         if (capture == status.last_capture) return;
         // A target that stopped giving pictures (a window closed or minimised) stores no empty

@@ -79,6 +79,23 @@ void fit_next_capture();
 // The recording panel is gone: a recording it showed ends without storing more (the timer stops).
 void recording_panel_destroyed();
 
+// The recording panel's options as it shows them now. The recording reads them through a source
+// the panel installs while it lives; without a panel every box is empty and unchecked.
+struct RecordingOptions {
+    QString frames_per_second;    // "组合框_秒帧"
+    QString frame_limit;          // "组合框_帧数"
+    QString size_limit;           // "限大小"
+    bool record_cursor = false;   // "选择框_记光标"
+    bool record_board = false;    // "选择框_录画板"
+    bool record_sound = false;    // "选择框_录音"
+    bool loop_playback = false;   // "选择框_循环"
+};
+void set_recording_options_source(std::function<RecordingOptions()> source);
+RecordingOptions recording_options();
+// Told when the record and pause buttons are to show the state anew (recording started,
+// stopped, paused or continued); the panel installs it while it lives and sets its captions.
+void set_recording_state_listener(std::function<void()> listener);
+
 // Captions of the panel's buttons.
 inline constexpr const char* record_caption = "录制(&L)";
 inline constexpr const char* stop_caption = "停止(&L)";
@@ -103,6 +120,13 @@ void record_button();
 bool recording_running();
 // The panel's button "暂停钮", the hot key "暂停": pauses or continues a running recording.
 void pause_button_click();
+// The panel's button "圈选", the menu item "圈选录制区域(&B)" and the hot key "圈选": the region
+// chosen becomes the target and is previewed.
+void select_record_region();
+// The panel's button "选择窗口" and the menu item "选择录制窗口": starts a pick or cancels it.
+void pick_record_window();
+// The tick of the window-picking timer "时钟_找句柄".
+void window_pick_tick();
 // The menu item "截图为帧(&D)", the hot key "截图": one picture of the target as a new frame,
 // only while idle.
 void capture_one_frame();

@@ -29,13 +29,19 @@ RecordingPanel::RecordingPanel(QWidget* parent)
     ui_->setupUi(this);
     setFixedSize(size());
     platform::refuse_window_states(*this, Qt::WindowMaximized);
-    // A new panel's board box is unchecked, and so is what it stands for.
+    // A new panel's board and client-area boxes are unchecked, and so is what they stand for.
     set_record_board(false);
+    set_record_client_area(ui_->选择框_客户区->isChecked());
     load_options();
     connect_controls();
+    set_recording_options_source([this] { return options(); });
+    set_recording_state_listener([this] { show_recording_state(); });
 }
 
 RecordingPanel::~RecordingPanel() {
+    set_recording_options_source(nullptr);
+    set_recording_state_listener(nullptr);
+    set_record_client_area(false);
     release_cursor_canvas();
     // The buttons that showed the recording are gone; a new panel starts afresh.
     recording_panel_destroyed();
@@ -49,6 +55,27 @@ void RecordingPanel::load_options() {
     ui_->组合框_帧数->setCurrentText(settings::read(settings::frame_limit));
     ui_->限大小->setCurrentText(settings::read(settings::size_limit));
     filling_ = false;
+}
+
+RecordingOptions RecordingPanel::options() const {
+    RecordingOptions options;
+    options.frames_per_second = ui_->组合框_秒帧->currentText();
+    options.frame_limit = ui_->组合框_帧数->currentText();
+    options.size_limit = ui_->限大小->currentText();
+    options.record_cursor = ui_->选择框_记光标->isChecked();
+    options.record_board = ui_->选择框_录画板->isChecked();
+    options.record_sound = ui_->选择框_录音->isChecked();
+    options.loop_playback = ui_->选择框_循环->isChecked();
+    return options;
+}
+
+void RecordingPanel::show_recording_state() {
+    const RecordingState state = recording_status().state;
+    const bool recording = recording_running();
+    ui_->录制钮->setText(QString::fromUtf8(recording ? stop_caption : record_caption));
+    ui_->暂停钮->setText(
+        QString::fromUtf8(state == RecordingState::recording_paused ? continue_caption : pause_caption));
+    ui_->暂停钮->setEnabled(recording);
 }
 
 void RecordingPanel::connect_controls() {
@@ -70,6 +97,8 @@ void RecordingPanel::connect_controls() {
         if (!filling_) settings::write(settings::frame_limit, text);
     });
     connect(ui_->选择框_录画板, &QCheckBox::clicked, this, [](bool on) { set_record_board(on); });
+    // Every change, also one made by the program, so that the target always says what it shows.
+    connect(ui_->选择框_客户区, &QCheckBox::toggled, this, [](bool on) { set_record_client_area(on); });
 }
 
 void RecordingPanel::closeEvent(QCloseEvent* event) {

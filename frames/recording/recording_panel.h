@@ -3,6 +3,8 @@
 // recording options. It stands centred under the main window. Its options are read from the
 // settings section "录制设置" when it is made and written back as they change (the size limit
 // and the sound, client-area and board boxes are not kept).
+#include "frames/recording/recording.h"
+
 #include <QWidget>
 #include <memory>
 
@@ -29,6 +31,10 @@ signals:
 
 private:
     void load_options();
+    // The options as the boxes show them now: what the recording reads.
+    RecordingOptions options() const;
+    // The record and pause buttons' captions as the recording's state says.
+    void show_recording_state();
     void connect_controls();
 
     std::unique_ptr<Ui::RecordingPanel> ui_;

@@ -1,13 +1,9 @@
 #include "frames/recording/recording_targets.h"
 
-#include "board/board_canvases.h"
 #include "board/main_board.h"
 #include "frames/main_window_parts.h"
-#include "frames/recording/recording.h"
-#include "frames/recording/recording_panel.h"
 #include "platform/codecs/bmp.h"
 #include "platform/ui/message_box.h"
-#include "ui_recording_panel.h"
 
 #include <memory>
 
@@ -19,19 +15,12 @@ RecordingTargetState target;
 
 const RecordingTargetState& recording_target_state() { return target; }
 void set_record_board(bool on) { target.record_board = on; }
+void set_record_client_area(bool on) { target.record_client_area = on; }
 void set_record_window(platform::X11Window window) { target.record_window = window; }
 void set_record_region(const RegionRect& region) { target.record_region = region; }
 std::function<QByteArray(platform::X11Window)> client_area_capture_hook;
 
 namespace {
-
-constexpr int pick_interval_ms = 200;
-
-// The selector's colours for a recording region (0x00BBGGRR): red frame, black tip border,
-// green tip text.
-constexpr std::uint32_t region_frame_colour = 0x000000FF;
-constexpr std::uint32_t region_tip_border_colour = 0x00000000;
-constexpr std::uint32_t region_tip_text_colour = 0x0000FF00;
 
 std::unique_ptr<platform::ScreenCapturer> capturer;
 
@@ -45,10 +34,6 @@ void set_checked(const QPointer<QAction>& item, bool on) {
 bool window_shows(platform::ScreenCapturer& capture, platform::X11Window window) {
     return window != 0 && capture.window_exists(window) && !capture.is_iconic(window) &&
            capture.is_viewable(window);
-}
-
-void place_grips_if_shown() {
-    if (QWidget* grip = board::grip_right(); grip && grip->isVisible()) board::place_board_grips();
 }
 
 }  // namespace
@@ -77,9 +62,7 @@ RecordTarget current_record_target() {
     const RecordingParts& parts = recording_parts();
     if (checked(parts.full_screen_item)) return RecordTarget::full_screen;
     if (checked(parts.window_item)) {
-        const RecordingPanel* panel = existing_recording_panel();
-        const bool client_area = panel && panel->ui()->选择框_客户区->isChecked();
-        return client_area ? RecordTarget::window_client_area : RecordTarget::window;
+        return target.record_client_area ? RecordTarget::window_client_area : RecordTarget::window;
     }
     if (checked(parts.region_item)) return RecordTarget::region;
     return RecordTarget::none;
@@ -130,28 +113,6 @@ QByteArray capture_client_area(platform::X11Window window) {
     return capture.capture_bmp(rect, false, platform::BmpHeader::with_colour_entry);
 }
 
-void select_record_region() {
-    // Only while idle: a preview in the middle of a recording or playback would end it, and the
-    // selector would cover what is being recorded.
-    if (mode() != mode_idle) return;
-    if (!open_region_selector(region_frame_colour, region_tip_border_colour, region_tip_text_colour)) {
-        if (!screen_capturer().available()) {
-            if (missing_service_hook) missing_service_hook(MissingService::x_display);
-        }
-        return;
-    }
-    const RegionRect chosen = take_selected_region();
-    const QRect rect = region_screen_rect(chosen);
-    // Too small to record: the region recorded so far stays.
-    if (rect.width() < min_region_side || rect.height() < min_region_side) return;
-    target.record_region = chosen;
-    fit_next_capture();
-    choose_region_target();
-    // The selector ran its own event loop: something may have started meanwhile.
-    if (begin_preview()) capture_frame();
-    place_grips_if_shown();
-}
-
 void choose_region_target() {
     const RecordingParts& parts = recording_parts();
     if (!parts.region_item || parts.region_item->isChecked()) return;
@@ -171,55 +132,6 @@ void choose_window_target() {
     set_checked(parts.window_item, true);
     set_checked(parts.region_item, false);
     set_checked(parts.full_screen_item, false);
-}
-
-void pick_record_window() {
-    platform::RuntimeTimer* timer = recording_parts().pick_timer;
-    if (!timer) return;
-    platform::ScreenCapturer& capture = screen_capturer();
-    if (!timer->is_running()) {
-        // Only while idle: the preview mode would end a recording or playback.
-        if (mode() != mode_idle) return;
-        if (!capture.available()) {
-            if (missing_service_hook) missing_service_hook(MissingService::x_display);
-            return;
-        }
-        begin_preview();
-        // A click quicker than the timer's interval still counts.
-        capture.begin_click_watch();
-        timer->set_interval(pick_interval_ms);
-        set_main_status_text(2, QString::fromUtf8(pick_window_hint));
-    } else {
-        timer->set_interval(0);
-        capture.end_click_watch();
-        // A cancelled pick leaves nothing to preview.
-        end_preview();
-    }
-}
-
-void window_pick_tick() {
-    platform::RuntimeTimer* timer = recording_parts().pick_timer;
-    platform::ScreenCapturer& capture = screen_capturer();
-    if (mode() != mode_preview) {
-        // A recording or playback started meanwhile: the pick is over, and the target of what
-        // runs stays as it is.
-        if (timer) timer->set_interval(0);
-        capture.end_click_watch();
-        return;
-    }
-    const QPoint pointer = capture.pointer_position();
-    if (capture.left_click_since_last_poll()) {
-        if (timer) timer->set_interval(0);
-        capture.end_click_watch();
-        target.record_window = capture.window_from_point(pointer);
-        set_main_status_text(2, capture.window_title(target.record_window));
-        choose_window_target();
-        fit_next_capture();
-        capture_frame();
-        place_grips_if_shown();
-        return;
-    }
-    set_main_status_text(2, capture.window_title(capture.window_from_point(pointer)));
 }
 
 }  // namespace frames

@@ -1,9 +1,10 @@
 #pragma once
 // What a recording records: the drawing board, the whole screen, one window (whole or its
-// client area) or a screen region. The target is held by the controls themselves and read at
-// every capture: the panel's check box "录本画板" (copied into record_board) wins, otherwise the
-// checked item of the menu "录制区域(&A)". This file also holds the region choice, picking a
-// window with the mouse and the client-area capture. Thread: the user-interface thread only.
+// client area) or a screen region. The target is read at every capture: the panel's check box
+// "录本画板" (copied into record_board) wins, otherwise the checked item of the menu
+// "录制区域(&A)". This file also holds the client-area capture. Choosing a region or picking a
+// window starts a preview, so those live with the recording (recording.h).
+// Thread: the user-interface thread only.
 #include "frames/recording/region_selector.h"
 #include "platform/capture/x11_capturer.h"
 
@@ -16,11 +17,13 @@
 namespace frames {
 
 // What a recording records. Owned by recording_targets.cpp, read through
-// recording_target_state(); the choosers below set the window and the region, the recording
-// panel's check box sets record_board.
+// recording_target_state(); the choosers set the window and the region, the recording panel's
+// check boxes set record_board and record_client_area.
 struct RecordingTargetState {
     // Whether the board itself is recorded.
     bool record_board = false;
+    // Whether a window target records its client area only (the panel's "选择框_客户区").
+    bool record_client_area = false;
     // The window picked last; 0 until one has been picked.
     platform::X11Window record_window = 0;
     // The region chosen last; all 0 until one has been chosen.
@@ -28,6 +31,7 @@ struct RecordingTargetState {
 };
 const RecordingTargetState& recording_target_state();
 void set_record_board(bool on);
+void set_record_client_area(bool on);
 void set_record_window(platform::X11Window window);
 void set_record_region(const RegionRect& region);
 
@@ -50,15 +54,9 @@ void reopen_screen_capturer();
 // sets origin to the screen point of the picture's top-left pixel (the board: (0, 0)).
 QByteArray capture_target_picture(QPoint& origin);
 
-// The panel's button "圈选", the menu item "圈选录制区域(&B)" and the hot key "圈选".
-void select_record_region();
 // The menu items "圈选区域" and "指定窗口" of "录制区域(&A)".
 void choose_region_target();
 void choose_window_target();
-// The panel's button "选择窗口" and the menu item "选择录制窗口": starts a pick or cancels it.
-void pick_record_window();
-// The tick of the window-picking timer "时钟_找句柄".
-void window_pick_tick();
 
 // The picture of a window's client area as the screen shows it there, empty when the window is
 // minimised or gone: one grab of the client rectangle, as BMP bytes in the bitmap helper's layout
