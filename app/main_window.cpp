@@ -179,8 +179,6 @@ void MainWindow::main_window_created() {
     // Before load_settings, which registers the hot keys.
     install_hotkey_facility(this);
     board::make_work_boards(*ui_->主画板);
-    frames::frame_separator = QByteArray(frames::FRAME_SEPARATOR.data(),
-                                         qsizetype(frames::FRAME_SEPARATOR.size()));
     // The panels are placed beside the window from its frame, which exists once it is shown:
     // showEvent toggles them on.
     load_settings(*this);

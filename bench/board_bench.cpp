@@ -287,7 +287,7 @@ int main(int argc, char** argv) {
         board::redraw_board(0);
     };
     // The baseline: the same picture bytes read from the file and copied once.
-    QFile file(frames::frame_file_path);
+    QFile file(frames::frame_file_path());
     if (!file.open(QIODevice::ReadOnly)) {
         std::fprintf(stderr, "cannot read the working frame file\n");
         frames::close_and_delete_working_frame_file();

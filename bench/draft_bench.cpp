@@ -214,7 +214,7 @@ int main(int argc, char** argv) {
     };
     std::vector<Run> save_copies, saves, open_copies, opens;
     for (int r = 0; r < rounds; ++r) {
-        save_copies.push_back(copy_of(frames::frame_file_path, true));
+        save_copies.push_back(copy_of(frames::frame_file_path(), true));
         saves.push_back(measure([&] { return frames::write_draft(draft_path) == frames::DraftSaveResult::saved; }));
     }
     const double draft_bytes = double(QFileInfo(draft_path).size());

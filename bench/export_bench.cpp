@@ -236,7 +236,7 @@ int main(int argc, char** argv) {
     };
     const QString copy_path = folder.filePath(QStringLiteral("copy.bin"));
     const auto copy_run = [&] {
-        return measure([&] { return plain_copy(frames::frame_file_path, copy_path); });
+        return measure([&] { return plain_copy(frames::frame_file_path(), copy_path); });
     };
     // One export through the save window, as the save button runs it.
     const auto export_run = [&](bool avi, const QString& path) {
@@ -268,7 +268,7 @@ int main(int argc, char** argv) {
     // No baseline for a goal: where the EXE export's time goes.
     ::sync();
     const double zlib_cpu_start = bench_support::cpu_seconds();
-    const double zlib_seconds = deflate_only(frames::frame_file_path);
+    const double zlib_seconds = deflate_only(frames::frame_file_path());
     const double zlib_cpu = bench_support::cpu_seconds() - zlib_cpu_start;
     for (const Run* copy : {&avi_copy_before, &avi_copy_after, &exe_copy_after}) {
         if (copy->seconds < 0) {

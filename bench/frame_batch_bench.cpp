@@ -126,7 +126,7 @@ int main(int argc, char** argv) {
 
     {
         const std::int64_t size = frames::frame_file_length();
-        const Timing copy = plain_copy(frames::frame_file_path, copy_path);
+        const Timing copy = plain_copy(frames::frame_file_path(), copy_path);
         select_rows(list, 2);
         const std::int64_t before = frames::batch_bytes_written();
         const Timing command = timed([&] {
@@ -137,7 +137,7 @@ int main(int argc, char** argv) {
     }
     {
         const std::int64_t size = frames::frame_file_length();
-        const Timing copy = plain_copy(frames::frame_file_path, copy_path);
+        const Timing copy = plain_copy(frames::frame_file_path(), copy_path);
         select_rows(list, 1);
         const std::int64_t before = frames::batch_bytes_written();
         const Timing command = timed([&] {
@@ -156,7 +156,7 @@ int main(int argc, char** argv) {
         board::board_canvas = canvas.get();
         board::owned_tool_state().rubber_band = board::Rect{320, 180, 1600, 900};
         const std::int64_t size = frames::frame_file_length();
-        const Timing copy = plain_copy(frames::frame_file_path, copy_path);
+        const Timing copy = plain_copy(frames::frame_file_path(), copy_path);
         const std::int64_t before = frames::batch_bytes_written();
         const Timing command = timed([&] {
             frames::crop_all_frames();
@@ -187,7 +187,7 @@ int main(int argc, char** argv) {
         board::selected_shape = board::shape_list.count();
         select_rows(list, std::max(1, frame_count / 10));
         const std::int64_t size = frames::frame_file_length();
-        const Timing copy = plain_copy(frames::frame_file_path, copy_path);
+        const Timing copy = plain_copy(frames::frame_file_path(), copy_path);
         const std::int64_t before = frames::batch_bytes_written();
         const Timing command = timed([&] {
             frames::stamp_shape_on_frames();

@@ -209,7 +209,7 @@ int main(int argc, char** argv) {
         // moves them inside the working file: by 1 MB up, then by 3 MB down.
         const QString moved = folder.filePath("moved.bin");
         const std::int64_t full_length = frames::frame_file_length();
-        ok = bench_support::copy_file_bytes(frames::frame_file_path, moved);
+        ok = bench_support::copy_file_bytes(frames::frame_file_path(), moved);
         Took baseline_longer, baseline_shorter, longer, shorter;
         for (int round = 0; round < rounds && ok; ++round) {
             // What the longer picture moves: everything behind the middle picture as it stands

@@ -352,7 +352,7 @@ DraftSaveResult write_draft(const QString& path) {
     const int count = frame_table.count();
     // A maximum of 0 would leave the bar showing "busy" after a draft of shapes only.
     set_progress_maximum(std::max(1, count));
-    if (!frame_file_open() || frame_file_path.isEmpty() || !QFile::exists(frame_file_path)) {
+    if (!frame_file_open() || frame_file_path().isEmpty() || !QFile::exists(frame_file_path())) {
         return DraftSaveResult::no_working_file;
     }
     if (frame_store_broken()) return DraftSaveResult::write_failed;

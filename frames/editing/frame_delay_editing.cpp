@@ -20,9 +20,9 @@
 
 namespace frames {
 
-bool delay_box_edited = false;
-
 namespace {
+
+bool edited = false;
 
 constexpr double factor_step = 0.1;
 // A factor this close to 0 changes nothing.
@@ -31,6 +31,10 @@ constexpr const char* choose_frame_to_modify = "请选择要修改的帧";
 constexpr const char* press_enter_hint = "输入完按回车键";
 
 }  // namespace
+
+bool delay_box_edited() { return edited; }
+
+void reset_delay_editing_for_tests() { edited = false; }
 
 QString stepped_factor_text(const QString& text, int argument) {
     double value = platform::text_to_real(text);
@@ -70,7 +74,7 @@ void step_delay_factor(int argument) {
 }
 
 void scale_all_delays() {
-    if (!delay_box_edited) return;
+    if (!edited) return;
     if (!frame_command_allowed()) return;
     const platform::ArrowEdit* box = delay_factor_box();
     // Without a panel there is no row to scale.
@@ -84,7 +88,7 @@ void scale_all_delays() {
             frame_table.at(row + 1).delay_ms = delay;
         }
     }
-    delay_box_edited = false;
+    edited = false;
 }
 
 void modify_current_frame() {
@@ -107,14 +111,14 @@ void connect_delay_editing(Ui::FramePanel& ui, QWidget& panel) {
     ui.增减框->set_text(QStringLiteral("0"));
     // Only the user's typing: the program fills the box when the current row changes.
     QObject::connect(ui.延迟框, &QLineEdit::textEdited, &panel, [] { apply_delay_to_selected(); });
-    QObject::connect(ui.增减框, &platform::ArrowEdit::text_changed, &panel, [] { delay_box_edited = true; });
+    QObject::connect(ui.增减框, &platform::ArrowEdit::text_changed, &panel, [] { edited = true; });
     QObject::connect(ui.增减框, &platform::ArrowEdit::stepped, &panel,
                      [](int direction) { step_delay_factor(direction == 1 ? 1 : 0); });
     QObject::connect(ui.增减框, &platform::ArrowEdit::focus_gained, &panel, [&ui] {
         ui.状态条1->set_panel_text(0, QString::fromUtf8(press_enter_hint));
     });
     QObject::connect(ui.增减框, &platform::ArrowEdit::enter_pressed, &panel, [] {
-        delay_box_edited = true;
+        edited = true;
         scale_all_delays();
     });
     QObject::connect(ui.增减框, &platform::ArrowEdit::focus_lost, &panel, [] { scale_all_delays(); });

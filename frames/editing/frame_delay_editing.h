@@ -12,8 +12,11 @@ namespace Ui { class FramePanel; }
 
 namespace frames {
 
-// Set from any change of the multiplier's text until the factor is applied.
-extern bool delay_box_edited;
+// Set from any change of the multiplier's text until the factor is applied. Owned by
+// frame_delay_editing.cpp: only the multiplier's signals and scale_all_delays change it.
+bool delay_box_edited();
+// For tests: the flag clear, as at program start.
+void reset_delay_editing_for_tests();
 
 // The delay box's text, as typed, to every selected frame (its "延迟" cell and delay_ms).
 void apply_delay_to_selected();

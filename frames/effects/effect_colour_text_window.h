@@ -16,7 +16,8 @@ namespace Ui { class EffectColourTextWindow; }
 
 namespace frames {
 
-// The colour-text work board, made anew by each add.
+// The colour-text work board. One window of this kind is open at a time, so one board serves
+// it: each add makes it anew, and it keeps the last run's picture until the next.
 extern QPointer<platform::DrawingBoard> colour_text_board;
 
 class EffectColourTextWindow : public QWidget {

@@ -19,6 +19,7 @@ namespace Ui { class EffectRevealWindow; }
 namespace frames {
 
 // The background of a run, made by each add, and the board its frames are composed on.
+// One window of this kind is open at a time, so one pair serves it, kept until the next add.
 extern QPointer<platform::DrawingBoard> background_board;
 extern QPointer<platform::DrawingBoard> reveal_board;
 

@@ -21,11 +21,11 @@
 
 namespace frames {
 
-QImage flake_picture;
-QString custom_flake_file;
 QPointer<platform::DrawingBoard> snow_board;
 
 namespace {
+
+QString chosen_flake_file;
 
 int box_number(const QLineEdit* box) { return platform::text_to_int(box->text()); }
 
@@ -51,6 +51,8 @@ constexpr platform::NumberRange snow_ranges[] = {
 };
 
 }  // namespace
+
+const QString& custom_flake_file() { return chosen_flake_file; }
 
 std::span<const platform::NumberRange> EffectSnowWindow::number_ranges() { return snow_ranges; }
 
@@ -92,7 +94,7 @@ EffectSnowWindow::EffectSnowWindow(QWidget* parent)
     connect(ui_->按钮2, &QPushButton::clicked, this, &QWidget::close);
 }
 
-EffectSnowWindow::~EffectSnowWindow() { flake_picture = QImage(); }
+EffectSnowWindow::~EffectSnowWindow() = default;
 
 bool EffectSnowWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == ui_->帧数框 && event->type() == QEvent::MouseButtonPress) ui_->帧数框->clear();
@@ -103,7 +105,7 @@ void EffectSnowWindow::flake_type_changed() {
     const QString text = ui_->雪花类型框->currentText();
     if (text == QStringLiteral("自定义")) {
         QString path;
-        custom_flake_file = choose_file(0, path) ? path : QString();
+        chosen_flake_file = choose_file(0, path) ? path : QString();
         return;
     }
     const int type = builtin_flake_type(text);
@@ -144,7 +146,7 @@ QByteArray EffectSnowWindow::render_snow_frame(const QImage& board_image,
                                                const QByteArray& frame_picture) {
     put_board_image(*snow_board, board_image);
     if (!frame_picture.isNull()) draw_frame_picture(*snow_board, frame_picture);
-    move_and_draw_flakes(*snow_board, flake_picture);
+    move_and_draw_flakes(*snow_board, flake_picture_);
     return snow_board->image_bmp();
 }
 
@@ -177,12 +179,12 @@ void EffectSnowWindow::add_snow_effect() {
     QByteArray flake_bytes;
     if (type > 0) {
         flake_bytes = builtin_flake_picture(type);
-    } else if (!custom_flake_file.isEmpty()) {
-        QFile file(custom_flake_file);
+    } else if (!chosen_flake_file.isEmpty()) {
+        QFile file(chosen_flake_file);
         if (file.open(QIODevice::ReadOnly)) flake_bytes = file.readAll();
     }
-    flake_picture = platform::decode_picture(flake_bytes);
-    if (flake_picture.isNull()) {
+    flake_picture_ = platform::decode_picture(flake_bytes);
+    if (flake_picture_.isNull()) {
         platform::message_box(QStringLiteral("载入雪花图片失败！"), platform::mb_icon_warning,
                               QStringLiteral("错误"), this);
         return;
@@ -191,7 +193,7 @@ void EffectSnowWindow::add_snow_effect() {
     const QString transparent_text = ui_->组合框1->currentText();
     std::uint32_t flake_transparent_colour = 0;
     if (transparent_text == QStringLiteral("自动获取")) {
-        flake_transparent_colour = platform::bgr_from_colour(flake_picture.pixelColor(0, 0));
+        flake_transparent_colour = platform::bgr_from_colour(flake_picture_.pixelColor(0, 0));
     } else if (transparent_text != QStringLiteral("无")) {
         flake_transparent_colour = static_cast<std::uint32_t>(platform::text_to_int(transparent_text));
     }
@@ -205,7 +207,7 @@ void EffectSnowWindow::add_snow_effect() {
     set_snow_settings(flake_transparent_colour, wind_min, wind_max, box_number(ui_->速度框));
     const int count = box_number(ui_->雪花数框);
     const float aspect =
-        static_cast<float>(flake_picture.height()) / static_cast<float>(flake_picture.width());
+        static_cast<float>(flake_picture_.height()) / static_cast<float>(flake_picture_.width());
 
     seed_effect_random();
     make_flakes(count, smallest, largest, snow_board->width(), snow_board->height(), aspect);

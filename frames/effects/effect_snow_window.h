@@ -19,12 +19,12 @@ namespace Ui { class EffectSnowWindow; }
 
 namespace frames {
 
-
-// The flake picture of the current run; released when the window goes.
-extern QImage flake_picture;
-// The user's own flake picture ("自定义"); empty when none was chosen.
-extern QString custom_flake_file;
-// The snow work board, made when the window is created.
+// The user's own flake picture ("自定义"); empty when none was chosen. Owned by
+// effect_snow_window.cpp: only the type box's choice sets it, and it stays chosen when the
+// window is closed and opened again.
+const QString& custom_flake_file();
+// The snow work board, remade from the main board when the window is created. One window of
+// this kind is open at a time, so one board serves it, kept until the next window remakes it.
 extern QPointer<platform::DrawingBoard> snow_board;
 
 class EffectSnowWindow : public QWidget {
@@ -56,6 +56,8 @@ private:
     QByteArray render_snow_frame(const QImage& board_image, const QByteArray& frame_picture);
 
     std::unique_ptr<Ui::EffectSnowWindow> ui_;
+    // The flake picture of the current run; released with the window.
+    QImage flake_picture_;
 };
 
 }  // namespace frames

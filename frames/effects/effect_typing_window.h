@@ -16,7 +16,8 @@ namespace Ui { class EffectTypingWindow; }
 
 namespace frames {
 
-// The typing work board, made anew by each add.
+// The typing work board. One window of this kind is open at a time, so one board serves it:
+// each add makes it anew, and it keeps the last run's picture until the next.
 extern QPointer<platform::DrawingBoard> typing_board;
 
 class EffectTypingWindow : public QWidget {

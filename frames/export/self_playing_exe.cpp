@@ -19,7 +19,7 @@ namespace {
 QByteArray delay_item(int delay_ms) { return QByteArray::number(delay_ms) + '|'; }
 
 bool working_file_exists() {
-    return frame_file_open() && !frame_file_path.isEmpty() && QFile::exists(frame_file_path);
+    return frame_file_open() && !frame_file_path().isEmpty() && QFile::exists(frame_file_path());
 }
 
 // The sound piece's tag and bytes; a file that cannot be read gives no sound.

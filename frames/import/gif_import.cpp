@@ -28,8 +28,6 @@
 
 namespace frames {
 
-QString gif_path;
-
 namespace {
 
 const QString gif_filter = QStringLiteral("*.GIF|*.gif");
@@ -138,7 +136,6 @@ GifSplitWindow::GifSplitWindow(QWidget* parent)
     ui_->setupUi(this);
     setFixedSize(563, 426);
     platform::refuse_window_states(*this, Qt::WindowMaximized);
-    gif_path.clear();
     player_.setSingleShot(true);
     connect(&player_, &QTimer::timeout, this, &GifSplitWindow::next_frame);
     connect(ui_->按钮2, &QPushButton::clicked, this, &GifSplitWindow::open_for_split);
@@ -189,11 +186,11 @@ void GifSplitWindow::open_for_split() {
     if (!frame_command_allowed()) return;
     QString path;
     if (!choose_file(0, path, gif_filter, QString(), QString())) return;
-    gif_path = path;
+    gif_path_ = path;
     player_.stop();
     animation_.reset();
     show_frame(-1);
-    StreamedGif gif = stream_gif(gif_path, this);
+    StreamedGif gif = stream_gif(gif_path_, this);
     if (platform::program_ending()) return;
     // A file that does not decode plays nothing; the split then says so.
     if (gif.decoded && !gif.write_failed) {
@@ -208,7 +205,7 @@ void GifSplitWindow::open_for_split() {
 void GifSplitWindow::split() {
     if (!frame_command_allowed()) return;
     if (splitting_) return;
-    if (gif_path.isEmpty()) {
+    if (gif_path_.isEmpty()) {
         platform::message_box(QStringLiteral("请先打开要分解的GIF动画"));
         return;
     }

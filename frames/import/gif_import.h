@@ -18,9 +18,6 @@ namespace Ui { class GifSplitWindow; }
 
 namespace frames {
 
-// The GIF opened in the split window; emptied whenever the window is created.
-extern QString gif_path;
-
 // "打开GIF动画(&F)".
 void open_gif();
 
@@ -41,6 +38,8 @@ public:
 
     // The frame the animation box shows (0-based), -1 when it plays nothing.
     int shown_frame() const { return shown_; }
+    // The GIF opened in this window; empty until one is chosen.
+    const QString& gif_path() const { return gif_path_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -54,6 +53,7 @@ private:
 
     std::unique_ptr<Ui::GifSplitWindow> ui_;
     std::unique_ptr<FrameStoreReplacement> animation_;
+    QString gif_path_;
     int width_ = 0;
     int height_ = 0;
     QTimer player_;

@@ -23,10 +23,10 @@
 
 namespace frames {
 
-QByteArray frame_separator;
-QString frame_file_path;
-
 namespace {
+
+// The working frame file's path: set by open_working_frame_file only.
+QString working_path;
 
 platform::ExclusiveFile working_file;
 // Set when an I/O error struck after stored blocks had started to move: the file no longer
@@ -235,7 +235,7 @@ void remove_stale_working_files(const QString& folder) {
     const QStringList names = QDir(folder).entryList({QStringLiteral("DOvad*.lz")}, QDir::Files);
     for (const QString& name : names) {
         const QString path = folder + QLatin1Char('/') + name;
-        if (!is_working_name(name) || path == frame_file_path) continue;
+        if (!is_working_name(name) || path == working_path) continue;
         platform::ExclusiveFile stale;
         // Deleted while we hold it, so no starting copy can take it up in between.
         if (stale.open(path) == platform::ExclusiveFile::Result::opened) unlink_if_held(stale.fd(), path);
@@ -271,7 +271,7 @@ bool open_working_frame_file() {
     working_file.close();
     broken = false;
     const QString folder = platform::program_folder();
-    frame_file_path.clear();
+    working_path.clear();
     if (folder.isEmpty()) return false;
     // Any name that cannot be opened and locked (held by another copy, a folder of that name,
     // another user's file, a file we may not write) is passed over for the next one.
@@ -285,7 +285,7 @@ bool open_working_frame_file() {
             continue;
         }
         lseek(working_file.fd(), 0, SEEK_SET);
-        frame_file_path = candidate;
+        working_path = candidate;
         remove_stale_working_files(folder);
         return true;
     }
@@ -296,11 +296,17 @@ void close_and_delete_working_frame_file() {
     settle_frame_writes();
     // Only the file this copy opened and holds, and before its lock goes: once released,
     // another copy may have taken the name.
-    if (working_file.is_open() && !frame_file_path.isEmpty()) {
-        unlink_if_held(working_file.fd(), frame_file_path);
+    if (working_file.is_open() && !working_path.isEmpty()) {
+        unlink_if_held(working_file.fd(), working_path);
     }
     working_file.close();
 }
+
+const QString& frame_file_path() { return working_path; }
+
+void set_frame_file_path_for_tests(const QString& path) { working_path = path; }
+
+QByteArray frame_separator() { return QByteArray(FRAME_SEPARATOR.data(), qsizetype(FRAME_SEPARATOR.size())); }
 
 bool reopen_working_frame_file() {
     settle_frame_writes();

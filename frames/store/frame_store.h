@@ -30,12 +30,14 @@ namespace frames {
 // The 8 bytes written behind every picture (23 21 25 5E 26 24 21 2A).
 inline constexpr std::string_view FRAME_SEPARATOR = "#!%^&$!*";
 
-// FRAME_SEPARATOR as a byte set; filled by the main window's start-up, empty until then. The
-// store itself writes FRAME_SEPARATOR, so it works before that too.
-extern QByteArray frame_separator;
+// FRAME_SEPARATOR's bytes.
+QByteArray frame_separator();
 
-// Path of the working frame file; empty until open_working_frame_file has run.
-extern QString frame_file_path;
+// Path of the working frame file; empty until open_working_frame_file has found one. Owned by
+// frame_store.cpp: only opening the working file sets it.
+const QString& frame_file_path();
+// For tests: the path as an earlier start-up left it (empty forgets it).
+void set_frame_file_path_for_tests(const QString& path);
 
 // Whether the working frame file is open (and locked against other running copies).
 bool frame_file_open();

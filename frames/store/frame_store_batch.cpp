@@ -60,7 +60,7 @@ bool write_at(int fd, std::int64_t offset, const char* data, std::int64_t length
 class Journal {
 public:
     Journal() {
-        const QByteArray folder = QFile::encodeName(QFileInfo(frame_file_path).absolutePath());
+        const QByteArray folder = QFile::encodeName(QFileInfo(frame_file_path()).absolutePath());
         do {
             fd_ = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
         } while (fd_ < 0 && errno == EINTR);

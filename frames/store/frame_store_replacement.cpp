@@ -155,8 +155,8 @@ bool blocks_cover(const FrameTable& table, std::int64_t size) {
 }  // namespace
 
 FrameStoreReplacement::FrameStoreReplacement() {
-    if (!frame_file_open() || frame_file_path.isEmpty()) return;
-    fd_ = open_second_file(frame_file_path, named_path_);
+    if (!frame_file_open() || frame_file_path().isEmpty()) return;
+    fd_ = open_second_file(frame_file_path(), named_path_);
     if (fd_ < 0) return;
     // Locked from the start: once it carries the working file's name it must already be held,
     // and a copy starting meanwhile must not take a named one for a stale leftover.
@@ -252,7 +252,7 @@ bool FrameStoreReplacement::commit() {
     }
     const int working_fd = frame_file_no();
     QByteArray name = named_path_;
-    if (name.isEmpty()) name = link_unnamed(fd_, frame_file_path);
+    if (name.isEmpty()) name = link_unnamed(fd_, frame_file_path());
     if (name.isEmpty()) {
         discard();
         return false;
@@ -271,7 +271,7 @@ bool FrameStoreReplacement::commit() {
         discard();
         return false;
     }
-    const QByteArray working_name = QFile::encodeName(frame_file_path);
+    const QByteArray working_name = QFile::encodeName(frame_file_path());
     bool exchanged = false;
     const bool renamed = !fail_commit && replace_name(name, working_name, exchanged);
     fail_commit = false;

@@ -269,7 +269,7 @@ protected:
     State state() const {
         State s;
         s.frames.assign(frames::frame_table.begin(), frames::frame_table.end());
-        s.working_file = file_bytes(frames::frame_file_path);
+        s.working_file = file_bytes(frames::frame_file_path());
         for (const board::ShapeRecord& record : board::shape_list) s.kinds.push_back(record.stored_kind_name());
         s.board = main_board->size();
         return s;
@@ -291,7 +291,7 @@ TEST_F(DraftTest, FramesOnlyDraftIsTheWorkingFileThenTheIndexInListOrder) {
     std::vector<frames::FrameRecord> stored(frames::frame_table.begin(), frames::frame_table.end());
     frames::frame_table.clear();
     for (int i : {2, 0, 1}) frames::frame_table.append(stored[static_cast<std::size_t>(i)]);
-    const QByteArray working = file_bytes(frames::frame_file_path);
+    const QByteArray working = file_bytes(frames::frame_file_path());
 
     ASSERT_EQ(save(), std::vector<QString>{saved_text});
     ASSERT_FALSE(dialogs.empty());

@@ -33,7 +33,7 @@ protected:
         if (HasFatalFailure()) return;
         make_boards(QSize(8, 6));
         frames::set_current_frame(0);
-        frames::delay_box_edited = false;
+        frames::reset_delay_editing_for_tests();
         ui = frames::frame_panel()->ui();
     }
 
@@ -158,13 +158,13 @@ TEST_F(FrameCommandsTest, MovesReversesAndAppendsCopies) {
     EXPECT_EQ(frame_colours()[7], colours[0]);
 
     // A failed copy takes back every copy of the command.
-    const QByteArray file = frames_test::file_bytes(frames::frame_file_path);
+    const QByteArray file = frames_test::file_bytes(frames::frame_file_path());
     select_rows({0, 1, 2});
     frames::fail_frame_file_write_for_tests(2);
     frames::append_selected_frames();
     frames::fail_frame_file_write_for_tests(0);
     EXPECT_EQ(frame_table.count(), 8);
-    EXPECT_TRUE(frames_test::file_bytes(frames::frame_file_path) == file);
+    EXPECT_TRUE(frames_test::file_bytes(frames::frame_file_path()) == file);
 }
 
 TEST_F(FrameCommandsTest, FindsTheRepeatedCycleOnGroupNumbers) {
@@ -249,7 +249,7 @@ TEST_F(FrameCommandsTest, TheFactorStepsInSinglePrecisionAndScalesEveryDelay) {
     platform::ArrowEdit* box = ui->增减框;
     box->stepBy(2);
     EXPECT_EQ(box->text(), QStringLiteral("0.2"));
-    EXPECT_TRUE(frames::delay_box_edited);
+    EXPECT_TRUE(frames::delay_box_edited());
     emit box->focus_lost();
     EXPECT_EQ(frame_table.at(1).delay_ms, 120);
     EXPECT_EQ(ui->帧列表框->topLevelItem(1)->text(1), QStringLiteral("121"));
@@ -260,7 +260,7 @@ TEST_F(FrameCommandsTest, TheFactorStepsInSinglePrecisionAndScalesEveryDelay) {
     box->set_text(QStringLiteral("0.00000001"));
     emit box->focus_lost();
     EXPECT_EQ(frame_table.at(1).delay_ms, 144);
-    EXPECT_FALSE(frames::delay_box_edited);
+    EXPECT_FALSE(frames::delay_box_edited());
     emit box->focus_gained();
     EXPECT_EQ(status(), QStringLiteral("输入完按回车键"));
     // The arrow keys step the factor as the arrows do.

@@ -231,7 +231,7 @@ protected:
         frames::destroy_frame_panel();
         frames::close_and_delete_working_frame_file();
         frame_table.clear();
-        frames::frame_file_path.clear();
+        frames::set_frame_file_path_for_tests(QString());
         frames::set_current_frame(0);
         platform::set_program_folder_for_tests(QString());
     }

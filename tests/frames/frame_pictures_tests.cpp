@@ -71,7 +71,7 @@ protected:
     }
 
     Snapshot snapshot() const {
-        Snapshot s{frames_test::file_bytes(frames::frame_file_path), {}};
+        Snapshot s{frames_test::file_bytes(frames::frame_file_path()), {}};
         for (const frames::FrameRecord& record : frame_table) s.keys.push_back(record.picture_key);
         return s;
     }

@@ -43,7 +43,7 @@ protected:
     }
 
     Snapshot snapshot() const {
-        return {frames_test::file_bytes(frames::frame_file_path),
+        return {frames_test::file_bytes(frames::frame_file_path()),
                 std::vector<frames::FrameRecord>(frame_table.begin(), frame_table.end())};
     }
 
@@ -51,7 +51,7 @@ protected:
     // tiling the file and each key the digest of its picture.
     void expect_frames(const std::vector<QByteArray>& expected) {
         ASSERT_EQ(frame_table.count(), int(expected.size()));
-        const QByteArray file = frames_test::file_bytes(frames::frame_file_path);
+        const QByteArray file = frames_test::file_bytes(frames::frame_file_path());
         std::vector<std::pair<std::int64_t, std::int64_t>> blocks;
         for (int n = 1; n <= frame_table.count(); ++n) {
             const frames::FrameRecord& record = frame_table.at(n);
@@ -144,7 +144,7 @@ TEST_F(FrameStoreBatchTest, PicturesOfTheSameLengthAreWrittenInPlaceAllOrNothing
         expect_frames({expected(0, false), expected(4, longer), expected(2, false), stored[3], expected(1, false)});
         if (!longer) {
             // In place: the file kept its length and nothing else was written.
-            EXPECT_EQ(frames_test::file_bytes(frames::frame_file_path).size(), before.file.size());
+            EXPECT_EQ(frames_test::file_bytes(frames::frame_file_path()).size(), before.file.size());
         }
         ASSERT_TRUE(frames::reset_frame_store());
         stored.clear();

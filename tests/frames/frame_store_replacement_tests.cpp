@@ -65,7 +65,7 @@ protected:
         frames::FrameRecord first = frame_table.at(1);
         frame_table.remove(1);
         frame_table.append(first);
-        old_file = file_bytes(frames::frame_file_path);
+        old_file = file_bytes(frames::frame_file_path());
         old_rows = table_rows();
         old_fd = frames::frame_file_no();
     }
@@ -77,7 +77,7 @@ protected:
     }
 
     void expect_store_unchanged() {
-        EXPECT_EQ(file_bytes(frames::frame_file_path), old_file);
+        EXPECT_EQ(file_bytes(frames::frame_file_path()), old_file);
         EXPECT_TRUE(table_rows() == old_rows);
         EXPECT_EQ(frames::frame_file_no(), old_fd);
         EXPECT_TRUE(frames::read_frame_picture(3) == bytes_of(0, 1000));
@@ -114,7 +114,7 @@ TEST_P(FrameStoreReplacementTest, CommitSwapsInFileAndTableAtOnceKeepingTheLock)
     }
     QByteArray layout;
     for (const QByteArray& p : pictures) layout += p + separator;
-    EXPECT_EQ(file_bytes(frames::frame_file_path), layout);
+    EXPECT_EQ(file_bytes(frames::frame_file_path()), layout);
     ASSERT_EQ(frame_table.count(), 3);
     std::int64_t offset = 0;
     for (int n = 1; n <= 3; ++n) {
@@ -131,14 +131,14 @@ TEST_P(FrameStoreReplacementTest, CommitSwapsInFileAndTableAtOnceKeepingTheLock)
     // The same descriptor, still locked against other copies, private, and still writable.
     EXPECT_EQ(frames::frame_file_no(), old_fd);
     platform::ExclusiveFile other;
-    EXPECT_EQ(other.open(frames::frame_file_path), platform::ExclusiveFile::Result::held_by_other);
+    EXPECT_EQ(other.open(frames::frame_file_path()), platform::ExclusiveFile::Result::held_by_other);
     struct stat status {};
-    ASSERT_EQ(::stat(QFile::encodeName(frames::frame_file_path).constData(), &status), 0);
+    ASSERT_EQ(::stat(QFile::encodeName(frames::frame_file_path()).constData(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777u, 0600u);
     EXPECT_EQ(folder_files(), QStringList{QStringLiteral("DOvad.lz")});
     ASSERT_TRUE(frames::add_frame_picture(bytes_of(13, 40), 0, false, 9));
     EXPECT_TRUE(frames::read_frame_picture(4) == bytes_of(13, 40));
-    EXPECT_EQ(file_bytes(frames::frame_file_path), layout + bytes_of(13, 40) + separator);
+    EXPECT_EQ(file_bytes(frames::frame_file_path()), layout + bytes_of(13, 40) + separator);
 }
 
 // Blocks copied as another frame file holds them, in pieces that do not follow the blocks,
@@ -162,7 +162,7 @@ TEST_P(FrameStoreReplacementTest, CopiedBlocksAreListedInAnyOrder) {
     }
     // The old file is let go of on a thread of its own.
     FrameStoreReplacement::wait_for_old_files();
-    EXPECT_EQ(file_bytes(frames::frame_file_path), blocks);
+    EXPECT_EQ(file_bytes(frames::frame_file_path()), blocks);
     EXPECT_EQ(frames::frame_file_no(), old_fd);
     EXPECT_EQ(folder_files(), QStringList{QStringLiteral("DOvad.lz")});
     ASSERT_EQ(frame_table.count(), 3);
@@ -175,7 +175,7 @@ TEST_P(FrameStoreReplacementTest, CopiedBlocksAreListedInAnyOrder) {
         ++n;
     }
     ASSERT_TRUE(frames::add_frame_picture(bytes_of(13, 40), 0, false, 9));
-    EXPECT_EQ(file_bytes(frames::frame_file_path), blocks + bytes_of(13, 40) + separator);
+    EXPECT_EQ(file_bytes(frames::frame_file_path()), blocks + bytes_of(13, 40) + separator);
 }
 
 TEST_P(FrameStoreReplacementTest, AnyFailureLeavesFileAndTableAsTheyWere) {
@@ -248,11 +248,11 @@ TEST_P(FrameStoreReplacementTest, AnyFailureLeavesFileAndTableAsTheyWere) {
         expect_store_unchanged();
         EXPECT_EQ(folder_files(), QStringList{QStringLiteral("DOvad.lz")});
         platform::ExclusiveFile other;
-        EXPECT_EQ(other.open(frames::frame_file_path), platform::ExclusiveFile::Result::held_by_other);
+        EXPECT_EQ(other.open(frames::frame_file_path()), platform::ExclusiveFile::Result::held_by_other);
     }
     // The store still works as before.
     ASSERT_TRUE(frames::add_frame_picture(bytes_of(60, 10), 0, false, 1));
-    EXPECT_EQ(file_bytes(frames::frame_file_path), old_file + bytes_of(60, 10) + separator);
+    EXPECT_EQ(file_bytes(frames::frame_file_path()), old_file + bytes_of(60, 10) + separator);
 }
 
 TEST_P(FrameStoreReplacementTest, WithoutAWorkingFileNothingIsReplaced) {
@@ -275,7 +275,7 @@ TEST_P(FrameStoreReplacementTest, StaleSecondFilesGoUnlessARunningCopyHoldsThem)
     EXPECT_FALSE(QFile::exists(stale));
     EXPECT_TRUE(QFile::exists(held));
     EXPECT_TRUE(QFile::exists(unrelated));
-    EXPECT_TRUE(QFile::exists(frames::frame_file_path));
+    EXPECT_TRUE(QFile::exists(frames::frame_file_path()));
 }
 
 INSTANTIATE_TEST_SUITE_P(SecondFile, FrameStoreReplacementTest, ::testing::Values(false, true),

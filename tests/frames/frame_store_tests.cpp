@@ -52,7 +52,7 @@ QByteArray file_bytes(const QString& path) {
 // separator behind each, the blocks tiling the file exactly, and read_frame_picture.
 void expect_store_holds(const std::vector<QByteArray>& expected) {
     ASSERT_EQ(frame_table.count(), static_cast<int>(expected.size()));
-    const QByteArray file = file_bytes(frames::frame_file_path);
+    const QByteArray file = file_bytes(frames::frame_file_path());
     std::vector<std::pair<std::int64_t, std::int64_t>> blocks;
     for (int n = 1; n <= frame_table.count(); ++n) {
         const frames::FrameRecord& record = frame_table.at(n);
@@ -85,7 +85,7 @@ protected:
     void TearDown() override {
         frames::close_and_delete_working_frame_file();
         frame_table.clear();
-        frames::frame_file_path.clear();
+        frames::set_frame_file_path_for_tests(QString());
         platform::set_fault_handler(nullptr);
         platform::set_program_folder_for_tests(QString());
     }
@@ -119,7 +119,7 @@ TEST_F(FrameStoreTest, OpenTakesTheFirstNameNoOtherCopyHolds) {
                       platform::ExclusiveFile::Result::opened);
         }
         ASSERT_TRUE(frames::open_working_frame_file()) << c.held;
-        EXPECT_EQ(frames::frame_file_path, path_of(c.chosen));
+        EXPECT_EQ(frames::frame_file_path(), path_of(c.chosen));
         EXPECT_TRUE(frames::frame_file_open());
         EXPECT_NE(frames::frame_file_no(), 0);
         EXPECT_EQ(frames::frame_file_length(), 0);
@@ -139,7 +139,7 @@ TEST_F(FrameStoreTest, LeftoverFileNobodyHoldsIsReusedAndEmptied) {
         leftover.write(picture(1, 5000));
     }
     ASSERT_TRUE(frames::open_working_frame_file());
-    EXPECT_EQ(frames::frame_file_path, path_of("DOvad.lz"));
+    EXPECT_EQ(frames::frame_file_path(), path_of("DOvad.lz"));
     EXPECT_EQ(QFile(path_of("DOvad.lz")).size(), 0);
 }
 
@@ -158,7 +158,7 @@ TEST_F(FrameStoreTest, NamesThatCannotBeOpenedArePassedOverAndLeftAlone) {
     }
 
     ASSERT_TRUE(frames::open_working_frame_file());
-    EXPECT_EQ(frames::frame_file_path, path_of("DOvad2.lz"));
+    EXPECT_EQ(frames::frame_file_path(), path_of("DOvad2.lz"));
     ASSERT_TRUE(frames::add_frame_picture(picture(1, 10), 0, false, 300));
     frames::close_and_delete_working_frame_file();
     EXPECT_FALSE(QFile::exists(path_of("DOvad2.lz")));
@@ -177,7 +177,7 @@ TEST_F(FrameStoreTest, StartRemovesLeftoversNobodyHoldsAndMakesTheFilePrivate) {
     platform::ExclusiveFile running_copy;
     ASSERT_EQ(running_copy.open(path_of("DOvad7.lz")), platform::ExclusiveFile::Result::opened);
     ASSERT_TRUE(frames::open_working_frame_file());
-    EXPECT_EQ(frames::frame_file_path, path_of("DOvad.lz"));  // reused
+    EXPECT_EQ(frames::frame_file_path(), path_of("DOvad.lz"));  // reused
     struct stat status {};
     ASSERT_EQ(::stat(path_of("DOvad.lz").toUtf8().constData(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777u, 0600u);
@@ -192,8 +192,8 @@ TEST_F(FrameStoreTest, AFileThisCopyNeverOpenedIsNotDeleted) {
     ASSERT_EQ(other_copy.open(path_of("DOvad.lz")), platform::ExclusiveFile::Result::opened);
     platform::set_program_folder_for_tests(path_of("missing"));
     EXPECT_FALSE(frames::open_working_frame_file());
-    EXPECT_TRUE(frames::frame_file_path.isEmpty());
-    frames::frame_file_path = path_of("DOvad.lz");  // as an older start-up left it
+    EXPECT_TRUE(frames::frame_file_path().isEmpty());
+    frames::set_frame_file_path_for_tests(path_of("DOvad.lz"));  // as an older start-up left it
     frames::close_and_delete_working_frame_file();
     EXPECT_TRUE(QFile::exists(path_of("DOvad.lz")));
 }
@@ -221,7 +221,7 @@ TEST_F(FrameStoreTest, AppendedPicturesLieInFileEachFollowedByTheSeparator) {
     const std::vector<QByteArray> pictures = add_pictures({300, 0, 1234});
     QByteArray layout;
     for (const QByteArray& p : pictures) layout += p + separator;
-    EXPECT_EQ(file_bytes(frames::frame_file_path), layout);
+    EXPECT_EQ(file_bytes(frames::frame_file_path()), layout);
     expect_store_holds(pictures);
     std::int64_t offset = 0;
     for (int n = 1; n <= 3; ++n) {
@@ -253,7 +253,7 @@ TEST_F(FrameStoreTest, AppendFrameBlockFillsTheRecordButLeavesTheTable) {
     EXPECT_EQ(record.picture_length, 40);
     EXPECT_EQ(record.delay_ms, 77);
     EXPECT_EQ(record.picture_key, platform::digest_text(block));
-    EXPECT_EQ(file_bytes(frames::frame_file_path).mid(58), block + separator);
+    EXPECT_EQ(file_bytes(frames::frame_file_path()).mid(58), block + separator);
 }
 
 // Replacing a picture by a longer, shorter or equal one, for the first, middle and last block
@@ -333,7 +333,7 @@ TEST_F(FrameStoreTest, ResetEmptiesFileAndTable) {
     EXPECT_EQ(frame_table.count(), 0);
     add_pictures({100, 200});
     EXPECT_TRUE(frames::reset_frame_store());
-    EXPECT_EQ(QFile(frames::frame_file_path).size(), 0);
+    EXPECT_EQ(QFile(frames::frame_file_path()).size(), 0);
     EXPECT_EQ(frame_table.count(), 0);
     const std::vector<QByteArray> again = add_pictures({7}, 20);
     expect_store_holds(again);
@@ -470,10 +470,10 @@ TEST_F(FrameStoreTest, CopyOutKeepsTheLockAndTheStoreWorking) {
     std::vector<QByteArray> expected = add_pictures({100, 200});
     const QString target = path_of("draft.bin");
     ASSERT_TRUE(frames::copy_working_frame_file_to(target));
-    EXPECT_EQ(file_bytes(target), file_bytes(frames::frame_file_path));
+    EXPECT_EQ(file_bytes(target), file_bytes(frames::frame_file_path()));
     EXPECT_TRUE(frames::frame_file_open());
     platform::ExclusiveFile other;
-    EXPECT_EQ(other.open(frames::frame_file_path), platform::ExclusiveFile::Result::held_by_other);
+    EXPECT_EQ(other.open(frames::frame_file_path()), platform::ExclusiveFile::Result::held_by_other);
 
     expected.push_back(picture(5, 30));
     ASSERT_TRUE(frames::add_frame_picture(expected.back(), 0, false, 300));
@@ -485,7 +485,7 @@ TEST_F(FrameStoreTest, CopyOutKeepsTheLockAndTheStoreWorking) {
 
 TEST_F(FrameStoreTest, ReopenAfterCloseTakesTheLockAgain) {
     ASSERT_TRUE(frames::open_working_frame_file());
-    const QString path = frames::frame_file_path;
+    const QString path = frames::frame_file_path();
     frames::close_and_delete_working_frame_file();
     EXPECT_FALSE(QFile::exists(path));
     ASSERT_TRUE(frames::reopen_working_frame_file());

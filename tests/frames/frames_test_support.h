@@ -102,7 +102,7 @@ protected:
     void TearDown() override {
         frames::close_and_delete_working_frame_file();
         frames::frame_table.clear();
-        frames::frame_file_path.clear();
+        frames::set_frame_file_path_for_tests(QString());
         platform::set_program_folder_for_tests(QString());
     }
 

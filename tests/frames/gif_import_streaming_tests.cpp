@@ -85,7 +85,7 @@ protected:
         parts.status_bar = &status_bar;
         frames::set_recording_parts(parts);
         for (QRgb colour : {0xFF123456u, 0xFF654321u}) add_frame(solid(4, 3, colour), 55);
-        old_file = frames_test::file_bytes(frames::frame_file_path);
+        old_file = frames_test::file_bytes(frames::frame_file_path());
     }
 
     void TearDown() override {
@@ -97,7 +97,7 @@ protected:
     void expect_frames_untouched() {
         ASSERT_EQ(frame_table.count(), 2);
         EXPECT_EQ(frame_table.at(1).delay_ms, 55);
-        EXPECT_EQ(frames_test::file_bytes(frames::frame_file_path), old_file);
+        EXPECT_EQ(frames_test::file_bytes(frames::frame_file_path()), old_file);
         EXPECT_EQ(main_board->width(), 4);
         EXPECT_EQ(main_board->height(), 3);
     }

@@ -176,7 +176,7 @@ TEST_F(GifImportTest, SplitWindowSplitsThePlayingGif) {
     EXPECT_EQ(window->windowTitle(), QStringLiteral("GIF动画分解"));
     EXPECT_EQ(window->size(), QSize(563, 426));
     EXPECT_EQ(frames::open_gif_split_window(nullptr), window.data());  // one at a time
-    EXPECT_TRUE(frames::gif_path.isEmpty());
+    EXPECT_TRUE(window->gif_path().isEmpty());
 
     // Splitting before a GIF is open changes nothing.
     window->ui()->按钮_分解->click();
@@ -185,7 +185,7 @@ TEST_F(GifImportTest, SplitWindowSplitsThePlayingGif) {
 
     answer_path = write_in_folder(QStringLiteral("three.gif"), encode_gif(10, 7, three_frames()));
     window->ui()->按钮2->click();
-    EXPECT_EQ(frames::gif_path, answer_path);
+    EXPECT_EQ(window->gif_path(), answer_path);
     EXPECT_EQ(window->shown_frame(), 0);  // it plays
     EXPECT_FALSE(window->ui()->动画框1->pixmap().isNull());
 

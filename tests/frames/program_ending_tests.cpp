@@ -23,7 +23,7 @@ protected:
         if (HasFatalFailure()) return;
         make_boards(QSize(8, 6));
         for (QRgb colour : {0xFF112233u, 0xFF445566u, 0xFF778899u}) add_frame(solid(8, 6, colour), 50);
-        old_file = frames_test::file_bytes(frames::frame_file_path);
+        old_file = frames_test::file_bytes(frames::frame_file_path());
         // The request arrives with the first progress, before the next frame's events run.
         QObject::connect(&progress, &QProgressBar::valueChanged, [](int value) {
             if (value > 0) platform::set_program_ending();
@@ -74,7 +74,7 @@ TEST_F(ProgramEndingTest, ASplitStopsAndKeepsTheFrames) {
     window.open_for_split();
     window.split();
     EXPECT_TRUE(platform::program_ending());
-    EXPECT_EQ(frames_test::file_bytes(frames::frame_file_path), old_file);
+    EXPECT_EQ(frames_test::file_bytes(frames::frame_file_path()), old_file);
     EXPECT_EQ(frame_table.count(), 3);
     EXPECT_EQ(main_board->width(), 8);
     EXPECT_TRUE(messages.empty());

@@ -33,7 +33,7 @@ protected:
     }
     static std::uint32_t colour_of(int n) { return std::uint32_t(n * 0x10203); }
     // The file's length as the disk has it, without waiting for the writer.
-    static qint64 bytes_on_disk() { return QFileInfo(frames::frame_file_path).size(); }
+    static qint64 bytes_on_disk() { return QFileInfo(frames::frame_file_path()).size(); }
 
     std::unique_ptr<Harness> harness;
 };

@@ -40,7 +40,7 @@ protected:
     // Files in the folder other than the working frame file.
     QStringList other_files() const {
         QStringList names = QDir(folder.path()).entryList(QDir::Files | QDir::Hidden);
-        names.removeAll(QFileInfo(frames::frame_file_path).fileName());
+        names.removeAll(QFileInfo(frames::frame_file_path()).fileName());
         return names;
     }
 
