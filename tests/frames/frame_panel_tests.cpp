@@ -101,6 +101,36 @@ TEST_F(FramePanelTest, NumbersGroupsInOrderOfFirstOccurrence) {
     }
 }
 
+TEST_F(FramePanelTest, AGonePanelLeavesTheListEmptyAndANewOneTakesItOver) {
+    frames::frame_panel();
+    fill_frames({"A", "B"});
+    frames::frames_changed();
+    frames::destroy_frame_panel();
+    // Its form is detached: every call answers as an empty list and changes nothing.
+    EXPECT_EQ(frames::frame_list_row_count(), 0);
+    EXPECT_EQ(frames::frame_list_current_row(), -1);
+    EXPECT_TRUE(frames::frame_list_selected_rows().empty());
+    EXPECT_TRUE(frames::frame_list_delay_text(0).isEmpty());
+    EXPECT_EQ(frames::delay_box_text(), QStringLiteral("300"));
+    EXPECT_EQ(frames::delay_factor_box(), nullptr);
+    frames::set_frame_list_delay_text(0, QStringLiteral("5"));
+    frames::set_frame_panel_status(QStringLiteral("x"));
+    frames::remove_frame_list_rows({0});
+    frames::clear_frame_list();
+    frames::refresh_frame_list();
+    frames::show_current_frame();
+
+    frames::frame_panel();
+    frames::frames_changed();
+    EXPECT_EQ(frames::frame_list_row_count(), 2);
+    EXPECT_EQ(frames::frame_list_delay_text(1), QStringLiteral("101"));
+    ASSERT_NE(frames::delay_factor_box(), nullptr);
+    frames::remove_frame_list_rows({0});
+    EXPECT_EQ(frames::frame_list_row_count(), 1);
+    frames::clear_frame_list();
+    EXPECT_EQ(frames::frame_list_row_count(), 0);
+}
+
 TEST_F(FramePanelTest, RowsFollowTheFramesAsTheyShrinkAndGrow) {
     frames::frame_panel();
     fill_frames({"A", "B", "A", "C", "B"});

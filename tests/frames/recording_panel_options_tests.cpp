@@ -120,6 +120,27 @@ TEST_F(RecordingPanelOptionsTest, BoardBoxSetsTheBoardAsTarget) {
     EXPECT_EQ(frames::current_record_target(), frames::RecordTarget::window_client_area);
 }
 
+TEST_F(RecordingPanelOptionsTest, TheRecordingReadsTheBoxesOnlyWhileThePanelLives) {
+    Harness& h = *harness;
+    h.window_item.setChecked(true);
+    h.full_screen.setChecked(false);
+    // A change the program makes counts as the user's click does.
+    h.check("选择框_客户区")->setChecked(true);
+    EXPECT_EQ(frames::current_record_target(), frames::RecordTarget::window_client_area);
+    h.frames_per_second()->setCurrentText(QStringLiteral("10"));
+    h.check("选择框_循环")->setChecked(true);
+    const frames::RecordingOptions options = frames::recording_options();
+    EXPECT_EQ(options.frames_per_second, QStringLiteral("10"));
+    EXPECT_TRUE(options.loop_playback);
+    EXPECT_FALSE(options.record_sound);
+    EXPECT_EQ(frames::capture_interval_from_panel(), 100);
+
+    frames::destroy_recording_panel();
+    EXPECT_EQ(frames::current_record_target(), frames::RecordTarget::window);
+    EXPECT_TRUE(frames::recording_options().frames_per_second.isEmpty());
+    EXPECT_FALSE(frames::recording_options().loop_playback);
+}
+
 TEST_F(RecordingPanelOptionsTest, RegionTargetNeedsARegionFirstAndTheTargetItemsAreOneChoice) {
     Harness& h = *harness;
     frames::choose_region_target();
