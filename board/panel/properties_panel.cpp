@@ -64,7 +64,7 @@ bool is_drawing(const ShapeRecord& shape) {
 template <typename Setter>
 void on_both(Setter setter) {
     if (platform::DrawingBoard* main = main_board()) setter(*main);
-    if (board_canvas) setter(*board_canvas);
+    if (work_boards().board_canvas) setter(*work_boards().board_canvas);
 }
 
 // An attribute handler: with a drawing shape selected it changes the shape and redraws, with no

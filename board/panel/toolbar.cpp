@@ -58,8 +58,8 @@ bool is_tool_button(int index) { return index >= 0 && index < toolbar_tool_count
 void clear_board_and_shapes() {
     selected_shape = 0;
     if (platform::DrawingBoard* main = main_board()) main->set_background_picture(QByteArray());
-    if (board_canvas) board_canvas->clear();
-    if (back_buffer) back_buffer->clear();
+    if (work_boards().board_canvas) work_boards().board_canvas->clear();
+    if (work_boards().back_buffer) work_boards().back_buffer->clear();
     unload_shape_pictures();
     shape_list.clear();
     if (call_current_frame() > 0) {

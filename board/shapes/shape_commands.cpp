@@ -62,8 +62,8 @@ int picture_target(const char* nothing_message, const char* not_picture_message)
 // take the fill. Null when the scratch board refuses the size.
 QImage shown_picture_on_scratch(const ShapeRecord& shape, int width, int height,
                                 std::uint32_t fill) {
-    if (!scratch_board || !scratch_board->set_board_size(width, height)) return {};
-    QImage& image = scratch_board->image();
+    if (!work_boards().scratch_board || !work_boards().scratch_board->set_board_size(width, height)) return {};
+    QImage& image = work_boards().scratch_board->image();
     if (image.isNull()) return {};
     image.fill(platform::colour_from_bgr(fill));
     if (shape.picture) {
@@ -71,7 +71,7 @@ QImage shown_picture_on_scratch(const ShapeRecord& shape, int width, int height,
         if (shape.first_point().x() != 0) {
             transparent = static_cast<std::uint32_t>(shape.first_point().x());
         }
-        scratch_board->draw_picture(*shape.picture, 0, 0, width, height, transparent);
+        work_boards().scratch_board->draw_picture(*shape.picture, 0, 0, width, height, transparent);
     }
     return image.copy();
 }
@@ -110,10 +110,10 @@ void clear_board_command() {
     selection_handles_removed();
     platform::DrawingBoard* board = main_board();
     if (board) board->clear();
-    if (board_canvas) board_canvas->clear();
+    if (work_boards().board_canvas) work_boards().board_canvas->clear();
     // Blank, as the next redraw shows it: not the background picture that a recording or a GIF
     // left on the board.
-    if (board && board_canvas) board_canvas->copy_to(*board);
+    if (board && work_boards().board_canvas) work_boards().board_canvas->copy_to(*board);
     unload_shape_pictures();
     shape_list.clear();
     if (QWidget* box = text_box()) box->hide();

@@ -135,7 +135,7 @@ void apply_shape_style_to(platform::DrawingBoard& target, const ShapeStyle& styl
 }
 
 void apply_shape_style(const ShapeStyle& style) {
-    if (board_canvas) apply_shape_style_to(*board_canvas, style);
+    if (work_boards().board_canvas) apply_shape_style_to(*work_boards().board_canvas, style);
 }
 
 void unload_shape_pictures() {

@@ -124,7 +124,7 @@ void draw_point_list_on(platform::DrawingBoard& target, const std::vector<Point>
 }
 
 void draw_point_list(const std::vector<Point>& points) {
-    if (board_canvas) draw_point_list_on(*board_canvas, points);
+    if (work_boards().board_canvas) draw_point_list_on(*work_boards().board_canvas, points);
 }
 
 void draw_shape(platform::DrawingBoard& target, const ShapeRecord& shape, bool on_main_board) {
@@ -157,13 +157,13 @@ void draw_shape(platform::DrawingBoard& target, const ShapeRecord& shape, bool o
 }
 
 void redraw_board(int mode) {
-    if (!board_canvas) return;
-    board_canvas->clear();
+    if (!work_boards().board_canvas) return;
+    work_boards().board_canvas->clear();
     for (int i = 1; i <= shape_list.count(); ++i) {
         if (mode == 1 && i == selected_shape) continue;
         const ShapeRecord& shape = shape_list.at(i);
         if (!shape.picture) apply_shape_style(shape.style);
-        draw_shape(*board_canvas, shape);
+        draw_shape(*work_boards().board_canvas, shape);
     }
     if (mode == 1) {
         canvas_to_back_buffer();
@@ -178,8 +178,8 @@ void show_shapes_changed() {
 }
 
 int shape_at_point(int x, int y) {
-    if (!hit_test_board) return 0;
-    platform::DrawingBoard& test = *hit_test_board;
+    if (!work_boards().hit_test_board) return 0;
+    platform::DrawingBoard& test = *work_boards().hit_test_board;
     for (int i = shape_list.count(); i >= 1; --i) {
         const ShapeRecord& shape = shape_list.at(i);
         if (shape.is_frame_backdrop()) continue;
@@ -218,8 +218,8 @@ int shape_at_point(int x, int y) {
 }
 
 void cut_area_from_shapes(const Rect& area, int all, bool keep_frame_backdrop) {
-    if (!board_canvas || !scratch_board || !eraser_board) return;
-    platform::DrawingBoard& canvas = *board_canvas;
+    if (!work_boards().board_canvas || !work_boards().scratch_board || !work_boards().eraser_board) return;
+    platform::DrawingBoard& canvas = *work_boards().board_canvas;
     const std::uint32_t background = canvas.background_colour();
     canvas.set_background_colour(empty_pixel_colour);
     canvas.clear();
@@ -228,9 +228,9 @@ void cut_area_from_shapes(const Rect& area, int all, bool keep_frame_backdrop) {
     const int h = area.height();
     // The area as it looks with nothing drawn: a shape whose area looks the same shows no pixel
     // there.
-    const bool area_fits = scratch_board->set_board_size(w, h);
-    canvas.copy_area_to(*scratch_board, area.left, area.top, w, h, 0, 0);
-    const QImage blank = scratch_board->image().copy();
+    const bool area_fits = work_boards().scratch_board->set_board_size(w, h);
+    canvas.copy_area_to(*work_boards().scratch_board, area.left, area.top, w, h, 0, 0);
+    const QImage blank = work_boards().scratch_board->image().copy();
 
     const int last = all == 1 ? shape_list.count() : shape_list.count() - 1;
     for (int i = last; i >= 1; --i) {
@@ -251,8 +251,8 @@ void cut_area_from_shapes(const Rect& area, int all, bool keep_frame_backdrop) {
         apply_shape_style(shape.style);
         canvas.clear();
         draw_shape(canvas, shape);
-        canvas.copy_area_to(*scratch_board, area.left, area.top, w, h, 0, 0);
-        if (scratch_board->image() == blank) continue;
+        canvas.copy_area_to(*work_boards().scratch_board, area.left, area.top, w, h, 0, 0);
+        if (work_boards().scratch_board->image() == blank) continue;
 
         // Where the shape lies across the area in one direction only, the part that is cut
         // away leaves the box too. The area clears columns area.left..area.right - 1 (rows
@@ -276,19 +276,19 @@ void cut_area_from_shapes(const Rect& area, int all, bool keep_frame_backdrop) {
         }
 
         // A box the eraser board cannot take keeps the shape as it was.
-        if (!eraser_board->set_board_size(trimmed.width(), trimmed.height())) continue;
+        if (!work_boards().eraser_board->set_board_size(trimmed.width(), trimmed.height())) continue;
         canvas.clear_area(area.left, area.top, w, h);
         // Parts of the box off the canvas stay empty, and so transparent.
-        if (!eraser_board->image().isNull()) {
-            eraser_board->image().fill(platform::colour_from_bgr(empty_pixel_colour));
+        if (!work_boards().eraser_board->image().isNull()) {
+            work_boards().eraser_board->image().fill(platform::colour_from_bgr(empty_pixel_colour));
         }
-        canvas.copy_area_to(*eraser_board, trimmed.left, trimmed.top, trimmed.width(),
+        canvas.copy_area_to(*work_boards().eraser_board, trimmed.left, trimmed.top, trimmed.width(),
                             trimmed.height(), 0, 0);
 
         b = trimmed;
         if (shape.kind == ShapeKind::picture) shape.unload_picture();
         shape.kind = ShapeKind::picture;
-        const QImage& cut = eraser_board->image();
+        const QImage& cut = work_boards().eraser_board->image();
         // A box of zero width or height gives no picture: the shape then shows nothing.
         shape.picture = cut.isNull() ? platform::Picture()
                                      : std::make_shared<const QImage>(cut.copy());
@@ -308,13 +308,13 @@ void draw_shape_on_board(int n) {
 void copy_shape_area_to_clipboard(int n) {
     const ShapeRecord& shape = shape_list.at(n);
     const platform::DrawingBoard* board = main_board();
-    if (!board || !scratch_board) return;
+    if (!board || !work_boards().scratch_board) return;
     const Rect& b = shape.bounds;
-    if (!scratch_board->set_board_size(b.width(), b.height())) return;
-    scratch_board->clear();
+    if (!work_boards().scratch_board->set_board_size(b.width(), b.height())) return;
+    work_boards().scratch_board->clear();
     // What the board shows: the backdrop, the other shapes and the handles if they are drawn.
-    board->copy_screen_area_to(*scratch_board, b.left, b.top, b.width(), b.height(), 0, 0);
-    picture_to_clipboard(scratch_board->image_bmp());
+    board->copy_screen_area_to(*work_boards().scratch_board, b.left, b.top, b.width(), b.height(), 0, 0);
+    picture_to_clipboard(work_boards().scratch_board->image_bmp());
 }
 
 }  // namespace board

@@ -123,7 +123,7 @@ void move_select(int x, int y) {
 }
 
 void preview_line(int x, int y, int key_state) {
-    platform::DrawingBoard& canvas = *board_canvas;
+    platform::DrawingBoard& canvas = *work_boards().board_canvas;
     const Point from = tools.last_point;
     if (key_state == platform::key_shift) {
         const int ax = std::abs(x - from.x());
@@ -139,7 +139,7 @@ void preview_line(int x, int y, int key_state) {
 }
 
 void preview_box(int x, int y, int key_state) {
-    platform::DrawingBoard& canvas = *board_canvas;
+    platform::DrawingBoard& canvas = *work_boards().board_canvas;
     Point to(x, y);
     if (key_state == platform::key_shift) {
         const int s = ((x - tools.last_point.x()) + (y - tools.last_point.y())) / 2;
@@ -157,7 +157,7 @@ void preview_box(int x, int y, int key_state) {
 }
 
 void preview_arrow(int x, int y) {
-    platform::DrawingBoard& canvas = *board_canvas;
+    platform::DrawingBoard& canvas = *work_boards().board_canvas;
     canvas.line(tools.last_point.x(), tools.last_point.y(), x, y);
     draw_arrow(canvas, tools.last_point.x(), tools.last_point.y(), x - tools.last_point.x(), y - tools.last_point.y());
 }
@@ -170,7 +170,7 @@ bool move_while_pressed(int x, int y, int key_state) {
     } else if (tool == Tool::polygon) {
         polygon_move(x, y);
     } else if (is_drag_shape_tool(tool)) {
-        if (!board_canvas) return true;
+        if (!work_boards().board_canvas) return true;
         board_restore_background();
         if (tool == Tool::line) {
             preview_line(x, y, key_state);
@@ -230,18 +230,18 @@ void set_idle_cursor(int x, int y, int key_state) {
 // The select band's area becomes a picture shape, cut out of every shape under it.
 void cut_band_into_picture(const Rect& band) {
     platform::DrawingBoard* main = main_board();
-    if (!main || !scratch_board) return;
+    if (!main || !work_boards().scratch_board) return;
     const int w = band.width();
     const int h = band.height();
-    if (!scratch_board->set_board_size(w, h)) return;
-    main->copy_screen_area_to(*scratch_board, band.left, band.top, w, h, 0, 0);
-    const platform::Picture picture = platform::load_picture(scratch_board->image_bmp());
+    if (!work_boards().scratch_board->set_board_size(w, h)) return;
+    main->copy_screen_area_to(*work_boards().scratch_board, band.left, band.top, w, h, 0, 0);
+    const platform::Picture picture = platform::load_picture(work_boards().scratch_board->image_bmp());
     if (!picture) return;
 
     main->clear_area(band.left, band.top, w, h);
     // The hole stays under the piece when it is moved.
     snapshot_board();
-    scratch_board->copy_area_to(*main, 0, 0, w, h, band.left, band.top);
+    work_boards().scratch_board->copy_area_to(*main, 0, 0, w, h, band.left, band.top);
     main->update();
 
     ShapeRecord shape;
@@ -301,20 +301,20 @@ void make_drag_shape(int x, int y) {
 void crop_shapes(const Rect& band) {
     const int w = band.width();
     const int h = band.height();
-    const platform::DrawingBoard* canvas = board_canvas.data();
+    const platform::DrawingBoard* canvas = work_boards().board_canvas.data();
     const std::uint32_t fill = canvas ? canvas->background_colour() : 0xFFFFFFu;
     for (ShapeRecord& shape : shape_list) {
         if (!shape.is_frame_backdrop()) {
             move_shape_by(shape, -band.left, -band.top);
             continue;
         }
-        if (!shape.picture || !scratch_board || !scratch_board->set_board_size(w, h)) continue;
+        if (!shape.picture || !work_boards().scratch_board || !work_boards().scratch_board->set_board_size(w, h)) continue;
         // Drawn as a board draws it, so that it shows the pixels it showed.
-        scratch_board->image().fill(platform::colour_from_bgr(fill));
+        work_boards().scratch_board->image().fill(platform::colour_from_bgr(fill));
         const Rect& b = shape.bounds;
-        scratch_board->draw_picture(*shape.picture, b.left - band.left, b.top - band.top, b.width(),
+        work_boards().scratch_board->draw_picture(*shape.picture, b.left - band.left, b.top - band.top, b.width(),
                                     b.height());
-        shape.picture = std::make_shared<const QImage>(scratch_board->image().copy());
+        shape.picture = std::make_shared<const QImage>(work_boards().scratch_board->image().copy());
         shape.bounds = Rect{0, 0, w, h};
     }
 }

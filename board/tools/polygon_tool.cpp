@@ -58,10 +58,10 @@ void make_freehand_shape() { append_point_shape(ShapeKind::freehand); }
 void polygon_press(int x, int y) { start_point_list(x, y); }
 
 void polygon_move(int x, int y) {
-    if (board_canvas) {
+    if (work_boards().board_canvas) {
         board_restore_background();
         draw_point_list(tools.point_list);
-        board_canvas->line(tools.last_point.x(), tools.last_point.y(), x, y);
+        work_boards().board_canvas->line(tools.last_point.x(), tools.last_point.y(), x, y);
     }
     present_canvas();
     if (Point(x, y) == tools.last_point) tools.mouse_state = 2;

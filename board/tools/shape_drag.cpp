@@ -50,7 +50,7 @@ int board_cursor_for_handle(int x, int y) {
 }
 
 void shape_drag_update(int x, int y, int key_state) {
-    if (selected_shape < 1 || selected_shape > shape_list.count() || !board_canvas) return;
+    if (selected_shape < 1 || selected_shape > shape_list.count() || !work_boards().board_canvas) return;
     const int dx = x - tools.last_point.x();
     const int dy = y - tools.last_point.y();
     board_restore_background();
@@ -86,7 +86,7 @@ void shape_drag_update(int x, int y, int key_state) {
     if (shape.kind == ShapeKind::freehand || shape.kind == ShapeKind::polygon) {
         for (Point& p : shape.points) p += Point(dx, dy);
     }
-    draw_shape(*board_canvas, shape);
+    draw_shape(*work_boards().board_canvas, shape);
 
     set_board_status_text(1, QStringLiteral("x:%1 y:%2").arg(b.left).arg(b.top));
     tools.last_point = Point(x, y);

@@ -305,7 +305,7 @@ board::ShapeRecord shape_of_draft(const DraftShape& draft) {
 }
 
 std::optional<QByteArray> write_draft_shapes() {
-    platform::DrawingBoard* scratch = board::scratch_board.data();
+    platform::DrawingBoard* scratch = board::work_boards().scratch_board.data();
     if (!scratch) return std::nullopt;
     std::vector<DraftShape> shapes;
     std::vector<QByteArray> pictures;

@@ -239,7 +239,7 @@ void show_frame_as_backdrop(int n) {
 
 void frame_load_into_board(int n) {
     if (n < 1 || n > frame_table.count()) return;
-    platform::DrawingBoard* canvas = board::board_canvas.data();
+    platform::DrawingBoard* canvas = board::work_boards().board_canvas.data();
     platform::DrawingBoard* main = board::main_board();
     if (!canvas || !main) return;
     canvas->set_background_picture(read_frame_picture(n));

@@ -35,7 +35,7 @@ constexpr platform::NumberRange reveal_ranges[] = {
 
 // The board the presets measure and "画板图片" copies: the canvas, or the main board without one.
 platform::DrawingBoard* canvas_board() {
-    if (board::board_canvas) return board::board_canvas.data();
+    if (board::work_boards().board_canvas) return board::work_boards().board_canvas.data();
     return board::main_board();
 }
 

@@ -384,7 +384,7 @@ TEST_F(BoardMouse, CropBandCropsTheBoardThroughTheFrameRoutine) {
     QSize board_size_then;
     board::crop_all_frames_hook = [&] {
         cropped_to = board::owned_tool_state().rubber_band;
-        board_size_then = board::board_canvas->size();
+        board_size_then = board::work_boards().board_canvas->size();
     };
     board::place_board_grips();
     board::owned_tool_state().current_tool = board::Tool::crop;

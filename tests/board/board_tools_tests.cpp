@@ -316,13 +316,13 @@ TEST_F(Spray, DotsBecomeOnePictureShape) {
     const Point centre(200, 150);
     boards.run({{Step::press, centre.x(), centre.y()}});
     EXPECT_EQ(boards.spray_timer.interval(), board::spray_interval_ms);
-    EXPECT_EQ(board::board_canvas->background_colour(), board::SPRAY_BACKGROUND);
+    EXPECT_EQ(board::work_boards().board_canvas->background_colour(), board::SPRAY_BACKGROUND);
     tick(3);
     boards.run({{Step::move, 220, 160}});
     tick(2);
     boards.run({{Step::release, 220, 160}});
     EXPECT_EQ(boards.spray_timer.interval(), 0);
-    EXPECT_EQ(board::board_canvas->background_colour(), boards.main->background_colour());
+    EXPECT_EQ(board::work_boards().board_canvas->background_colour(), boards.main->background_colour());
 
     ASSERT_EQ(board::shape_list.count(), 1);
     EXPECT_EQ(board::selected_shape, 1);
@@ -507,10 +507,10 @@ TEST_F(Grips, RightGripDraggedFortyPixelsWidensByThirtyNine) {
     EXPECT_EQ(boards.main->size(), QSize(568 + 39, 387)) << "live";
     EXPECT_EQ(shown, QSize(607, 387));
     EXPECT_EQ(right->x(), 607) << "the grips follow";
-    EXPECT_EQ(board::board_canvas->width(), 568) << "canvases follow on release";
+    EXPECT_EQ(board::work_boards().board_canvas->width(), 568) << "canvases follow on release";
     release(right);
     EXPECT_EQ(board::tool_state().grip_drag, 0);
-    EXPECT_EQ(board::board_canvas->size(), QSize(607, 387));
+    EXPECT_EQ(board::work_boards().board_canvas->size(), QSize(607, 387));
     EXPECT_EQ(loaded, std::vector<int>{3});
 }
 

@@ -110,10 +110,10 @@ TEST_F(InsertPicture, PngWithASeeThroughTopLeftPixelLeavesThatColourOut) {
     EXPECT_EQ(pixel(shown, 4, 0), 0x00C0C0C0u);
     // A redraw by the shape's own rules gives the same pixels.
     board::redraw_board(0);
-    EXPECT_EQ(pixel(boards.main->image(), 2, 1), board::board_canvas->background_colour());
+    EXPECT_EQ(pixel(boards.main->image(), 2, 1), board::work_boards().board_canvas->background_colour());
     EXPECT_EQ(pixel(boards.main->image(), 1, 1), blue);
     // The board as it was before the picture went on is kept for the tools.
-    EXPECT_EQ(pixel(board::back_buffer->image(), 1, 1), 0x00C0C0C0u);
+    EXPECT_EQ(pixel(board::work_boards().back_buffer->image(), 1, 1), 0x00C0C0C0u);
 }
 
 TEST_F(InsertPicture, TopLeftColourIsReadFromEveryPictureFormat) {

@@ -197,7 +197,7 @@ TEST(ShapeModel, StylesTravelBetweenBoardShapeAndCanvas) {
     EXPECT_EQ(board::style_from_board(), style);
 
     board::apply_shape_style(style);
-    const platform::DrawingBoard& canvas = *board::board_canvas;
+    const platform::DrawingBoard& canvas = *board::work_boards().board_canvas;
     EXPECT_EQ(canvas.draw_unit(), 3);
     EXPECT_EQ(canvas.pen_type(), 4);
     EXPECT_EQ(canvas.draw_mode(), 6);

@@ -68,7 +68,7 @@ class ShapeBoardTest : public ::testing::Test {
 protected:
     Boards boards;
     platform::DrawingBoard& main = *boards.main;
-    platform::DrawingBoard& canvas = *board::board_canvas;
+    platform::DrawingBoard& canvas = *board::work_boards().board_canvas;
 };
 
 TEST_F(ShapeBoardTest, RedrawShowsEveryShapeInItsOwnStyle) {
@@ -126,14 +126,14 @@ TEST_F(ShapeBoardTest, ModeOneKeepsTheVisibleBoardAndLeavesOutTheSelectedShape) 
     EXPECT_EQ(main.screen(), shown);
     EXPECT_EQ(main.image(), shown);
     EXPECT_EQ(board::tool_state().polygon_open, false);
-    EXPECT_EQ(pixel(board::back_buffer->image(), 30, 30), red);
-    EXPECT_EQ(pixel(board::back_buffer->image(), 120, 30), blue);
+    EXPECT_EQ(pixel(board::work_boards().back_buffer->image(), 30, 30), red);
+    EXPECT_EQ(pixel(board::work_boards().back_buffer->image(), 120, 30), blue);
 
     board::selected_shape = 2;
     board::redraw_board(1);
     EXPECT_EQ(main.screen(), shown);
-    EXPECT_EQ(pixel(board::back_buffer->image(), 30, 30), red);
-    EXPECT_EQ(pixel(board::back_buffer->image(), 120, 30), white);
+    EXPECT_EQ(pixel(board::work_boards().back_buffer->image(), 30, 30), red);
+    EXPECT_EQ(pixel(board::work_boards().back_buffer->image(), 120, 30), white);
 }
 
 TEST_F(ShapeBoardTest, PointListsAreOpenChains) {
@@ -216,7 +216,7 @@ TEST_F(ShapeBoardTest, HitTestUsesAFreehandLinesPenWidth) {
     shape_list.append(freehand);
     expect_hits({{"beside the vertex, inside the wide pen", 20, 18, 1},
                  {"in the V", 20, 8, 0}});
-    EXPECT_EQ(board::hit_test_board->pen_width(), 5);
+    EXPECT_EQ(board::work_boards().hit_test_board->pen_width(), 5);
 }
 
 TEST_F(ShapeBoardTest, CutRemovesShapesWhollyInsideAndLeavesThoseWithoutPixels) {

@@ -1,5 +1,6 @@
 // Drafts: the layout byte for byte, round trips through save and open, damaged drafts that
 // change nothing, and saves that fail without losing the old draft.
+#include "board/work_boards_owner.h"
 #include "board/panel/panel_hooks.h"
 #include "frames/drafts/draft_file.h"
 #include "frames/drafts/draft_file_commands.h"
@@ -193,9 +194,9 @@ protected:
         make_boards(QSize(40, 30));
         scratch = main_board->make_copy();
         scratch->set_background_colour(board::empty_pixel_colour);
-        board::scratch_board = scratch.get();
+        board::owned_work_boards().scratch_board = scratch.get();
         back = main_board->make_copy();
-        board::back_buffer = back.get();
+        board::owned_work_boards().back_buffer = back.get();
         board::shape_list.clear();
         draft_path = folder.filePath(QStringLiteral("work.cg"));
         answer_path = draft_path;
@@ -204,8 +205,8 @@ protected:
     void TearDown() override {
         board::shape_list.clear();
         board::selected_shape = 0;
-        board::scratch_board = nullptr;
-        board::back_buffer = nullptr;
+        board::owned_work_boards().scratch_board = nullptr;
+        board::owned_work_boards().back_buffer = nullptr;
         FramesTest::TearDown();
     }
 

@@ -334,8 +334,8 @@ TEST_F(FrameBoardTest, FrameLoadedOntoTheBoardLeavesNoCanvasBackground) {
     frames::frame_load_into_board(3);
     EXPECT_EQ(board_test::pixel(boards.main->screen(), 39, 19), board_test::blue);
     EXPECT_EQ(board_test::pixel(boards.main->image(), 40, 20), board_test::white);
-    board::board_canvas->clear();
-    EXPECT_EQ(board_test::pixel(board::board_canvas->image(), 5, 5), board_test::white);
+    board::work_boards().board_canvas->clear();
+    EXPECT_EQ(board_test::pixel(board::work_boards().board_canvas->image(), 5, 5), board_test::white);
     EXPECT_TRUE(board::shape_list.empty()) << "the frame is not a shape";
 
     const QImage before = boards.main->image().copy();
