@@ -15,6 +15,7 @@
 #include "bench_support.h"
 #include "board/shapes/shape_model.h"
 #include "board/panel/panel_state_owner.h"
+#include "board/shapes/shape_state_owner.h"
 #include "board/tools/tool_state_owner.h"
 #include "board/work_boards.h"
 #include "frames/editing/frame_commands.h"
@@ -184,8 +185,8 @@ int main(int argc, char** argv) {
         shape.style.brush_type = 1;
         shape.style.brush_colour = 0x00FF00;
         shape.style.draw_mode = 12;
-        board::shape_list.append(shape);
-        board::selected_shape = board::shape_list.count();
+        board::owned_shape_state().shape_list.append(shape);
+        board::owned_shape_state().selected_shape = board::owned_shape_state().shape_list.count();
         select_rows(list, std::max(1, frame_count / 10));
         const std::int64_t size = frames::frame_file_length();
         const Timing copy = plain_copy(frames::frame_file_path, copy_path);
@@ -197,8 +198,8 @@ int main(int argc, char** argv) {
         char what[64];
         std::snprintf(what, sizeof what, "stamp %d of %d frames", int(list->selectedItems().size()), frame_count);
         if (!report(what, frames::batch_bytes_written() - before, size, command, copy)) met = false;
-        board::shape_list.clear();
-        board::selected_shape = 0;
+        board::owned_shape_state().shape_list.clear();
+        board::owned_shape_state().selected_shape = 0;
         board::owned_work_boards().board_canvas = nullptr;
     }
     frames::destroy_frame_panel();

@@ -4,6 +4,7 @@
 #include "board/board_texts.h"
 #include "board/main_board.h"
 #include "board/shapes/shape_model.h"
+#include "board/shapes/shape_state_owner.h"
 #include "board/tools/tool_state.h"
 #include "platform/board/colour.h"
 #include "platform/codecs/bmp.h"
@@ -57,7 +58,7 @@ void add_picture_shape(QByteArrayView bytes, int w, int h, int colour) {
     record.kind = ShapeKind::picture;
     record.points.front() = Point(colour, 0);
     record.bounds = Rect{0, 0, width, height};
-    shape_list.append(record);
+    owned_shape_state().shape_list.append(record);
     if (tool_state().current_tool == Tool::select) {
         set_selected_rect(record.bounds);
         draw_selection_handles();

@@ -9,6 +9,7 @@
 #include "board/panel/panel_state_owner.h"
 #include "board/tools/tool_state.h"
 #include "board/panel/user_sizes.h"
+#include "board/shapes/shape_state_owner.h"
 #include "board/work_boards.h"
 #include "platform/board/colour.h"
 #include "platform/text/number.h"
@@ -52,8 +53,10 @@ QString decimal(long long value) { return QString::number(value); }
 
 // The selected shape, or null.
 ShapeRecord* selected() {
-    if (selected_shape < 1 || selected_shape > shape_list.count()) return nullptr;
-    return &shape_list.at(selected_shape);
+    if (owned_shape_state().selected_shape < 1 ||
+        owned_shape_state().selected_shape > owned_shape_state().shape_list.count())
+        return nullptr;
+    return &owned_shape_state().shape_list.at(owned_shape_state().selected_shape);
 }
 bool is_text(const ShapeRecord& shape) { return shape.kind == ShapeKind::text; }
 bool is_drawing(const ShapeRecord& shape) {

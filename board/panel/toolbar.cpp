@@ -8,6 +8,7 @@
 #include "board/tools/spray_eraser.h"
 #include "board/tools/tool_state_owner.h"
 #include "board/panel/toolbar_icons.h"
+#include "board/shapes/shape_state_owner.h"
 #include "board/work_boards.h"
 #include "platform/ui/timer.h"
 
@@ -56,12 +57,12 @@ bool valid_index(int index) { return index >= 0 && index < toolbar_button_count;
 bool is_tool_button(int index) { return index >= 0 && index < toolbar_tool_count; }
 
 void clear_board_and_shapes() {
-    selected_shape = 0;
+    owned_shape_state().selected_shape = 0;
     if (platform::DrawingBoard* main = main_board()) main->set_background_picture(QByteArray());
     if (work_boards().board_canvas) work_boards().board_canvas->clear();
     if (work_boards().back_buffer) work_boards().back_buffer->clear();
     unload_shape_pictures();
-    shape_list.clear();
+    owned_shape_state().shape_list.clear();
     if (call_current_frame() > 0) {
         call_show_current_frame();
     } else {
@@ -204,7 +205,7 @@ void toolbar_click(int index) {
         if (properties_panel_loaded()) sync_properties_panel();
     }
     if (tools.current_tool != Tool::select && tools.current_tool != Tool::crop && index != toolbar_separator) {
-        selected_shape = 0;
+        owned_shape_state().selected_shape = 0;
         if (!properties_panel_loaded() && index < toolbar_clear) {
             toggle_properties_panel();
             // The panel opens beside the window; typing still goes to the main window.

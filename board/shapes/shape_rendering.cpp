@@ -4,6 +4,7 @@
 #include "board/shapes/bmp_pixel.h"
 #include "board/main_board.h"
 #include "board/shapes/picture_clipboard.h"
+#include "board/shapes/shape_state_owner.h"
 #include "board/work_boards.h"
 #include "platform/board/colour.h"
 
@@ -13,8 +14,6 @@
 #include <optional>
 
 namespace board {
-
-Rect hit_rect;
 
 namespace {
 
@@ -159,9 +158,9 @@ void draw_shape(platform::DrawingBoard& target, const ShapeRecord& shape, bool o
 void redraw_board(int mode) {
     if (!work_boards().board_canvas) return;
     work_boards().board_canvas->clear();
-    for (int i = 1; i <= shape_list.count(); ++i) {
-        if (mode == 1 && i == selected_shape) continue;
-        const ShapeRecord& shape = shape_list.at(i);
+    for (int i = 1; i <= owned_shape_state().shape_list.count(); ++i) {
+        if (mode == 1 && i == owned_shape_state().selected_shape) continue;
+        const ShapeRecord& shape = owned_shape_state().shape_list.at(i);
         if (!shape.picture) apply_shape_style(shape.style);
         draw_shape(*work_boards().board_canvas, shape);
     }
@@ -180,15 +179,16 @@ void show_shapes_changed() {
 int shape_at_point(int x, int y) {
     if (!work_boards().hit_test_board) return 0;
     platform::DrawingBoard& test = *work_boards().hit_test_board;
-    for (int i = shape_list.count(); i >= 1; --i) {
-        const ShapeRecord& shape = shape_list.at(i);
+    for (int i = owned_shape_state().shape_list.count(); i >= 1; --i) {
+        const ShapeRecord& shape = owned_shape_state().shape_list.at(i);
         if (shape.is_frame_backdrop()) continue;
-        hit_rect = shape.bounds.normalised();
-        if (x < hit_rect.left || x > hit_rect.right || y < hit_rect.top || y > hit_rect.bottom) {
+        owned_shape_state().hit_rect = shape.bounds.normalised();
+        if (x < owned_shape_state().hit_rect.left || x > owned_shape_state().hit_rect.right ||
+            y < owned_shape_state().hit_rect.top || y > owned_shape_state().hit_rect.bottom) {
             continue;
         }
-        const int w = hit_rect.width();
-        const int h = hit_rect.height();
+        const int w = owned_shape_state().hit_rect.width();
+        const int h = owned_shape_state().hit_rect.height();
         // A box the board cannot take cannot be looked at: it counts as a hit, as an unreadable
         // image does.
         if (!test.set_board_size(w, h)) return i;
@@ -200,7 +200,9 @@ int shape_at_point(int x, int y) {
             draw_line_shape(test, shape, 0, 0, w, h);
         } else if (shape.kind == ShapeKind::freehand || shape.kind == ShapeKind::polygon) {
             if (test.pen_width() != shape.style.pen_width) test.set_pen_width(shape.style.pen_width);
-            draw_point_list_on(test, shape.points, Point(-hit_rect.left, -hit_rect.top));
+            draw_point_list_on(
+                test, shape.points,
+                Point(-owned_shape_state().hit_rect.left, -owned_shape_state().hit_rect.top));
         } else if (shape.kind == ShapeKind::picture) {
             if (shape.picture) {
                 test.draw_picture(*shape.picture, 0, 0, shape.bounds.width(),
@@ -210,8 +212,8 @@ int shape_at_point(int x, int y) {
             return i;  // rectangles, texts and unknown kinds: anywhere in the box
         }
 
-        const int colour =
-            bmp_pixel_colour(test.image_bmp(), x - hit_rect.left, y - hit_rect.top);
+        const int colour = bmp_pixel_colour(test.image_bmp(), x - owned_shape_state().hit_rect.left,
+                                            y - owned_shape_state().hit_rect.top);
         if (colour != static_cast<int>(empty_pixel_colour)) return i;
     }
     return 0;
@@ -232,9 +234,10 @@ void cut_area_from_shapes(const Rect& area, int all, bool keep_frame_backdrop) {
     canvas.copy_area_to(*work_boards().scratch_board, area.left, area.top, w, h, 0, 0);
     const QImage blank = work_boards().scratch_board->image().copy();
 
-    const int last = all == 1 ? shape_list.count() : shape_list.count() - 1;
+    const int last = all == 1 ? owned_shape_state().shape_list.count()
+                              : owned_shape_state().shape_list.count() - 1;
     for (int i = last; i >= 1; --i) {
-        ShapeRecord& shape = shape_list.at(i);
+        ShapeRecord& shape = owned_shape_state().shape_list.at(i);
         Rect& b = shape.bounds;
         if (b.left > area.right || b.top > area.bottom || b.right < area.left ||
             b.bottom < area.top) {
@@ -243,7 +246,7 @@ void cut_area_from_shapes(const Rect& area, int all, bool keep_frame_backdrop) {
         const bool keep = keep_frame_backdrop && i == 1 && shape.is_frame_backdrop();
         if (area.left <= b.left && b.right <= area.right && area.top <= b.top &&
             b.bottom <= area.bottom && !keep) {
-            shape_list.remove(i);
+            owned_shape_state().shape_list.remove(i);
             continue;
         }
         if (!is_known_kind(shape.kind) || !area_fits) continue;
@@ -301,12 +304,12 @@ void cut_area_from_shapes(const Rect& area, int all, bool keep_frame_backdrop) {
 }
 
 void draw_shape_on_board(int n) {
-    const ShapeRecord& shape = shape_list.at(n);
+    const ShapeRecord& shape = owned_shape_state().shape_list.at(n);
     if (platform::DrawingBoard* board = main_board()) draw_shape(*board, shape, true);
 }
 
 void copy_shape_area_to_clipboard(int n) {
-    const ShapeRecord& shape = shape_list.at(n);
+    const ShapeRecord& shape = owned_shape_state().shape_list.at(n);
     const platform::DrawingBoard* board = main_board();
     if (!board || !work_boards().scratch_board) return;
     const Rect& b = shape.bounds;

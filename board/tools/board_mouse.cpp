@@ -3,7 +3,7 @@
 #include "board/board_canvases.h"
 #include "board/tools/board_grips.h"
 #include "board/tools/board_cursors.h"
-#include "board/effect_position.h"
+#include "board/shapes/shape_model.h"
 #include "board/main_board.h"
 #include "board/panel/panel_hooks.h"
 #include "board/tools/polygon_tool.h"
@@ -15,6 +15,7 @@
 #include "board/panel/panel_state.h"
 #include "board/tools/tool_state_owner.h"
 #include "board/panel/toolbar.h"
+#include "board/shapes/shape_state_owner.h"
 #include "board/work_boards.h"
 #include "platform/board/colour.h"
 #include "platform/ui/key_state.h"
@@ -74,15 +75,15 @@ void press_common_end(int x, int y) {
 void select_press(int x, int y, int key_state) {
     if (key_state == platform::key_ctrl) {
         // The drag that follows cuts a piece out, even over a shape.
-        selected_shape = 0;
+        owned_shape_state().selected_shape = 0;
         board_set_cursor(BoardCursor::cross);
         press_common_end(x, y);
         return;
     }
     if (const int hit = shape_at_point(x, y)) {
-        selected_shape = hit;
+        owned_shape_state().selected_shape = hit;
         redraw_board(1);
-        const ShapeRecord& shape = shape_list.at(hit);
+        const ShapeRecord& shape = owned_shape_state().shape_list.at(hit);
         set_selected_rect(shape.bounds);
         draw_selection_handles();
         if (panel_loaded() && shape.kind != ShapeKind::picture) call_show_shape_in_panel(shape);
@@ -92,13 +93,15 @@ void select_press(int x, int y, int key_state) {
     tools.drag_part = board_cursor_for_handle(x, y);
     if (tools.drag_part != 0) {
         tools.mouse_state = 1;
-        if (selected_shape >= 1 && selected_shape <= shape_list.count()) {
-            ShapeRecord& shape = shape_list.at(selected_shape);
+        if (owned_shape_state().selected_shape >= 1 &&
+            owned_shape_state().selected_shape <= owned_shape_state().shape_list.count()) {
+            ShapeRecord& shape =
+                owned_shape_state().shape_list.at(owned_shape_state().selected_shape);
             shape.bounds2 = shape.bounds;
         }
         return;
     }
-    selected_shape = 0;
+    owned_shape_state().selected_shape = 0;
     if (selection_state().handles_shown) {
         if (platform::DrawingBoard* main = main_board()) main->invalidate();
         selection_handles_removed();
@@ -189,7 +192,7 @@ bool move_while_pressed(int x, int y, int key_state) {
     } else if (tool == Tool::spray) {
         tools.aux_point = Point(x, y);
     } else if (tool == Tool::select) {
-        if (selected_shape == 0) {
+        if (owned_shape_state().selected_shape == 0) {
             move_select(x, y);
         } else {
             shape_drag_update(x, y, key_state);
@@ -212,7 +215,7 @@ void set_idle_cursor(int x, int y, int key_state) {
         if (shape_at_point(x, y) != 0) {
             board_set_cursor(key_state == platform::key_ctrl ? BoardCursor::cross
                                                              : BoardCursor::move);
-        } else if (selected_shape == 0 || board_cursor_for_handle(x, y) == 0) {
+        } else if (owned_shape_state().selected_shape == 0 || board_cursor_for_handle(x, y) == 0) {
             board_set_cursor(BoardCursor::cross);
         }
     } else if (tool == Tool::text) {
@@ -249,16 +252,17 @@ void cut_band_into_picture(const Rect& band) {
     shape.bounds = band;
     shape.picture = picture;
     shape.points.front().setX(static_cast<int>(main->background_colour()));
-    shape_list.append(shape);
+    owned_shape_state().shape_list.append(shape);
     set_selected_rect(band);
     draw_selection_handles();
     cut_area_from_shapes(band, 0);
-    selected_shape = shape_list.count();
+    owned_shape_state().selected_shape = owned_shape_state().shape_list.count();
 }
 
 void select_release() {
-    if (selected_shape >= 1 && selected_shape <= shape_list.count()) {
-        ShapeRecord& shape = shape_list.at(selected_shape);
+    if (owned_shape_state().selected_shape >= 1 &&
+        owned_shape_state().selected_shape <= owned_shape_state().shape_list.count()) {
+        ShapeRecord& shape = owned_shape_state().shape_list.at(owned_shape_state().selected_shape);
         shape.bounds = shape.bounds.normalised();
         set_selected_rect(shape.bounds);
         redraw_board(0);
@@ -292,7 +296,7 @@ void make_drag_shape(int x, int y) {
     }
     shape.bounds = b;
     shape.style = style_from_board();
-    shape_list.append(shape);
+    owned_shape_state().shape_list.append(shape);
 }
 
 // The shapes as the board cropped to band shows them: each moves with the band's top-left to
@@ -303,7 +307,7 @@ void crop_shapes(const Rect& band) {
     const int h = band.height();
     const platform::DrawingBoard* canvas = work_boards().board_canvas.data();
     const std::uint32_t fill = canvas ? canvas->background_colour() : 0xFFFFFFu;
-    for (ShapeRecord& shape : shape_list) {
+    for (ShapeRecord& shape : owned_shape_state().shape_list) {
         if (!shape.is_frame_backdrop()) {
             move_shape_by(shape, -band.left, -band.top);
             continue;
@@ -449,7 +453,7 @@ void board_right_down(int x, int y, int key_state) {
     if (tools.mouse_state >= 1) {
         if (tools.polygon_open) finish_polygon_shape();
     } else {
-        effect_position = Point(x, y);
+        owned_shape_state().effect_position = Point(x, y);
         if (QMenu* menu = popup_menu()) menu->popup(QCursor::pos());
     }
     tools.mouse_state = 0;

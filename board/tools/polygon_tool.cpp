@@ -4,6 +4,7 @@
 #include "board/main_board.h"
 #include "board/shapes/shape_model.h"
 #include "board/shapes/shape_rendering.h"
+#include "board/shapes/shape_state_owner.h"
 #include "board/tools/tool_state_owner.h"
 #include "board/work_boards.h"
 
@@ -36,7 +37,7 @@ void append_point_shape(ShapeKind kind) {
     shape.points = tools.point_list;
     shape.bounds = tools.drag_rect;
     shape.style = style_from_board();
-    shape_list.append(shape);
+    owned_shape_state().shape_list.append(shape);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "board/tools/board_cursors.h"
 #include "board/main_board.h"
 #include "board/shapes/shape_rendering.h"
+#include "board/shapes/shape_state_owner.h"
 #include "board/tools/tool_state_owner.h"
 #include "board/work_boards.h"
 #include "platform/ui/key_state.h"
@@ -50,11 +51,14 @@ int board_cursor_for_handle(int x, int y) {
 }
 
 void shape_drag_update(int x, int y, int key_state) {
-    if (selected_shape < 1 || selected_shape > shape_list.count() || !work_boards().board_canvas) return;
+    if (owned_shape_state().selected_shape < 1 ||
+        owned_shape_state().selected_shape > owned_shape_state().shape_list.count() ||
+        !work_boards().board_canvas)
+        return;
     const int dx = x - tools.last_point.x();
     const int dy = y - tools.last_point.y();
     board_restore_background();
-    ShapeRecord& shape = shape_list.at(selected_shape);
+    ShapeRecord& shape = owned_shape_state().shape_list.at(owned_shape_state().selected_shape);
     if (!shape.picture) apply_shape_style(shape.style);
 
     Rect& b = shape.bounds;

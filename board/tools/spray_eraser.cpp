@@ -8,6 +8,7 @@
 #include "board/shapes/shape_model.h"
 #include "board/shapes/shape_rendering.h"
 #include "board/panel/panel_state.h"
+#include "board/shapes/shape_state_owner.h"
 #include "board/tools/tool_state_owner.h"
 #include "board/work_boards.h"
 #include "platform/board/colour.h"
@@ -156,8 +157,8 @@ void spray_release() {
             shape.bounds = Rect{tools.drag_rect.left, tools.drag_rect.top, tools.drag_rect.left + w,
                                 tools.drag_rect.top + h};
             shape.points.front().setX(static_cast<int>(work_boards().board_canvas->background_colour()));
-            shape_list.append(shape);
-            selected_shape = shape_list.count();
+            owned_shape_state().shape_list.append(shape);
+            owned_shape_state().selected_shape = owned_shape_state().shape_list.count();
         }
     }
     spray_has_dots = false;

@@ -197,7 +197,8 @@ void crop_all_frames() {
 void stamp_shape_on_frames() {
     if (!frame_command_allowed()) return;
     platform::DrawingBoard* canvas = board::work_boards().board_canvas.data();
-    if (board::selected_shape < 1 || board::selected_shape > board::shape_list.count() || !canvas) {
+    if (board::shape_state().selected_shape < 1 ||
+        board::shape_state().selected_shape > board::shape_state().shape_list.count() || !canvas) {
         tell(choose_shape);
         return;
     }
@@ -209,7 +210,8 @@ void stamp_shape_on_frames() {
         tell(choose_target_frames);
         return;
     }
-    const board::ShapeRecord shape = board::shape_list.at(board::selected_shape);
+    const board::ShapeRecord shape =
+        board::shape_state().shape_list.at(board::shape_state().selected_shape);
     bool ok = false;
     {
         Progress progress(int(numbers.size()));

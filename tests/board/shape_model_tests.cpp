@@ -1,6 +1,7 @@
 // The shape record as a value, the checked shape list, shared pictures, and the styles that
 // travel between the visible board, the shapes and the canvas.
 #include "board/shapes/shape_model.h"
+#include "board/shapes/shape_state_owner.h"
 #include "board/work_boards.h"
 #include "board_test_support.h"
 #include "platform/sys/fault.h"
@@ -13,7 +14,6 @@
 namespace {
 
 using board::ShapeRecord;
-using board::shape_list;
 using namespace board_test;
 
 class FaultCounter {
@@ -51,7 +51,7 @@ TEST(ShapeModel, DefaultRecordAndStyle) {
     EXPECT_FALSE(style.font.bold || style.font.italic || style.font.underline ||
                  style.font.strike_out);
     EXPECT_EQ(board::FRAME_BACKDROP_MARK, 0x5472A0);
-    EXPECT_EQ(board::shape_clipboard.point_count(), 1);
+    EXPECT_EQ(board::owned_shape_state().shape_clipboard.point_count(), 1);
 }
 
 TEST(ShapeModel, RectNormalises) {
@@ -62,38 +62,38 @@ TEST(ShapeModel, RectNormalises) {
 }
 
 TEST(ShapeModel, ListIsOneBasedAndChecked) {
-    shape_list.clear();
+    board::owned_shape_state().shape_list.clear();
     for (const char* kind : {"直线", "矩形", "椭圆"}) {
         ShapeRecord record;
         record.set_kind_from_name(QString::fromUtf8(kind));
-        shape_list.append(record);
+        board::owned_shape_state().shape_list.append(record);
     }
-    EXPECT_EQ(shape_list.at(1).stored_kind_name(), "直线");
-    EXPECT_EQ(shape_list.at(3).stored_kind_name(), "椭圆");
-    shape_list.move(1, 3);
-    EXPECT_EQ(shape_list.at(1).stored_kind_name(), "矩形");
-    EXPECT_EQ(shape_list.at(3).stored_kind_name(), "直线");
+    EXPECT_EQ(board::owned_shape_state().shape_list.at(1).stored_kind_name(), "直线");
+    EXPECT_EQ(board::owned_shape_state().shape_list.at(3).stored_kind_name(), "椭圆");
+    board::owned_shape_state().shape_list.move(1, 3);
+    EXPECT_EQ(board::owned_shape_state().shape_list.at(1).stored_kind_name(), "矩形");
+    EXPECT_EQ(board::owned_shape_state().shape_list.at(3).stored_kind_name(), "直线");
     ShapeRecord text;
     text.kind = board::ShapeKind::text;
-    shape_list.insert(1, text);
-    EXPECT_EQ(shape_list.at(1).stored_kind_name(), "文字");
-    shape_list.remove(2);
-    EXPECT_EQ(shape_list.count(), 3);
-    EXPECT_EQ(shape_list.at(2).stored_kind_name(), "椭圆");
+    board::owned_shape_state().shape_list.insert(1, text);
+    EXPECT_EQ(board::owned_shape_state().shape_list.at(1).stored_kind_name(), "文字");
+    board::owned_shape_state().shape_list.remove(2);
+    EXPECT_EQ(board::owned_shape_state().shape_list.count(), 3);
+    EXPECT_EQ(board::owned_shape_state().shape_list.at(2).stored_kind_name(), "椭圆");
 
     FaultCounter counter;
-    shape_list.at(0).set_kind_from_name(QStringLiteral("scribbled"));
-    const ShapeRecord& scratch = shape_list.at(4);
+    board::owned_shape_state().shape_list.at(0).set_kind_from_name(QStringLiteral("scribbled"));
+    const ShapeRecord& scratch = board::owned_shape_state().shape_list.at(4);
     EXPECT_EQ(scratch.kind, board::ShapeKind::none) << "the scratch record is blank again";
     EXPECT_TRUE(scratch.stored_kind_name().isEmpty());
-    shape_list.remove(4);
-    shape_list.insert(5, text);
-    shape_list.move(0, 1);
-    EXPECT_EQ(shape_list.at(1).point(2), board::Point(0, 0));
+    board::owned_shape_state().shape_list.remove(4);
+    board::owned_shape_state().shape_list.insert(5, text);
+    board::owned_shape_state().shape_list.move(0, 1);
+    EXPECT_EQ(board::owned_shape_state().shape_list.at(1).point(2), board::Point(0, 0));
     EXPECT_EQ(counter.faults, 6);
     EXPECT_EQ(counter.last_code, platform::fault_index_out_of_range);
-    EXPECT_EQ(shape_list.count(), 3);
-    shape_list.clear();
+    EXPECT_EQ(board::owned_shape_state().shape_list.count(), 3);
+    board::owned_shape_state().shape_list.clear();
 }
 
 TEST(ShapeModel, KindsAndTheirStoredNames) {
@@ -129,37 +129,38 @@ TEST(ShapeModel, KindsAndTheirStoredNames) {
 }
 
 TEST(ShapeModel, CopiesAreIndependentButSharePictures) {
-    shape_list.clear();
+    board::owned_shape_state().shape_list.clear();
     ShapeRecord original = picture_shape(solid_picture(4, 4, red), {0, 0, 4, 4});
     original.points.push_back(board::Point(5, 6));
     const std::weak_ptr<const QImage> picture = original.picture;
 
-    board::shape_clipboard = original;
-    shape_list.append(board::shape_clipboard);
-    shape_list.append(board::shape_clipboard);
+    board::owned_shape_state().shape_clipboard = original;
+    board::owned_shape_state().shape_list.append(board::owned_shape_state().shape_clipboard);
+    board::owned_shape_state().shape_list.append(board::owned_shape_state().shape_clipboard);
     original.unload_picture();
-    board::shape_clipboard.unload_picture();
-    shape_list.at(1).point(2) = board::Point(50, 60);
-    shape_list.at(1).bounds.right = 40;
-    EXPECT_EQ(shape_list.at(2).point(2), board::Point(5, 6));
-    EXPECT_EQ(shape_list.at(2).bounds.right, 4);
-    EXPECT_EQ(shape_list.at(1).picture, shape_list.at(2).picture);
+    board::owned_shape_state().shape_clipboard.unload_picture();
+    board::owned_shape_state().shape_list.at(1).point(2) = board::Point(50, 60);
+    board::owned_shape_state().shape_list.at(1).bounds.right = 40;
+    EXPECT_EQ(board::owned_shape_state().shape_list.at(2).point(2), board::Point(5, 6));
+    EXPECT_EQ(board::owned_shape_state().shape_list.at(2).bounds.right, 4);
+    EXPECT_EQ(board::owned_shape_state().shape_list.at(1).picture,
+              board::owned_shape_state().shape_list.at(2).picture);
 
     // Deleting one copy keeps the other's picture.
-    shape_list.remove(1);
-    ASSERT_TRUE(shape_list.at(1).picture);
-    EXPECT_EQ(shape_list.at(1).picture->width(), 4);
+    board::owned_shape_state().shape_list.remove(1);
+    ASSERT_TRUE(board::owned_shape_state().shape_list.at(1).picture);
+    EXPECT_EQ(board::owned_shape_state().shape_list.at(1).picture->width(), 4);
     EXPECT_FALSE(picture.expired());
 
     // Unloading drops the list's holds; the picture goes with the last one.
-    ShapeRecord kept = shape_list.at(1);
+    ShapeRecord kept = board::owned_shape_state().shape_list.at(1);
     board::unload_shape_pictures();
-    EXPECT_FALSE(shape_list.at(1).picture);
-    EXPECT_EQ(shape_list.count(), 1);
+    EXPECT_FALSE(board::owned_shape_state().shape_list.at(1).picture);
+    EXPECT_EQ(board::owned_shape_state().shape_list.count(), 1);
     EXPECT_FALSE(picture.expired());
     kept.unload_picture();
     EXPECT_TRUE(picture.expired());
-    shape_list.clear();
+    board::owned_shape_state().shape_list.clear();
 }
 
 TEST(ShapeModel, BackdropIsToldByItsFirstPoint) {

@@ -2,6 +2,7 @@
 // and repaints it between ticks, moves the pointer and clicks.
 #include "board/panel/panel_hooks.h"
 #include "board/shapes/shape_rendering.h"
+#include "board/shapes/shape_state_owner.h"
 #include "frames/x11/recording_harness.h"
 #include "platform/capture/cursor_image.h"
 
@@ -162,8 +163,8 @@ TEST_F(X11RecordingTest, SingleCaptureOfTheRegionFitsTheBoardAndBecomesTheBackdr
     EXPECT_EQ(Harness::frame_image(1).size(), QSize(100, 80));
     EXPECT_EQ(h().boards.main->size(), QSize(100, 80));
     EXPECT_EQ(centre_of(h().boards.main->image()), bgr(rgb_blue));
-    ASSERT_FALSE(board::shape_list.empty());
-    EXPECT_TRUE(board::shape_list.at(1).is_frame_backdrop());
+    ASSERT_FALSE(board::owned_shape_state().shape_list.empty());
+    EXPECT_TRUE(board::owned_shape_state().shape_list.at(1).is_frame_backdrop());
 }
 
 TEST_F(X11RecordingTest, ACaptureOrAPickThatResizesTheBoardLeavesThePanelsAndTheGripsTrue) {
@@ -178,7 +179,8 @@ TEST_F(X11RecordingTest, ACaptureOrAPickThatResizesTheBoardLeavesThePanelsAndThe
         EXPECT_EQ(h().boards.grips[1]->pos(), QPoint(at.right() + 1, at.bottom() + 1));
         EXPECT_EQ(h().boards.grips[2]->pos(), QPoint(at.x() + at.width() / 2, at.bottom() + 1));
     };
-    board::shape_list.append(board_test::shape(board::ShapeKind::rectangle, {10, 10, 50, 40}, board_test::green));
+    board::owned_shape_state().shape_list.append(
+        board_test::shape(board::ShapeKind::rectangle, {10, 10, 50, 40}, board_test::green));
     board::redraw_board(0);
     board::place_board_grips();
 
