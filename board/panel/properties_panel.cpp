@@ -122,14 +122,18 @@ QSize with_typed_side(QSize size, bool width_side, const QString& text) {
 }
 
 // What the board's tools reach of the panel.
-void install_panel_hooks() {
-    panel_hooks.loaded = [] { return properties_panel_loaded(); };
-    panel_hooks.sync = [] { sync_properties_panel(); };
-    panel_hooks.show_shape = [](const ShapeRecord& shape) { show_shape_on_properties_panel(shape); };
-    panel_hooks.show_picked_colour = [](std::uint32_t colour) { show_picked_colour(colour); };
-    panel_hooks.apply_picked_colour = [] { apply_picked_colour(); };
-    panel_hooks.spray_colour = [] { return spray_colour_on_panel(); };
-    panel_hooks.show_board_size = [](int width, int height) { show_board_size_on_panel(width, height); };
+void install_properties_panel_hooks() {
+    PanelHooks hooks;
+    hooks.loaded = [] { return properties_panel_loaded(); };
+    hooks.sync = [] { sync_properties_panel(); };
+    hooks.show_shape = [](const ShapeRecord& shape) { show_shape_on_properties_panel(shape); };
+    hooks.show_picked_colour = [](std::uint32_t colour) { show_picked_colour(colour); };
+    hooks.apply_picked_colour = [] { apply_picked_colour(); };
+    hooks.spray_colour = [] { return spray_colour_on_panel(); };
+    hooks.show_board_size = [](int width, int height) {
+        show_board_size_on_panel(width, height);
+    };
+    install_panel_hooks(std::move(hooks));
 }
 
 void resize_board_side(bool width_side, const QString& text) {
@@ -162,7 +166,7 @@ PropertiesPanel::PropertiesPanel(QWidget* owner)
     ui_->setupUi(this);
     setFixedSize(187, 577);
     platform::refuse_window_states(*this, Qt::WindowMaximized);
-    install_panel_hooks();
+    install_properties_panel_hooks();
     connect_controls();
     properties_panel_created();
 }

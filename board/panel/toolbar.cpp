@@ -19,6 +19,7 @@
 #include <QToolButton>
 
 #include <array>
+#include <utility>
 
 namespace board {
 
@@ -27,7 +28,13 @@ namespace {
 ToolState& tools = owned_tool_state();
 }  // namespace
 
+namespace {
+
 PlaybackHooks playback_hooks;
+
+}  // namespace
+
+void install_playback_hooks(PlaybackHooks hooks) { playback_hooks = std::move(hooks); }
 
 namespace {
 

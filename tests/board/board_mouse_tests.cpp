@@ -442,8 +442,10 @@ TEST_F(BoardMouse, PickerShowsThePixelAndAppliesOnlyWithATarget) {
     board::redraw_board(0);
     std::vector<std::uint32_t> shown;
     int applied = 0;
-    board::panel_hooks.show_picked_colour = [&](std::uint32_t c) { shown.push_back(c); };
-    board::panel_hooks.apply_picked_colour = [&] { ++applied; };
+    board::PanelHooks hooks = board::panel_hooks();
+    hooks.show_picked_colour = [&](std::uint32_t c) { shown.push_back(c); };
+    hooks.apply_picked_colour = [&] { ++applied; };
+    board::install_panel_hooks(hooks);
     board::owned_tool_state().current_tool = board::Tool::picker;
     boards.run({{Step::move, 50, 50}, {Step::move, 300, 300}});
     EXPECT_EQ(shown, (std::vector<std::uint32_t>{0x123456, white}));
@@ -467,9 +469,11 @@ TEST_F(BoardMouse, PickerShowsThePixelAndAppliesOnlyWithATarget) {
 TEST_F(BoardMouse, ThePanelIsFilledFromTheShapeAndSyncedWhenTheSelectionGoes) {
     std::vector<board::ShapeKind> filled;
     int synced = 0;
-    board::panel_hooks.loaded = [] { return true; };
-    board::panel_hooks.show_shape = [&](const board::ShapeRecord& s) { filled.push_back(s.kind); };
-    board::panel_hooks.sync = [&] { ++synced; };
+    board::PanelHooks hooks = board::panel_hooks();
+    hooks.loaded = [] { return true; };
+    hooks.show_shape = [&](const board::ShapeRecord& s) { filled.push_back(s.kind); };
+    hooks.sync = [&] { ++synced; };
+    board::install_panel_hooks(hooks);
     board::owned_shape_state().shape_list.append(
         shape(board::ShapeKind::rectangle, {100, 100, 200, 150}));
     board::owned_shape_state().shape_list.append(

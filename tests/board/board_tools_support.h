@@ -98,7 +98,7 @@ struct ToolBoards : Boards {
         board::owned_panel_state().round_rect = false;
         board::owned_panel_state().corner_w = 0;
         board::owned_panel_state().corner_h = 0;
-        board::panel_hooks = {};
+        board::install_panel_hooks({});
         board::crop_all_frames_hook = nullptr;
     }
 

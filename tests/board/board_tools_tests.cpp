@@ -296,7 +296,9 @@ protected:
         board::seed_spray_random(7);
         board::owned_panel_state().spray_speed = 50;
         board::owned_panel_state().spray_range = 10;
-        board::panel_hooks.spray_colour = [] { return std::optional<std::uint32_t>(red); };
+        board::PanelHooks hooks = board::panel_hooks();
+        hooks.spray_colour = [] { return std::optional<std::uint32_t>(red); };
+        board::install_panel_hooks(hooks);
     }
     void tick(int times) {
         for (int k = 0; k < times; ++k) emit boards.spray_timer.tick();
@@ -388,7 +390,9 @@ TEST_F(Spray, ReleaseBeforeTheFirstTickMakesNoShape) {
 TEST_F(Spray, ColourWithoutAPanelIsTheStoredOne) {
     QTemporaryDir folder;
     platform::set_program_folder_for_tests(folder.path());
-    board::panel_hooks.spray_colour = nullptr;
+    board::PanelHooks hooks = board::panel_hooks();
+    hooks.spray_colour = nullptr;
+    board::install_panel_hooks(hooks);
     EXPECT_EQ(board::spray_colour(), 0u);
     settings::write(settings::spray_colour, QStringLiteral("65280"));
     EXPECT_EQ(board::spray_colour(), green);
@@ -480,8 +484,10 @@ protected:
     void SetUp() override {
         board::redirect_grip_events(boards.window.get());
         board::place_board_grips();
-        board::panel_hooks.loaded = [] { return true; };
-        board::panel_hooks.show_board_size = [this](int w, int h) { shown = QSize(w, h); };
+        board::PanelHooks hooks = board::panel_hooks();
+        hooks.loaded = [] { return true; };
+        hooks.show_board_size = [this](int w, int h) { shown = QSize(w, h); };
+        board::install_panel_hooks(hooks);
         board::frame_load_into_board_hook = [this](int n) { loaded.push_back(n); };
         board::current_frame_hook = [] { return 3; };
     }

@@ -316,9 +316,11 @@ TEST_F(DraftTest, FramesOnlyDraftIsTheWorkingFileThenTheIndexInListOrder) {
     board::owned_shape_state().shape_list.append(
         shape(board::ShapeKind::line, {QPoint(0, 0)}, {0, 0, 5, 5}));
     std::optional<QSize> panel_size;
-    board::panel_hooks.show_board_size = [&panel_size](int w, int h) { panel_size = QSize(w, h); };
+    board::PanelHooks hooks = board::panel_hooks();
+    hooks.show_board_size = [&panel_size](int w, int h) { panel_size = QSize(w, h); };
+    board::install_panel_hooks(hooks);
     EXPECT_TRUE(open(draft_path).empty());
-    board::panel_hooks = {};
+    board::install_panel_hooks({});
     EXPECT_EQ(panel_size, QSize(8, 6)) << "the panel's size boxes";
     EXPECT_EQ(dialogs.back().kind, 0);
     EXPECT_EQ(dialogs.back().filter, QStringLiteral("草稿文件(*.cg)|*.cg"));

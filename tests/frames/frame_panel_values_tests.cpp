@@ -41,8 +41,10 @@ protected:
         frames::set_current_frame(0);
         frames::install_board_hooks();
         frames::install_crop_hook();
-        board::panel_hooks.loaded = [] { return true; };
-        board::panel_hooks.show_board_size = [this](int w, int h) { panel_size = QSize(w, h); };
+        board::PanelHooks hooks = board::panel_hooks();
+        hooks.loaded = [] { return true; };
+        hooks.show_board_size = [this](int w, int h) { panel_size = QSize(w, h); };
+        board::install_panel_hooks(hooks);
         ui = frames::frame_panel()->ui();
         frames::frame_panel()->show();
         for (unsigned seed = 1; seed <= 3; ++seed) add_frame(noise(568, 387, seed));

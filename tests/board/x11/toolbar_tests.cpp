@@ -24,13 +24,13 @@ protected:
         bar = new QWidget(pb.boards.window.get());
         bar->setGeometry(0, 0, 650, 29);
         board::build_toolbar(bar);
-        board::playback_hooks = {[this] { ++plays; }, [this] { ++stops; }, [this] { ++pauses; }};
+        board::install_playback_hooks({[this] { ++plays; }, [this] { ++stops; }, [this] { ++pauses; }});
         pb.boards.window->move(400, 100);
         pb.boards.window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(pb.boards.window.get(), test_support::patience_ms));
     }
     void TearDown() override {
-        board::playback_hooks = {};
+        board::install_playback_hooks({});
         board::show_current_frame_hook = nullptr;
         board::current_frame_hook = nullptr;
     }

@@ -169,8 +169,10 @@ TEST_F(X11RecordingTest, SingleCaptureOfTheRegionFitsTheBoardAndBecomesTheBackdr
 
 TEST_F(X11RecordingTest, ACaptureOrAPickThatResizesTheBoardLeavesThePanelsAndTheGripsTrue) {
     std::optional<QSize> panel_size;
-    board::panel_hooks.loaded = [] { return true; };
-    board::panel_hooks.show_board_size = [&panel_size](int w, int h) { panel_size = QSize(w, h); };
+    board::PanelHooks hooks = board::panel_hooks();
+    hooks.loaded = [] { return true; };
+    hooks.show_board_size = [&panel_size](int w, int h) { panel_size = QSize(w, h); };
+    board::install_panel_hooks(hooks);
     platform::DrawingBoard& board = *h().boards.main;
     const auto expect_grips_on_the_edges = [&board, this] {
         const QRect at = board.geometry();
@@ -206,7 +208,7 @@ TEST_F(X11RecordingTest, ACaptureOrAPickThatResizesTheBoardLeavesThePanelsAndThe
     ASSERT_EQ(board.size(), QSize(150, 100));
     EXPECT_EQ(panel_size, QSize(150, 100));
     expect_grips_on_the_edges();
-    board::panel_hooks = {};
+    board::install_panel_hooks({});
 }
 
 TEST_F(X11RecordingTest, PickingFollowsThePointerAndTheClickPicksAndPreviews) {
