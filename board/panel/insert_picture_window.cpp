@@ -25,6 +25,11 @@
 namespace board {
 
 namespace {
+// This unit is one of the shapes' owners.
+ShapeState& shapes = owned_shape_state();
+}  // namespace
+
+namespace {
 
 const QString top_left_choice = QStringLiteral("左上角色");
 
@@ -58,7 +63,7 @@ void add_picture_shape(QByteArrayView bytes, int w, int h, int colour) {
     record.kind = ShapeKind::picture;
     record.points.front() = Point(colour, 0);
     record.bounds = Rect{0, 0, width, height};
-    owned_shape_state().shape_list.append(record);
+    shapes.shape_list.append(record);
     if (tool_state().current_tool == Tool::select) {
         set_selected_rect(record.bounds);
         draw_selection_handles();

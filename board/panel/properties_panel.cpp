@@ -26,6 +26,11 @@
 namespace board {
 
 namespace {
+// This unit is one of the shapes' owners.
+ShapeState& shapes = owned_shape_state();
+}  // namespace
+
+namespace {
 
 // The panel owns its state.
 PanelState& state = owned_panel_state();
@@ -53,10 +58,9 @@ QString decimal(long long value) { return QString::number(value); }
 
 // The selected shape, or null.
 ShapeRecord* selected() {
-    if (owned_shape_state().selected_shape < 1 ||
-        owned_shape_state().selected_shape > owned_shape_state().shape_list.count())
+    if (shapes.selected_shape < 1 || shapes.selected_shape > shapes.shape_list.count())
         return nullptr;
-    return &owned_shape_state().shape_list.at(owned_shape_state().selected_shape);
+    return &shapes.shape_list.at(shapes.selected_shape);
 }
 bool is_text(const ShapeRecord& shape) { return shape.kind == ShapeKind::text; }
 bool is_drawing(const ShapeRecord& shape) {

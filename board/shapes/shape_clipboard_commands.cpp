@@ -10,43 +10,47 @@
 
 namespace board {
 
+namespace {
+// This unit is one of the shapes' owners.
+ShapeState& shapes = owned_shape_state();
+}  // namespace
+
 int valid_selection() {
-    return owned_shape_state().selected_shape >= 1 &&
-                   owned_shape_state().selected_shape <= owned_shape_state().shape_list.count()
-               ? owned_shape_state().selected_shape
+    return shapes.selected_shape >= 1 && shapes.selected_shape <= shapes.shape_list.count()
+               ? shapes.selected_shape
                : 0;
 }
 
 void copy_shape() {
     const int n = valid_selection();
     if (n == 0) return;
-    owned_shape_state().shape_clipboard = owned_shape_state().shape_list.at(n);
+    shapes.shape_clipboard = shapes.shape_list.at(n);
 }
 
 void cut_shape() {
     const int n = valid_selection();
     if (n == 0) return;
     copy_shape();
-    const Rect& b = owned_shape_state().shape_list.at(n).bounds;
+    const Rect& b = shapes.shape_list.at(n).bounds;
     if (platform::DrawingBoard* board = main_board()) {
         board->clear_area(b.left, b.top, b.width(), b.height());
     }
     // Its picture stays: the held copy shares it.
-    owned_shape_state().shape_list.remove(n);
-    owned_shape_state().selected_shape = 0;
+    shapes.shape_list.remove(n);
+    shapes.selected_shape = 0;
     selection_handles_removed();
     redraw_board(0);
 }
 
 void paste_shape() {
-    if (owned_shape_state().shape_clipboard.kind == ShapeKind::none) return;
-    ShapeRecord pasted = owned_shape_state().shape_clipboard;
-    move_shape_by(pasted, owned_shape_state().effect_position.x() - pasted.bounds.left,
-                  owned_shape_state().effect_position.y() - pasted.bounds.top);
+    if (shapes.shape_clipboard.kind == ShapeKind::none) return;
+    ShapeRecord pasted = shapes.shape_clipboard;
+    move_shape_by(pasted, shapes.effect_position.x() - pasted.bounds.left,
+                  shapes.effect_position.y() - pasted.bounds.top);
     // A copy of the frame backdrop is an ordinary picture: with the mark it could never be
     // clicked, and it would be taken for the backdrop.
     if (pasted.is_frame_backdrop() && !pasted.points.empty()) pasted.points.front().setY(0);
-    owned_shape_state().shape_list.append(pasted);
+    shapes.shape_list.append(pasted);
     show_shapes_changed();
 }
 
@@ -73,11 +77,10 @@ void paste_picture_from_clipboard() {
     if (!record.picture || record.picture->isNull()) return;
     // Right and bottom are exclusive: the shape takes exactly the picture's size, so a picture
     // copied back out of it comes back the same size.
-    record.bounds =
-        Rect{owned_shape_state().effect_position.x(), owned_shape_state().effect_position.y(),
-             owned_shape_state().effect_position.x() + record.picture->width(),
-             owned_shape_state().effect_position.y() + record.picture->height()};
-    owned_shape_state().shape_list.append(record);
+    record.bounds = Rect{shapes.effect_position.x(), shapes.effect_position.y(),
+                         shapes.effect_position.x() + record.picture->width(),
+                         shapes.effect_position.y() + record.picture->height()};
+    shapes.shape_list.append(record);
     show_shapes_changed();
 }
 

@@ -25,6 +25,11 @@
 namespace board {
 
 namespace {
+// This unit is one of the shapes' owners.
+ShapeState& shapes = owned_shape_state();
+}  // namespace
+
+namespace {
 
 QWidget* owner_window() {
     platform::DrawingBoard* board = main_board();
@@ -38,7 +43,7 @@ void tell(const char* text, int icon = platform::mb_icon_information) {
 // Deep copies change places: each position ends up with the other record.
 void swap_shapes(int a, int b) {
     if (a == b) return;
-    std::swap(owned_shape_state().shape_list.at(a), owned_shape_state().shape_list.at(b));
+    std::swap(shapes.shape_list.at(a), shapes.shape_list.at(b));
     redraw_board(0);
 }
 
@@ -46,14 +51,12 @@ void swap_shapes(int a, int b) {
 // backdrop; 0 after the user has been told why there is none.
 int picture_target(const char* nothing_message, const char* not_picture_message) {
     int n = valid_selection();
-    if (n == 0 && !owned_shape_state().shape_list.empty() &&
-        owned_shape_state().shape_list.at(1).is_frame_backdrop())
-        n = 1;
+    if (n == 0 && !shapes.shape_list.empty() && shapes.shape_list.at(1).is_frame_backdrop()) n = 1;
     if (n == 0) {
         tell(nothing_message);
         return 0;
     }
-    if (owned_shape_state().shape_list.at(n).kind != ShapeKind::picture) {
+    if (shapes.shape_list.at(n).kind != ShapeKind::picture) {
         tell(not_picture_message, platform::mb_icon_warning);
         return 0;
     }
@@ -84,7 +87,7 @@ QImage shown_picture_on_scratch(const ShapeRecord& shape, int width, int height,
 void shape_bring_forward() {
     const int n = valid_selection();
     if (n == 0) return tell("请选择要上移的图形。");
-    if (n + 1 <= owned_shape_state().shape_list.count()) swap_shapes(n, n + 1);
+    if (n + 1 <= shapes.shape_list.count()) swap_shapes(n, n + 1);
 }
 
 void shape_send_backward() {
@@ -96,8 +99,7 @@ void shape_send_backward() {
 void shape_to_top() {
     const int n = valid_selection();
     if (n == 0) return tell("请选择要移至顶层的图形。");
-    if (n != owned_shape_state().shape_list.count())
-        swap_shapes(n, owned_shape_state().shape_list.count());
+    if (n != shapes.shape_list.count()) swap_shapes(n, shapes.shape_list.count());
 }
 
 void shape_to_bottom() {
@@ -105,12 +107,12 @@ void shape_to_bottom() {
     if (n == 0) return tell(texts::select_shape_to_move_bottom);
     if (n == 1) return;
     // The backdrop moved up by earlier swaps goes back only as far as just above the bottom.
-    const int target = owned_shape_state().shape_list.at(n).is_frame_backdrop() ? 2 : 1;
+    const int target = shapes.shape_list.at(n).is_frame_backdrop() ? 2 : 1;
     swap_shapes(n, target);
 }
 
 void clear_board_command() {
-    owned_shape_state().selected_shape = 0;
+    shapes.selected_shape = 0;
     selection_handles_removed();
     platform::DrawingBoard* board = main_board();
     if (board) board->clear();
@@ -119,14 +121,14 @@ void clear_board_command() {
     // left on the board.
     if (board && work_boards().board_canvas) work_boards().board_canvas->copy_to(*board);
     unload_shape_pictures();
-    owned_shape_state().shape_list.clear();
+    shapes.shape_list.clear();
     if (QWidget* box = text_box()) box->hide();
 }
 
 void flip_picture_shape(int horizontal, int vertical) {
     const int n = picture_target("请先要翻转的图片", "只能对图片进行翻转");
     if (n == 0) return;
-    ShapeRecord& shape = owned_shape_state().shape_list.at(n);
+    ShapeRecord& shape = shapes.shape_list.at(n);
     if (!shape.picture) return;
     // The picture itself, see-through pixels and all; the bounds stay, so it shows as before.
     const QImage flipped = platform::flip_picture(*shape.picture, horizontal != 0, vertical != 0);
@@ -147,10 +149,8 @@ void rotate_picture_shape() {
     }
     const double degrees = platform::text_to_real(answer);
     // The dialog may have changed the list; the shape must still be a picture there.
-    if (n > owned_shape_state().shape_list.count() ||
-        owned_shape_state().shape_list.at(n).kind != ShapeKind::picture)
-        return;
-    ShapeRecord& shape = owned_shape_state().shape_list.at(n);
+    if (n > shapes.shape_list.count() || shapes.shape_list.at(n).kind != ShapeKind::picture) return;
+    ShapeRecord& shape = shapes.shape_list.at(n);
     const int w = shape.bounds.width();
     const int h = shape.bounds.height();
     const QSize turned = platform::rotated_size(w, h, degrees);
@@ -181,7 +181,7 @@ void rotate_picture_shape() {
     shape.points.front().setX(static_cast<int>(background));
 
     redraw_board(0);
-    if (n == owned_shape_state().selected_shape) {
+    if (n == shapes.selected_shape) {
         set_selected_rect(shape.bounds);
         draw_selection_handles();
     }
@@ -191,20 +191,20 @@ void delete_shape() {
     const int n = valid_selection();
     if (n == 0) return;
     // Only this shape's hold on its picture: copies elsewhere keep drawing it.
-    ShapeRecord& shape = owned_shape_state().shape_list.at(n);
+    ShapeRecord& shape = shapes.shape_list.at(n);
     if (shape.picture) shape.unload_picture();
-    owned_shape_state().shape_list.remove(n);
+    shapes.shape_list.remove(n);
     redraw_board(0);
-    owned_shape_state().selected_shape = 0;
+    shapes.selected_shape = 0;
     selection_handles_removed();
 }
 
 void undo_last_shape() {
-    if (owned_shape_state().shape_list.empty()) return;
-    owned_shape_state().shape_list.remove(owned_shape_state().shape_list.count());
+    if (shapes.shape_list.empty()) return;
+    shapes.shape_list.remove(shapes.shape_list.count());
     // The next command must not read past the list.
-    if (owned_shape_state().selected_shape > owned_shape_state().shape_list.count()) {
-        owned_shape_state().selected_shape = 0;
+    if (shapes.selected_shape > shapes.shape_list.count()) {
+        shapes.selected_shape = 0;
         selection_handles_removed();
     }
     redraw_board(0);
@@ -220,8 +220,8 @@ void font_command() {
     font.angle = board->font().angle;
 
     const int n = valid_selection();
-    if (n != 0 && owned_shape_state().shape_list.at(n).kind == ShapeKind::text) {
-        ShapeRecord& shape = owned_shape_state().shape_list.at(n);
+    if (n != 0 && shapes.shape_list.at(n).kind == ShapeKind::text) {
+        ShapeRecord& shape = shapes.shape_list.at(n);
         // The text keeps its own slant; the dialog has no angle.
         font.angle = shape.style.font.angle;
         shape.style.font = font;

@@ -16,6 +16,11 @@
 namespace board {
 
 namespace {
+// This unit is one of the shapes' owners.
+ShapeState& shapes = owned_shape_state();
+}  // namespace
+
+namespace {
 
 // Head length in pixels and half-angle: pi / 6 as a single-precision value, which the corner
 // positions depend on at their rounding points.
@@ -158,9 +163,9 @@ void draw_shape(platform::DrawingBoard& target, const ShapeRecord& shape, bool o
 void redraw_board(int mode) {
     if (!work_boards().board_canvas) return;
     work_boards().board_canvas->clear();
-    for (int i = 1; i <= owned_shape_state().shape_list.count(); ++i) {
-        if (mode == 1 && i == owned_shape_state().selected_shape) continue;
-        const ShapeRecord& shape = owned_shape_state().shape_list.at(i);
+    for (int i = 1; i <= shapes.shape_list.count(); ++i) {
+        if (mode == 1 && i == shapes.selected_shape) continue;
+        const ShapeRecord& shape = shapes.shape_list.at(i);
         if (!shape.picture) apply_shape_style(shape.style);
         draw_shape(*work_boards().board_canvas, shape);
     }
@@ -179,16 +184,16 @@ void show_shapes_changed() {
 int shape_at_point(int x, int y) {
     if (!work_boards().hit_test_board) return 0;
     platform::DrawingBoard& test = *work_boards().hit_test_board;
-    for (int i = owned_shape_state().shape_list.count(); i >= 1; --i) {
-        const ShapeRecord& shape = owned_shape_state().shape_list.at(i);
+    for (int i = shapes.shape_list.count(); i >= 1; --i) {
+        const ShapeRecord& shape = shapes.shape_list.at(i);
         if (shape.is_frame_backdrop()) continue;
-        owned_shape_state().hit_rect = shape.bounds.normalised();
-        if (x < owned_shape_state().hit_rect.left || x > owned_shape_state().hit_rect.right ||
-            y < owned_shape_state().hit_rect.top || y > owned_shape_state().hit_rect.bottom) {
+        shapes.hit_rect = shape.bounds.normalised();
+        if (x < shapes.hit_rect.left || x > shapes.hit_rect.right || y < shapes.hit_rect.top ||
+            y > shapes.hit_rect.bottom) {
             continue;
         }
-        const int w = owned_shape_state().hit_rect.width();
-        const int h = owned_shape_state().hit_rect.height();
+        const int w = shapes.hit_rect.width();
+        const int h = shapes.hit_rect.height();
         // A box the board cannot take cannot be looked at: it counts as a hit, as an unreadable
         // image does.
         if (!test.set_board_size(w, h)) return i;
@@ -200,9 +205,8 @@ int shape_at_point(int x, int y) {
             draw_line_shape(test, shape, 0, 0, w, h);
         } else if (shape.kind == ShapeKind::freehand || shape.kind == ShapeKind::polygon) {
             if (test.pen_width() != shape.style.pen_width) test.set_pen_width(shape.style.pen_width);
-            draw_point_list_on(
-                test, shape.points,
-                Point(-owned_shape_state().hit_rect.left, -owned_shape_state().hit_rect.top));
+            draw_point_list_on(test, shape.points,
+                               Point(-shapes.hit_rect.left, -shapes.hit_rect.top));
         } else if (shape.kind == ShapeKind::picture) {
             if (shape.picture) {
                 test.draw_picture(*shape.picture, 0, 0, shape.bounds.width(),
@@ -212,8 +216,8 @@ int shape_at_point(int x, int y) {
             return i;  // rectangles, texts and unknown kinds: anywhere in the box
         }
 
-        const int colour = bmp_pixel_colour(test.image_bmp(), x - owned_shape_state().hit_rect.left,
-                                            y - owned_shape_state().hit_rect.top);
+        const int colour =
+            bmp_pixel_colour(test.image_bmp(), x - shapes.hit_rect.left, y - shapes.hit_rect.top);
         if (colour != static_cast<int>(empty_pixel_colour)) return i;
     }
     return 0;
@@ -234,10 +238,9 @@ void cut_area_from_shapes(const Rect& area, int all, bool keep_frame_backdrop) {
     canvas.copy_area_to(*work_boards().scratch_board, area.left, area.top, w, h, 0, 0);
     const QImage blank = work_boards().scratch_board->image().copy();
 
-    const int last = all == 1 ? owned_shape_state().shape_list.count()
-                              : owned_shape_state().shape_list.count() - 1;
+    const int last = all == 1 ? shapes.shape_list.count() : shapes.shape_list.count() - 1;
     for (int i = last; i >= 1; --i) {
-        ShapeRecord& shape = owned_shape_state().shape_list.at(i);
+        ShapeRecord& shape = shapes.shape_list.at(i);
         Rect& b = shape.bounds;
         if (b.left > area.right || b.top > area.bottom || b.right < area.left ||
             b.bottom < area.top) {
@@ -246,7 +249,7 @@ void cut_area_from_shapes(const Rect& area, int all, bool keep_frame_backdrop) {
         const bool keep = keep_frame_backdrop && i == 1 && shape.is_frame_backdrop();
         if (area.left <= b.left && b.right <= area.right && area.top <= b.top &&
             b.bottom <= area.bottom && !keep) {
-            owned_shape_state().shape_list.remove(i);
+            shapes.shape_list.remove(i);
             continue;
         }
         if (!is_known_kind(shape.kind) || !area_fits) continue;
@@ -304,12 +307,12 @@ void cut_area_from_shapes(const Rect& area, int all, bool keep_frame_backdrop) {
 }
 
 void draw_shape_on_board(int n) {
-    const ShapeRecord& shape = owned_shape_state().shape_list.at(n);
+    const ShapeRecord& shape = shapes.shape_list.at(n);
     if (platform::DrawingBoard* board = main_board()) draw_shape(*board, shape, true);
 }
 
 void copy_shape_area_to_clipboard(int n) {
-    const ShapeRecord& shape = owned_shape_state().shape_list.at(n);
+    const ShapeRecord& shape = shapes.shape_list.at(n);
     const platform::DrawingBoard* board = main_board();
     if (!board || !work_boards().scratch_board) return;
     const Rect& b = shape.bounds;

@@ -30,6 +30,11 @@
 namespace board {
 
 namespace {
+// This unit is one of the shapes' owners.
+ShapeState& shapes = owned_shape_state();
+}  // namespace
+
+namespace {
 
 // This unit is one of the tool state's owners.
 ToolState& tools = owned_tool_state();
@@ -75,15 +80,15 @@ void press_common_end(int x, int y) {
 void select_press(int x, int y, int key_state) {
     if (key_state == platform::key_ctrl) {
         // The drag that follows cuts a piece out, even over a shape.
-        owned_shape_state().selected_shape = 0;
+        shapes.selected_shape = 0;
         board_set_cursor(BoardCursor::cross);
         press_common_end(x, y);
         return;
     }
     if (const int hit = shape_at_point(x, y)) {
-        owned_shape_state().selected_shape = hit;
+        shapes.selected_shape = hit;
         redraw_board(1);
-        const ShapeRecord& shape = owned_shape_state().shape_list.at(hit);
+        const ShapeRecord& shape = shapes.shape_list.at(hit);
         set_selected_rect(shape.bounds);
         draw_selection_handles();
         if (panel_loaded() && shape.kind != ShapeKind::picture) call_show_shape_in_panel(shape);
@@ -93,15 +98,13 @@ void select_press(int x, int y, int key_state) {
     tools.drag_part = board_cursor_for_handle(x, y);
     if (tools.drag_part != 0) {
         tools.mouse_state = 1;
-        if (owned_shape_state().selected_shape >= 1 &&
-            owned_shape_state().selected_shape <= owned_shape_state().shape_list.count()) {
-            ShapeRecord& shape =
-                owned_shape_state().shape_list.at(owned_shape_state().selected_shape);
+        if (shapes.selected_shape >= 1 && shapes.selected_shape <= shapes.shape_list.count()) {
+            ShapeRecord& shape = shapes.shape_list.at(shapes.selected_shape);
             shape.bounds2 = shape.bounds;
         }
         return;
     }
-    owned_shape_state().selected_shape = 0;
+    shapes.selected_shape = 0;
     if (selection_state().handles_shown) {
         if (platform::DrawingBoard* main = main_board()) main->invalidate();
         selection_handles_removed();
@@ -192,7 +195,7 @@ bool move_while_pressed(int x, int y, int key_state) {
     } else if (tool == Tool::spray) {
         tools.aux_point = Point(x, y);
     } else if (tool == Tool::select) {
-        if (owned_shape_state().selected_shape == 0) {
+        if (shapes.selected_shape == 0) {
             move_select(x, y);
         } else {
             shape_drag_update(x, y, key_state);
@@ -215,7 +218,7 @@ void set_idle_cursor(int x, int y, int key_state) {
         if (shape_at_point(x, y) != 0) {
             board_set_cursor(key_state == platform::key_ctrl ? BoardCursor::cross
                                                              : BoardCursor::move);
-        } else if (owned_shape_state().selected_shape == 0 || board_cursor_for_handle(x, y) == 0) {
+        } else if (shapes.selected_shape == 0 || board_cursor_for_handle(x, y) == 0) {
             board_set_cursor(BoardCursor::cross);
         }
     } else if (tool == Tool::text) {
@@ -252,17 +255,16 @@ void cut_band_into_picture(const Rect& band) {
     shape.bounds = band;
     shape.picture = picture;
     shape.points.front().setX(static_cast<int>(main->background_colour()));
-    owned_shape_state().shape_list.append(shape);
+    shapes.shape_list.append(shape);
     set_selected_rect(band);
     draw_selection_handles();
     cut_area_from_shapes(band, 0);
-    owned_shape_state().selected_shape = owned_shape_state().shape_list.count();
+    shapes.selected_shape = shapes.shape_list.count();
 }
 
 void select_release() {
-    if (owned_shape_state().selected_shape >= 1 &&
-        owned_shape_state().selected_shape <= owned_shape_state().shape_list.count()) {
-        ShapeRecord& shape = owned_shape_state().shape_list.at(owned_shape_state().selected_shape);
+    if (shapes.selected_shape >= 1 && shapes.selected_shape <= shapes.shape_list.count()) {
+        ShapeRecord& shape = shapes.shape_list.at(shapes.selected_shape);
         shape.bounds = shape.bounds.normalised();
         set_selected_rect(shape.bounds);
         redraw_board(0);
@@ -296,7 +298,7 @@ void make_drag_shape(int x, int y) {
     }
     shape.bounds = b;
     shape.style = style_from_board();
-    owned_shape_state().shape_list.append(shape);
+    shapes.shape_list.append(shape);
 }
 
 // The shapes as the board cropped to band shows them: each moves with the band's top-left to
@@ -307,7 +309,7 @@ void crop_shapes(const Rect& band) {
     const int h = band.height();
     const platform::DrawingBoard* canvas = work_boards().board_canvas.data();
     const std::uint32_t fill = canvas ? canvas->background_colour() : 0xFFFFFFu;
-    for (ShapeRecord& shape : owned_shape_state().shape_list) {
+    for (ShapeRecord& shape : shapes.shape_list) {
         if (!shape.is_frame_backdrop()) {
             move_shape_by(shape, -band.left, -band.top);
             continue;
@@ -453,7 +455,7 @@ void board_right_down(int x, int y, int key_state) {
     if (tools.mouse_state >= 1) {
         if (tools.polygon_open) finish_polygon_shape();
     } else {
-        owned_shape_state().effect_position = Point(x, y);
+        shapes.effect_position = Point(x, y);
         if (QMenu* menu = popup_menu()) menu->popup(QCursor::pos());
     }
     tools.mouse_state = 0;

@@ -13,6 +13,11 @@
 namespace board {
 
 namespace {
+// This unit is one of the shapes' owners.
+ShapeState& shapes = owned_shape_state();
+}  // namespace
+
+namespace {
 
 // This unit is one of the tool state's owners.
 ToolState& tools = owned_tool_state();
@@ -37,7 +42,7 @@ void append_point_shape(ShapeKind kind) {
     shape.points = tools.point_list;
     shape.bounds = tools.drag_rect;
     shape.style = style_from_board();
-    owned_shape_state().shape_list.append(shape);
+    shapes.shape_list.append(shape);
 }
 
 }  // namespace

@@ -14,6 +14,11 @@
 namespace board {
 
 namespace {
+// This unit is one of the shapes' owners.
+ShapeState& shapes = owned_shape_state();
+}  // namespace
+
+namespace {
 
 // This unit is one of the tool state's owners.
 ToolState& tools = owned_tool_state();
@@ -51,14 +56,13 @@ int board_cursor_for_handle(int x, int y) {
 }
 
 void shape_drag_update(int x, int y, int key_state) {
-    if (owned_shape_state().selected_shape < 1 ||
-        owned_shape_state().selected_shape > owned_shape_state().shape_list.count() ||
+    if (shapes.selected_shape < 1 || shapes.selected_shape > shapes.shape_list.count() ||
         !work_boards().board_canvas)
         return;
     const int dx = x - tools.last_point.x();
     const int dy = y - tools.last_point.y();
     board_restore_background();
-    ShapeRecord& shape = owned_shape_state().shape_list.at(owned_shape_state().selected_shape);
+    ShapeRecord& shape = shapes.shape_list.at(shapes.selected_shape);
     if (!shape.picture) apply_shape_style(shape.style);
 
     Rect& b = shape.bounds;

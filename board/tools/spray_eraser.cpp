@@ -25,6 +25,11 @@
 namespace board {
 
 namespace {
+// This unit is one of the shapes' owners.
+ShapeState& shapes = owned_shape_state();
+}  // namespace
+
+namespace {
 
 // This unit is one of the tool state's owners.
 ToolState& tools = owned_tool_state();
@@ -157,8 +162,8 @@ void spray_release() {
             shape.bounds = Rect{tools.drag_rect.left, tools.drag_rect.top, tools.drag_rect.left + w,
                                 tools.drag_rect.top + h};
             shape.points.front().setX(static_cast<int>(work_boards().board_canvas->background_colour()));
-            owned_shape_state().shape_list.append(shape);
-            owned_shape_state().selected_shape = owned_shape_state().shape_list.count();
+            shapes.shape_list.append(shape);
+            shapes.selected_shape = shapes.shape_list.count();
         }
     }
     spray_has_dots = false;

@@ -21,6 +21,11 @@
 namespace board {
 
 namespace {
+// This unit is one of the shapes' owners.
+ShapeState& shapes = owned_shape_state();
+}  // namespace
+
+namespace {
 
 // This unit is one of the tool state's owners.
 ToolState& tools = owned_tool_state();
@@ -54,8 +59,8 @@ void show_box_in_style(const ShapeStyle& style) {
 }
 
 bool opened_shape_still_there(int k) {
-    if (k < 1 || k > owned_shape_state().shape_list.count()) return false;
-    const ShapeRecord& shape = owned_shape_state().shape_list.at(k);
+    if (k < 1 || k > shapes.shape_list.count()) return false;
+    const ShapeRecord& shape = shapes.shape_list.at(k);
     return shape.kind == ShapeKind::text && shape.bounds == opened_shape.bounds &&
            shape.text == opened_shape.text && shape.style == opened_shape.style;
 }
@@ -87,15 +92,15 @@ protected:
 
 bool text_press_on_shape(int x, int y) {
     const int hit = shape_at_point(x, y);
-    if (hit == 0 || owned_shape_state().shape_list.at(hit).kind != ShapeKind::text) return false;
+    if (hit == 0 || shapes.shape_list.at(hit).kind != ShapeKind::text) return false;
     QWidget* box = text_box();
     platform::DrawingBoard* main = main_board();
     if (!box || !main) return false;
 
-    owned_shape_state().selected_shape = hit;
+    shapes.selected_shape = hit;
     redraw_board(0);
     snapshot_board();
-    const ShapeRecord& shape = owned_shape_state().shape_list.at(hit);
+    const ShapeRecord& shape = shapes.shape_list.at(hit);
     const Rect& b = shape.bounds;
     set_box_text(shape.text);
     show_box_in_style(shape.style);
@@ -106,7 +111,7 @@ bool text_press_on_shape(int x, int y) {
     box->show();
     draw_selection_handles();
     main->update();
-    owned_shape_state().selected_shape = 0;
+    shapes.selected_shape = 0;
     return true;
 }
 
@@ -182,7 +187,7 @@ void commit_text_box() {
     const QString text = box_text();
     const int k = tools.edited_text_shape;
     if (opened_shape_still_there(k)) {
-        ShapeRecord& shape = owned_shape_state().shape_list.at(k);
+        ShapeRecord& shape = shapes.shape_list.at(k);
         shape.bounds.right = shape.bounds.left + g.width();
         shape.bounds.bottom = shape.bounds.top + g.height();
         shape.text = text;
@@ -194,7 +199,7 @@ void commit_text_box() {
         shape.bounds = Rect{g.x() + 1, g.y() + 1, g.x() + 1 + g.width(), g.y() + 1 + g.height()};
         shape.text = text;
         shape.style = style_from_board();
-        owned_shape_state().shape_list.append(shape);
+        shapes.shape_list.append(shape);
     }
     tools.edited_text_shape = 0;
     opened_shape = ShapeRecord{};
