@@ -170,6 +170,48 @@ TEST(ShapeModel, BackdropIsToldByItsFirstPoint) {
     EXPECT_TRUE(record.is_frame_backdrop());
 }
 
+// What frames/ may do to the shapes from outside: each keeps the selection on the shape it named.
+TEST(ShapeModel, FrameBackdropsComeAndGoUnderTheShapes) {
+    const auto backdrop = [](int marker) {
+        ShapeRecord record;
+        record.kind = board::ShapeKind::picture;
+        record.points.front() = board::Point(0, board::FRAME_BACKDROP_MARK);
+        record.bounds = board::Rect{0, 0, marker, marker};
+        return record;
+    };
+    ShapeRecord square;
+    square.kind = board::ShapeKind::rectangle;
+    square.bounds = board::Rect{5, 5, 9, 9};
+    const board::ShapeState& state = board::shape_state();
+
+    board::replace_shapes({square, square});
+    board::owned_shape_state().selected_shape = 2;
+    board::replace_shapes({square});
+    EXPECT_EQ(state.shape_list.count(), 1);
+    EXPECT_EQ(state.selected_shape, 0) << "a draft's shapes start unselected";
+
+    board::owned_shape_state().selected_shape = 1;
+    board::set_frame_backdrop(backdrop(10));
+    ASSERT_EQ(state.shape_list.count(), 2);
+    EXPECT_TRUE(state.shape_list.at(1).is_frame_backdrop());
+    EXPECT_EQ(state.selected_shape, 2) << "the selection moves up with its shape";
+
+    board::set_frame_backdrop(backdrop(20));
+    ASSERT_EQ(state.shape_list.count(), 2) << "the next frame takes the backdrop's place";
+    EXPECT_EQ(state.shape_list.at(1).bounds.right, 20);
+    EXPECT_EQ(state.selected_shape, 2);
+
+    board::remove_frame_backdrops();
+    ASSERT_EQ(state.shape_list.count(), 1);
+    EXPECT_EQ(state.shape_list.at(1).kind, board::ShapeKind::rectangle);
+    EXPECT_EQ(state.selected_shape, 1);
+
+    board::set_effect_position(board::Point(7, 8));
+    EXPECT_EQ(state.effect_position, board::Point(7, 8));
+    board::set_effect_position(board::Point(0, 0));
+    board::replace_shapes({});
+}
+
 board::ShapeStyle sample_style() {
     board::ShapeStyle style;
     style.draw_unit = 3;

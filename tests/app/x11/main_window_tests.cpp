@@ -1,5 +1,6 @@
 // The main window on a real X server: start-up state, menus, panels and the working frame file.
 #include "app/main_window.h"
+#include "app/settings.h"
 #include "board/panel/settings_file.h"
 #include "board/shapes/shape_clipboard_commands.h"
 #include "board/shapes/shape_model.h"
@@ -100,6 +101,7 @@ TEST_F(MainWindowTest, StoredSettingsAreRead) {
     EXPECT_EQ(ui().菜单_录制停止->text(), QStringLiteral("录制停止(&C)  Ctrl+F9"));
     EXPECT_EQ(ui().主画板->pen_width(), 5);
     EXPECT_EQ(ui().主画板->background_colour(), 255u);
+    EXPECT_EQ(app::settings_path(), ini) << "the one settings file, named once at start";
 }
 
 TEST_F(MainWindowTest, MenuTreeInStoredOrder) {
