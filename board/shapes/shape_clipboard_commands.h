@@ -6,7 +6,6 @@
 // picture beyond the board's limits is refused with a message).
 // Thread: the user-interface thread only.
 #include "board/shapes/shape_model.h"
-#include "board/shapes/shape_model.h"
 
 namespace board {
 

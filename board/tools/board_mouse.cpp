@@ -8,7 +8,6 @@
 #include "board/panel/panel_hooks.h"
 #include "board/tools/polygon_tool.h"
 #include "board/tools/shape_drag.h"
-#include "board/shapes/shape_model.h"
 #include "board/shapes/shape_rendering.h"
 #include "board/tools/spray_eraser.h"
 #include "board/tools/text_tool.h"

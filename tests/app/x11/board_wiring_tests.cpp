@@ -4,7 +4,6 @@
 #include "board/tools/board_mouse.h"
 #include "board/shapes/shape_model.h"
 #include "board/main_board.h"
-#include "board/shapes/shape_model.h"
 #include "board/panel/panel_state_owner.h"
 #include "board/shapes/shape_state_owner.h"
 #include "board/tools/tool_state_owner.h"
