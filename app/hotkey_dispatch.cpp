@@ -82,7 +82,7 @@ void install_hotkey_facility(QWidget* owner) {
     // The registry outlives the window that owns the keys: once they are gone, nothing is grabbed
     // or released any more (their destructor has released them).
     const QPointer<platform::GlobalHotkeys> guard(keys);
-    hotkeys.set_facility({[guard](int modifiers, int key_code) { return guard ? guard->register_key(modifiers, key_code) : 0; },
+    hotkeys().set_facility({[guard](int modifiers, int key_code) { return guard ? guard->register_key(modifiers, key_code) : 0; },
                           [guard](int id) {
                               if (guard) guard->release(id);
                           },
@@ -95,7 +95,7 @@ bool hotkey_facility_available() { return facility && facility->available(); }
 
 std::vector<FailedHotkey> failed_hotkey_entries() {
     std::vector<FailedHotkey> failed;
-    for (const HotkeyEntry& entry : hotkeys.entries()) {
+    for (const HotkeyEntry& entry : hotkeys().entries()) {
         if (entry.id != 0) continue;
         const settings::Key* key = hotkey_setting(entry.name);
         if (!key) continue;
@@ -145,7 +145,7 @@ std::optional<HotkeyAction> hotkey_action_of_name(const QString& name) {
 }
 
 void hotkey_pressed(int id, int /*unused*/) {
-    const std::optional<HotkeyAction> action = hotkey_action_of_name(hotkeys.hotkey_name_of_id(id));
+    const std::optional<HotkeyAction> action = hotkey_action_of_name(hotkeys().hotkey_name_of_id(id));
     if (!action) return;
     // The selector holds the screen; a key must not start a capture underneath it. Nor under a
     // message box, whose caller goes on once it closes.

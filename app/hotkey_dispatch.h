@@ -16,7 +16,7 @@ namespace app {
 
 class MainWindow;
 
-// Plugs the X11 hot keys (Qt's display connection) into the registry `hotkeys`. The keys live
+// Plugs the X11 hot keys (Qt's display connection) into the registry `hotkeys()`. The keys live
 // as long as owner (the main window); presses go to hotkey_pressed. Call before load_settings.
 void install_hotkey_facility(QWidget* owner);
 // True when the installed facility can grab keys (Qt runs on X11).

@@ -10,7 +10,10 @@
 
 namespace app {
 
-HotkeyRegistry hotkeys;
+HotkeyRegistry& hotkeys() {
+    static HotkeyRegistry registry;
+    return registry;
+}
 
 HotkeyRegistry::~HotkeyRegistry() {
     if (!entries_.empty()) hotkey_release_all();
@@ -158,7 +161,7 @@ void parse_hotkey_text(const QString& text, const QString& name) {
     int modifiers = 0;
     int key_code = 0;
     hotkey_text_parts(text, modifiers, key_code);
-    hotkeys.hotkey_register(modifiers, key_code, name);
+    hotkeys().hotkey_register(modifiers, key_code, name);
 }
 
 QString hotkey_failure_message(const std::vector<FailedHotkey>& failed) {

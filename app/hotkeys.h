@@ -90,7 +90,7 @@ private:
 };
 
 // The one registry of the program.
-extern HotkeyRegistry hotkeys;
+HotkeyRegistry& hotkeys();
 
 // The virtual-key code of a key name ("F2" 113, "q" 81, "UP" 38), 0 when unknown.
 int key_code_of_name(const QString& name);

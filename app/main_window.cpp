@@ -172,7 +172,7 @@ void MainWindow::register_board_parts() {
 }
 
 void MainWindow::main_window_created() {
-    settings_path = settings::settings_file_path();
+    remember_settings_path();
     register_board_parts();
     install_frame_hooks();
     connect_recording(*this);
@@ -318,7 +318,7 @@ void MainWindow::redirect_grip_events() {
 
 void MainWindow::copy_board_properties_to_canvas() {
     const platform::DrawingBoard& board = *ui_->主画板;
-    platform::DrawingBoard& canvas = *board::board_canvas;
+    platform::DrawingBoard& canvas = *board::work_boards().board_canvas;
     canvas.set_pen_width(board.pen_width());
     canvas.set_pen_colour(board.pen_colour());
     canvas.set_brush_colour(board.brush_colour());

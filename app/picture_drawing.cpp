@@ -16,7 +16,10 @@
 
 namespace app {
 
-GdiPlusHelper gdiplus;
+GdiPlusHelper& gdiplus() {
+    static GdiPlusHelper helper;
+    return helper;
+}
 
 namespace {
 

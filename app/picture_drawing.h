@@ -122,6 +122,6 @@ private:
 };
 
 // The program's one helper, started at start and shut down by the exit routine.
-extern GdiPlusHelper gdiplus;
+GdiPlusHelper& gdiplus();
 
 }  // namespace app

@@ -39,8 +39,8 @@ QPointer<MainWindow> the_main_window;
 void init_globals() {
     globals_released = false;
     frames::frame_table.clear();
-    hotkeys = HotkeyRegistry();
-    gdiplus.gdiplus_start();
+    hotkeys() = HotkeyRegistry();
+    gdiplus().gdiplus_start();
 }
 
 void release_globals() {
@@ -50,8 +50,8 @@ void release_globals() {
     // A replaced working file may still be closing on its own thread: the process does not
     // end under it.
     frames::FrameStoreReplacement::wait_for_old_files();
-    gdiplus.gdiplus_shutdown();
-    hotkeys.hotkey_release_all();
+    gdiplus().gdiplus_shutdown();
+    hotkeys().hotkey_release_all();
 }
 
 int program_start(int argc, char** argv) {

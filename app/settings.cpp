@@ -10,9 +10,12 @@
 
 namespace app {
 
-QString settings_path;
-
 namespace {
+
+QString& settings_path_storage() {
+    static QString path;
+    return path;
+}
 
 // Reads a hot key, registers it under its name and returns its text.
 QString load_hotkey(const settings::Key& key) {
@@ -28,10 +31,14 @@ int drawing_value(const settings::Key& key) {
 
 }  // namespace
 
+const QString& settings_path() { return settings_path_storage(); }
+
+void remember_settings_path() { settings_path_storage() = settings::settings_file_path(); }
+
 void load_settings(MainWindow& window) {
     Ui::MainWindow& ui = *window.ui();
 
-    hotkeys.hotkey_clear(quintptr(window.winId()), quintptr(ui.标签_热键));
+    hotkeys().hotkey_clear(quintptr(window.winId()), quintptr(ui.标签_热键));
     // Two spaces before the key, as the captions have always shown it.
     ui.菜单_录制停止->setText(QStringLiteral("录制停止(&C)  ") + load_hotkey(settings::hotkey_record));
     load_hotkey(settings::hotkey_pause);

@@ -7,8 +7,10 @@ namespace app {
 
 class MainWindow;
 
-// The settings file's path, set when the main window is created.
-extern QString settings_path;
+// The settings file's path; empty until the main window is created, which sets it once
+// (remember_settings_path) to the program folder's "vizar.ini".
+const QString& settings_path();
+void remember_settings_path();
 
 void load_settings(MainWindow& window);
 

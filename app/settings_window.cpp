@@ -46,8 +46,8 @@ void SettingsWindow::change_hotkey(QComboBox* box, const settings::Key& key) {
     // A key that cannot be had (another program or another of our hot keys holds it, or the
     // keyboard lacks it) is not taken: the old key keeps working and stays in the settings. (A
     // key name that the table does not know registers nothing, as it always did, and is written.)
-    if (!hotkeys.hotkey_replace(modifiers, key_code, name)) {
-        platform::message_box(hotkey_failure_message({{hotkeys.last_problem(), name + QStringLiteral("：") + text}}),
+    if (!hotkeys().hotkey_replace(modifiers, key_code, name)) {
+        platform::message_box(hotkey_failure_message({{hotkeys().last_problem(), name + QStringLiteral("：") + text}}),
                               platform::mb_icon_warning, QString::fromUtf8(texts::hint_title), this);
         return;
     }

@@ -13,6 +13,7 @@
 #include "platform/sys/paths.h"
 
 #include "bench_support.h"
+#include "board/shapes/shape_state_owner.h"
 
 #include <QApplication>
 #include <QFile>
@@ -217,7 +218,7 @@ int main(int argc, char** argv) {
 
     // 1. Redrawing.
     const std::vector<board::ShapeRecord> shapes = make_shapes(shape_count, seed);
-    board::shape_list.assign(shapes);
+    board::owned_shape_state().shape_list.assign(shapes);
     if (!dump.isEmpty()) {
         // The redrawn board as BMP bytes, to compare the pixels of two builds.
         board::redraw_board(0);
@@ -236,7 +237,7 @@ int main(int argc, char** argv) {
     // Where the time goes: the same redraw with no shapes (clearing and showing), then with the
     // shapes of one kind only.
     std::printf("\nparts of the redraw:\n");
-    board::shape_list.clear();
+    board::owned_shape_state().shape_list.clear();
     const auto [empty, empty_copy] = compare(rounds, [] { board::redraw_board(0); },
                                              plain_pixel_copy);
     print_line("  no shapes (clear and show)", empty, empty_copy);
@@ -248,14 +249,14 @@ int main(int argc, char** argv) {
         for (const board::ShapeRecord& s : shapes) {
             if (s.kind == kind) only.push_back(s);
         }
-        board::shape_list.assign(only);
+        board::owned_shape_state().shape_list.assign(only);
         const auto [part, part_copy] = compare(rounds, [] { board::redraw_board(0); },
                                                plain_pixel_copy);
         std::printf("  %-8s x %3zu: %8.3f ms above the empty redraw\n", qPrintable(board::shape_kind_name(kind)),
                     only.size(), (part.best - empty.best) * 1e3);
         (void)part_copy;
     }
-    board::shape_list.clear();
+    board::owned_shape_state().shape_list.clear();
 
     // 2. Showing a frame from the working file.
     QTemporaryDir folder(QStringLiteral("/tmp/board_bench-XXXXXX"));
@@ -322,7 +323,7 @@ int main(int argc, char** argv) {
     std::printf("  load_picture       %8.3f ms\n", summarise(decode_times).best * 1e3);
     std::printf("  redraw_board(0)    %8.3f ms\n", summarise(redraw_times).best * 1e3);
 
-    board::shape_list.clear();
+    board::owned_shape_state().shape_list.clear();
     file.close();
     frames::close_and_delete_working_frame_file();
     board::set_main_board(nullptr);

@@ -25,6 +25,7 @@
 #include "platform/ui/message_box.h"
 
 #include "bench_support.h"
+#include "board/shapes/shape_state_owner.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -127,7 +128,7 @@ int main(int argc, char** argv) {
         frames::destroy_frame_panel();
         frames::close_and_delete_working_frame_file();
         frames::frame_table.clear();
-        board::shape_list.clear();
+        board::owned_shape_state().shape_list.clear();
         board::set_main_board(nullptr);
         platform::set_program_folder_for_tests(QString());
         return status;
@@ -172,7 +173,8 @@ int main(int argc, char** argv) {
     picture.kind = board::ShapeKind::picture;
     picture.bounds = {100, 100, 500, 400};
     picture.picture = std::make_shared<const QImage>(QImage(400, 300, QImage::Format_RGB32));
-    for (const board::ShapeRecord& shape : {rectangle, text, picture}) board::shape_list.append(shape);
+    for (const board::ShapeRecord& shape : {rectangle, text, picture})
+        board::owned_shape_state().shape_list.append(shape);
 
     const double total_bytes = double(frames::frame_file_length());
     const double frame_bytes = double(frames::frame_table.at(1).picture_length);
@@ -223,7 +225,8 @@ int main(int argc, char** argv) {
         opens.push_back(measure([&] {
             last_message.clear();
             return frames::open_draft_file(draft_path) && last_message.isEmpty() &&
-                   frames::frame_table.count() == frame_count && board::shape_list.count() == 3;
+                   frames::frame_table.count() == frame_count &&
+                   board::owned_shape_state().shape_list.count() == 3;
         }));
     }
     const auto failed = [](const std::vector<Run>& runs) {

@@ -11,9 +11,11 @@
 // Usage: bench_frame_batch_bench [--frames N] [--dir FOLDER]
 //   --frames  frames of 1920 x 1080 as 24-bit BMP in the working file (default 300)
 //   --dir     where the files go (default a new folder under /tmp); removed afterwards
+#include "board/work_boards_owner.h"
 #include "bench_support.h"
 #include "board/shapes/shape_model.h"
 #include "board/panel/panel_state_owner.h"
+#include "board/shapes/shape_state_owner.h"
 #include "board/tools/tool_state_owner.h"
 #include "board/work_boards.h"
 #include "frames/editing/frame_commands.h"
@@ -153,7 +155,7 @@ int main(int argc, char** argv) {
         main_board.set_board_size(1920, 1080);
         const std::unique_ptr<platform::DrawingBoard> canvas = main_board.make_copy();
         canvas->set_board_size(1280, 720);
-        board::board_canvas = canvas.get();
+        board::owned_work_boards().board_canvas = canvas.get();
         board::owned_tool_state().rubber_band = board::Rect{320, 180, 1600, 900};
         const std::int64_t size = frames::frame_file_length();
         const Timing copy = plain_copy(frames::frame_file_path(), copy_path);
@@ -166,7 +168,7 @@ int main(int argc, char** argv) {
         char what[64];
         std::snprintf(what, sizeof what, "crop %d frames to 1280x720", frame_count);
         if (!report(what, frames::batch_bytes_written() - before, size, command, copy)) met = false;
-        board::board_canvas = nullptr;
+        board::owned_work_boards().board_canvas = nullptr;
     }
     {
         if (!fill_store(frame_count)) return 1;
@@ -174,7 +176,7 @@ int main(int argc, char** argv) {
         platform::DrawingBoard main_board;
         main_board.set_board_size(1920, 1080);
         const std::unique_ptr<platform::DrawingBoard> canvas = main_board.make_copy();
-        board::board_canvas = canvas.get();
+        board::owned_work_boards().board_canvas = canvas.get();
         board::ShapeRecord shape;
         shape.kind = board::ShapeKind::rectangle;
         shape.bounds = board::Rect{100, 100, 900, 600};
@@ -183,8 +185,8 @@ int main(int argc, char** argv) {
         shape.style.brush_type = 1;
         shape.style.brush_colour = 0x00FF00;
         shape.style.draw_mode = 12;
-        board::shape_list.append(shape);
-        board::selected_shape = board::shape_list.count();
+        board::owned_shape_state().shape_list.append(shape);
+        board::owned_shape_state().selected_shape = board::owned_shape_state().shape_list.count();
         select_rows(list, std::max(1, frame_count / 10));
         const std::int64_t size = frames::frame_file_length();
         const Timing copy = plain_copy(frames::frame_file_path(), copy_path);
@@ -196,9 +198,9 @@ int main(int argc, char** argv) {
         char what[64];
         std::snprintf(what, sizeof what, "stamp %d of %d frames", int(list->selectedItems().size()), frame_count);
         if (!report(what, frames::batch_bytes_written() - before, size, command, copy)) met = false;
-        board::shape_list.clear();
-        board::selected_shape = 0;
-        board::board_canvas = nullptr;
+        board::owned_shape_state().shape_list.clear();
+        board::owned_shape_state().selected_shape = 0;
+        board::owned_work_boards().board_canvas = nullptr;
     }
     frames::destroy_frame_panel();
     frames::close_and_delete_working_frame_file();

@@ -38,35 +38,35 @@ const Rect& handle_rect(int k) {
 }
 
 void canvas_to_back_buffer() {
-    if (board_canvas && back_buffer) board_canvas->copy_to(*back_buffer);
+    if (work_boards().board_canvas && work_boards().back_buffer) work_boards().board_canvas->copy_to(*work_boards().back_buffer);
 }
 
 void present_canvas() {
-    if (board_canvas && main_board()) board_canvas->copy_to(*main_board());
+    if (work_boards().board_canvas && main_board()) work_boards().board_canvas->copy_to(*main_board());
     tools.polygon_open = true;
 }
 
 void snapshot_board() {
     // What the user sees, selection handles included.
     const platform::DrawingBoard* board = main_board();
-    if (board && back_buffer) {
-        board->copy_screen_area_to(*back_buffer, 0, 0, board->width(), board->height(), 0, 0);
+    if (board && work_boards().back_buffer) {
+        board->copy_screen_area_to(*work_boards().back_buffer, 0, 0, board->width(), board->height(), 0, 0);
     }
 }
 
 void restore_board_from_back_buffer() {
-    if (back_buffer && main_board()) back_buffer->copy_to(*main_board());
+    if (work_boards().back_buffer && main_board()) work_boards().back_buffer->copy_to(*main_board());
 }
 
 void board_restore_background() {
-    if (back_buffer && board_canvas) back_buffer->copy_to(*board_canvas);
+    if (work_boards().back_buffer && work_boards().board_canvas) work_boards().back_buffer->copy_to(*work_boards().board_canvas);
 }
 
 void resize_board_canvases() {
     const platform::DrawingBoard* board = main_board();
     if (!board) return;
-    if (board_canvas) board_canvas->set_board_size(board->width(), board->height());
-    if (back_buffer) back_buffer->set_board_size(board->width(), board->height());
+    if (work_boards().board_canvas) work_boards().board_canvas->set_board_size(board->width(), board->height());
+    if (work_boards().back_buffer) work_boards().back_buffer->set_board_size(board->width(), board->height());
 }
 
 void hide_board_grips() {

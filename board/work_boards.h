@@ -9,11 +9,16 @@
 
 namespace board {
 
-extern QPointer<platform::DrawingBoard> board_canvas;
-extern QPointer<platform::DrawingBoard> back_buffer;
-extern QPointer<platform::DrawingBoard> scratch_board;
-extern QPointer<platform::DrawingBoard> eraser_board;
-extern QPointer<platform::DrawingBoard> hit_test_board;
+struct WorkBoards {
+    QPointer<platform::DrawingBoard> board_canvas;
+    QPointer<platform::DrawingBoard> back_buffer;
+    QPointer<platform::DrawingBoard> scratch_board;
+    QPointer<platform::DrawingBoard> eraser_board;
+    QPointer<platform::DrawingBoard> hit_test_board;
+};
+// Set once, by make_work_boards when the main window is created; everyone draws on the boards
+// but none replaces them. Null before then (and once main's window has freed them).
+const WorkBoards& work_boards();
 
 // The grey that marks an empty pixel on the work boards.
 inline constexpr std::uint32_t empty_pixel_colour = 0x00EBEBEB;

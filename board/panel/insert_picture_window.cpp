@@ -4,6 +4,7 @@
 #include "board/board_texts.h"
 #include "board/main_board.h"
 #include "board/shapes/shape_model.h"
+#include "board/shapes/shape_state_owner.h"
 #include "board/tools/tool_state.h"
 #include "platform/board/colour.h"
 #include "platform/codecs/bmp.h"
@@ -22,6 +23,11 @@
 #include <algorithm>
 
 namespace board {
+
+namespace {
+// This unit is one of the shapes' owners.
+ShapeState& shapes = owned_shape_state();
+}  // namespace
 
 namespace {
 
@@ -57,7 +63,7 @@ void add_picture_shape(QByteArrayView bytes, int w, int h, int colour) {
     record.kind = ShapeKind::picture;
     record.points.front() = Point(colour, 0);
     record.bounds = Rect{0, 0, width, height};
-    shape_list.append(record);
+    shapes.shape_list.append(record);
     if (tool_state().current_tool == Tool::select) {
         set_selected_rect(record.bounds);
         draw_selection_handles();

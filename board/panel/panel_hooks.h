@@ -28,7 +28,9 @@ struct PanelHooks {
     // "画板宽框" and "画板高框" show the board's size.
     std::function<void(int, int)> show_board_size;
 };
-extern PanelHooks panel_hooks;
+// Installed by the properties panel when it is made; tests install their own. The board reads them only through the calls below.
+void install_panel_hooks(PanelHooks hooks);
+const PanelHooks& panel_hooks();
 
 // Calls through the hooks; panel_loaded() is false and panel_spray_colour() empty without them.
 bool panel_loaded();

@@ -9,6 +9,7 @@
 #include "board/panel/panel_state_owner.h"
 #include "board/tools/tool_state.h"
 #include "board/panel/user_sizes.h"
+#include "board/shapes/shape_state_owner.h"
 #include "board/work_boards.h"
 #include "platform/board/colour.h"
 #include "platform/text/number.h"
@@ -23,6 +24,11 @@
 #include <algorithm>
 
 namespace board {
+
+namespace {
+// This unit is one of the shapes' owners.
+ShapeState& shapes = owned_shape_state();
+}  // namespace
 
 namespace {
 
@@ -52,8 +58,9 @@ QString decimal(long long value) { return QString::number(value); }
 
 // The selected shape, or null.
 ShapeRecord* selected() {
-    if (selected_shape < 1 || selected_shape > shape_list.count()) return nullptr;
-    return &shape_list.at(selected_shape);
+    if (shapes.selected_shape < 1 || shapes.selected_shape > shapes.shape_list.count())
+        return nullptr;
+    return &shapes.shape_list.at(shapes.selected_shape);
 }
 bool is_text(const ShapeRecord& shape) { return shape.kind == ShapeKind::text; }
 bool is_drawing(const ShapeRecord& shape) {
@@ -64,7 +71,7 @@ bool is_drawing(const ShapeRecord& shape) {
 template <typename Setter>
 void on_both(Setter setter) {
     if (platform::DrawingBoard* main = main_board()) setter(*main);
-    if (board_canvas) setter(*board_canvas);
+    if (work_boards().board_canvas) setter(*work_boards().board_canvas);
 }
 
 // An attribute handler: with a drawing shape selected it changes the shape and redraws, with no
@@ -119,14 +126,18 @@ QSize with_typed_side(QSize size, bool width_side, const QString& text) {
 }
 
 // What the board's tools reach of the panel.
-void install_panel_hooks() {
-    panel_hooks.loaded = [] { return properties_panel_loaded(); };
-    panel_hooks.sync = [] { sync_properties_panel(); };
-    panel_hooks.show_shape = [](const ShapeRecord& shape) { show_shape_on_properties_panel(shape); };
-    panel_hooks.show_picked_colour = [](std::uint32_t colour) { show_picked_colour(colour); };
-    panel_hooks.apply_picked_colour = [] { apply_picked_colour(); };
-    panel_hooks.spray_colour = [] { return spray_colour_on_panel(); };
-    panel_hooks.show_board_size = [](int width, int height) { show_board_size_on_panel(width, height); };
+void install_properties_panel_hooks() {
+    PanelHooks hooks;
+    hooks.loaded = [] { return properties_panel_loaded(); };
+    hooks.sync = [] { sync_properties_panel(); };
+    hooks.show_shape = [](const ShapeRecord& shape) { show_shape_on_properties_panel(shape); };
+    hooks.show_picked_colour = [](std::uint32_t colour) { show_picked_colour(colour); };
+    hooks.apply_picked_colour = [] { apply_picked_colour(); };
+    hooks.spray_colour = [] { return spray_colour_on_panel(); };
+    hooks.show_board_size = [](int width, int height) {
+        show_board_size_on_panel(width, height);
+    };
+    install_panel_hooks(std::move(hooks));
 }
 
 void resize_board_side(bool width_side, const QString& text) {
@@ -159,7 +170,7 @@ PropertiesPanel::PropertiesPanel(QWidget* owner)
     ui_->setupUi(this);
     setFixedSize(187, 577);
     platform::refuse_window_states(*this, Qt::WindowMaximized);
-    install_panel_hooks();
+    install_properties_panel_hooks();
     connect_controls();
     properties_panel_created();
 }

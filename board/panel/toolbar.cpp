@@ -8,6 +8,7 @@
 #include "board/tools/spray_eraser.h"
 #include "board/tools/tool_state_owner.h"
 #include "board/panel/toolbar_icons.h"
+#include "board/shapes/shape_state_owner.h"
 #include "board/work_boards.h"
 #include "platform/ui/timer.h"
 
@@ -18,15 +19,23 @@
 #include <QToolButton>
 
 #include <array>
+#include <utility>
 
 namespace board {
 
 namespace {
-// This unit is one of the tool state's owners.
+// This unit is one of the tool state's owners, and one of the shapes' owners.
 ToolState& tools = owned_tool_state();
+ShapeState& shapes = owned_shape_state();
 }  // namespace
 
+namespace {
+
 PlaybackHooks playback_hooks;
+
+}  // namespace
+
+void install_playback_hooks(PlaybackHooks hooks) { playback_hooks = std::move(hooks); }
 
 namespace {
 
@@ -56,12 +65,12 @@ bool valid_index(int index) { return index >= 0 && index < toolbar_button_count;
 bool is_tool_button(int index) { return index >= 0 && index < toolbar_tool_count; }
 
 void clear_board_and_shapes() {
-    selected_shape = 0;
+    shapes.selected_shape = 0;
     if (platform::DrawingBoard* main = main_board()) main->set_background_picture(QByteArray());
-    if (board_canvas) board_canvas->clear();
-    if (back_buffer) back_buffer->clear();
+    if (work_boards().board_canvas) work_boards().board_canvas->clear();
+    if (work_boards().back_buffer) work_boards().back_buffer->clear();
     unload_shape_pictures();
-    shape_list.clear();
+    shapes.shape_list.clear();
     if (call_current_frame() > 0) {
         call_show_current_frame();
     } else {
@@ -204,7 +213,7 @@ void toolbar_click(int index) {
         if (properties_panel_loaded()) sync_properties_panel();
     }
     if (tools.current_tool != Tool::select && tools.current_tool != Tool::crop && index != toolbar_separator) {
-        selected_shape = 0;
+        shapes.selected_shape = 0;
         if (!properties_panel_loaded() && index < toolbar_clear) {
             toggle_properties_panel();
             // The panel opens beside the window; typing still goes to the main window.

@@ -46,7 +46,9 @@ struct PlaybackHooks {
     std::function<void()> stop;
     std::function<void()> pause;
 };
-extern PlaybackHooks playback_hooks;
+// Installed once by install_recording when the main window is created; tests install their
+// own. toolbar_click calls them.
+void install_playback_hooks(PlaybackHooks hooks);
 
 // The toolbar's button-clicked event with the 0-based button index.
 void toolbar_click(int index);

@@ -5,44 +5,52 @@
 #include "board/main_board.h"
 #include "board/shapes/picture_clipboard.h"
 #include "board/shapes/shape_rendering.h"
+#include "board/shapes/shape_state_owner.h"
 #include "platform/ui/message_box.h"
 
 namespace board {
 
+namespace {
+// This unit is one of the shapes' owners.
+ShapeState& shapes = owned_shape_state();
+}  // namespace
+
 int valid_selection() {
-    return selected_shape >= 1 && selected_shape <= shape_list.count() ? selected_shape : 0;
+    return shapes.selected_shape >= 1 && shapes.selected_shape <= shapes.shape_list.count()
+               ? shapes.selected_shape
+               : 0;
 }
 
 void copy_shape() {
     const int n = valid_selection();
     if (n == 0) return;
-    shape_clipboard = shape_list.at(n);
+    shapes.shape_clipboard = shapes.shape_list.at(n);
 }
 
 void cut_shape() {
     const int n = valid_selection();
     if (n == 0) return;
     copy_shape();
-    const Rect& b = shape_list.at(n).bounds;
+    const Rect& b = shapes.shape_list.at(n).bounds;
     if (platform::DrawingBoard* board = main_board()) {
         board->clear_area(b.left, b.top, b.width(), b.height());
     }
     // Its picture stays: the held copy shares it.
-    shape_list.remove(n);
-    selected_shape = 0;
+    shapes.shape_list.remove(n);
+    shapes.selected_shape = 0;
     selection_handles_removed();
     redraw_board(0);
 }
 
 void paste_shape() {
-    if (shape_clipboard.kind == ShapeKind::none) return;
-    ShapeRecord pasted = shape_clipboard;
-    move_shape_by(pasted, effect_position.x() - pasted.bounds.left,
-                  effect_position.y() - pasted.bounds.top);
+    if (shapes.shape_clipboard.kind == ShapeKind::none) return;
+    ShapeRecord pasted = shapes.shape_clipboard;
+    move_shape_by(pasted, shapes.effect_position.x() - pasted.bounds.left,
+                  shapes.effect_position.y() - pasted.bounds.top);
     // A copy of the frame backdrop is an ordinary picture: with the mark it could never be
     // clicked, and it would be taken for the backdrop.
     if (pasted.is_frame_backdrop() && !pasted.points.empty()) pasted.points.front().setY(0);
-    shape_list.append(pasted);
+    shapes.shape_list.append(pasted);
     show_shapes_changed();
 }
 
@@ -69,10 +77,10 @@ void paste_picture_from_clipboard() {
     if (!record.picture || record.picture->isNull()) return;
     // Right and bottom are exclusive: the shape takes exactly the picture's size, so a picture
     // copied back out of it comes back the same size.
-    record.bounds = Rect{effect_position.x(), effect_position.y(),
-                         effect_position.x() + record.picture->width(),
-                         effect_position.y() + record.picture->height()};
-    shape_list.append(record);
+    record.bounds = Rect{shapes.effect_position.x(), shapes.effect_position.y(),
+                         shapes.effect_position.x() + record.picture->width(),
+                         shapes.effect_position.y() + record.picture->height()};
+    shapes.shape_list.append(record);
     show_shapes_changed();
 }
 

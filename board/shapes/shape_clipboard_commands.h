@@ -5,7 +5,6 @@
 // pictures only. All six are silent: with nothing to act on they change nothing (a clipboard
 // picture beyond the board's limits is refused with a message).
 // Thread: the user-interface thread only.
-#include "board/effect_position.h"
 #include "board/shapes/shape_model.h"
 
 namespace board {

@@ -6,6 +6,7 @@
 #include "board/shapes/shape_clipboard_commands.h"
 #include "board/shapes/shape_model.h"
 #include "board/shapes/shape_rendering.h"
+#include "board/shapes/shape_state_owner.h"
 #include "board/work_boards.h"
 #include "platform/board/colour.h"
 #include "platform/board/picture_transform.h"
@@ -24,6 +25,11 @@
 namespace board {
 
 namespace {
+// This unit is one of the shapes' owners.
+ShapeState& shapes = owned_shape_state();
+}  // namespace
+
+namespace {
 
 QWidget* owner_window() {
     platform::DrawingBoard* board = main_board();
@@ -37,7 +43,7 @@ void tell(const char* text, int icon = platform::mb_icon_information) {
 // Deep copies change places: each position ends up with the other record.
 void swap_shapes(int a, int b) {
     if (a == b) return;
-    std::swap(shape_list.at(a), shape_list.at(b));
+    std::swap(shapes.shape_list.at(a), shapes.shape_list.at(b));
     redraw_board(0);
 }
 
@@ -45,12 +51,12 @@ void swap_shapes(int a, int b) {
 // backdrop; 0 after the user has been told why there is none.
 int picture_target(const char* nothing_message, const char* not_picture_message) {
     int n = valid_selection();
-    if (n == 0 && !shape_list.empty() && shape_list.at(1).is_frame_backdrop()) n = 1;
+    if (n == 0 && !shapes.shape_list.empty() && shapes.shape_list.at(1).is_frame_backdrop()) n = 1;
     if (n == 0) {
         tell(nothing_message);
         return 0;
     }
-    if (shape_list.at(n).kind != ShapeKind::picture) {
+    if (shapes.shape_list.at(n).kind != ShapeKind::picture) {
         tell(not_picture_message, platform::mb_icon_warning);
         return 0;
     }
@@ -62,8 +68,8 @@ int picture_target(const char* nothing_message, const char* not_picture_message)
 // take the fill. Null when the scratch board refuses the size.
 QImage shown_picture_on_scratch(const ShapeRecord& shape, int width, int height,
                                 std::uint32_t fill) {
-    if (!scratch_board || !scratch_board->set_board_size(width, height)) return {};
-    QImage& image = scratch_board->image();
+    if (!work_boards().scratch_board || !work_boards().scratch_board->set_board_size(width, height)) return {};
+    QImage& image = work_boards().scratch_board->image();
     if (image.isNull()) return {};
     image.fill(platform::colour_from_bgr(fill));
     if (shape.picture) {
@@ -71,7 +77,7 @@ QImage shown_picture_on_scratch(const ShapeRecord& shape, int width, int height,
         if (shape.first_point().x() != 0) {
             transparent = static_cast<std::uint32_t>(shape.first_point().x());
         }
-        scratch_board->draw_picture(*shape.picture, 0, 0, width, height, transparent);
+        work_boards().scratch_board->draw_picture(*shape.picture, 0, 0, width, height, transparent);
     }
     return image.copy();
 }
@@ -81,7 +87,7 @@ QImage shown_picture_on_scratch(const ShapeRecord& shape, int width, int height,
 void shape_bring_forward() {
     const int n = valid_selection();
     if (n == 0) return tell("请选择要上移的图形。");
-    if (n + 1 <= shape_list.count()) swap_shapes(n, n + 1);
+    if (n + 1 <= shapes.shape_list.count()) swap_shapes(n, n + 1);
 }
 
 void shape_send_backward() {
@@ -93,7 +99,7 @@ void shape_send_backward() {
 void shape_to_top() {
     const int n = valid_selection();
     if (n == 0) return tell("请选择要移至顶层的图形。");
-    if (n != shape_list.count()) swap_shapes(n, shape_list.count());
+    if (n != shapes.shape_list.count()) swap_shapes(n, shapes.shape_list.count());
 }
 
 void shape_to_bottom() {
@@ -101,28 +107,28 @@ void shape_to_bottom() {
     if (n == 0) return tell(texts::select_shape_to_move_bottom);
     if (n == 1) return;
     // The backdrop moved up by earlier swaps goes back only as far as just above the bottom.
-    const int target = shape_list.at(n).is_frame_backdrop() ? 2 : 1;
+    const int target = shapes.shape_list.at(n).is_frame_backdrop() ? 2 : 1;
     swap_shapes(n, target);
 }
 
 void clear_board_command() {
-    selected_shape = 0;
+    shapes.selected_shape = 0;
     selection_handles_removed();
     platform::DrawingBoard* board = main_board();
     if (board) board->clear();
-    if (board_canvas) board_canvas->clear();
+    if (work_boards().board_canvas) work_boards().board_canvas->clear();
     // Blank, as the next redraw shows it: not the background picture that a recording or a GIF
     // left on the board.
-    if (board && board_canvas) board_canvas->copy_to(*board);
+    if (board && work_boards().board_canvas) work_boards().board_canvas->copy_to(*board);
     unload_shape_pictures();
-    shape_list.clear();
+    shapes.shape_list.clear();
     if (QWidget* box = text_box()) box->hide();
 }
 
 void flip_picture_shape(int horizontal, int vertical) {
     const int n = picture_target("请先要翻转的图片", "只能对图片进行翻转");
     if (n == 0) return;
-    ShapeRecord& shape = shape_list.at(n);
+    ShapeRecord& shape = shapes.shape_list.at(n);
     if (!shape.picture) return;
     // The picture itself, see-through pixels and all; the bounds stay, so it shows as before.
     const QImage flipped = platform::flip_picture(*shape.picture, horizontal != 0, vertical != 0);
@@ -143,8 +149,8 @@ void rotate_picture_shape() {
     }
     const double degrees = platform::text_to_real(answer);
     // The dialog may have changed the list; the shape must still be a picture there.
-    if (n > shape_list.count() || shape_list.at(n).kind != ShapeKind::picture) return;
-    ShapeRecord& shape = shape_list.at(n);
+    if (n > shapes.shape_list.count() || shapes.shape_list.at(n).kind != ShapeKind::picture) return;
+    ShapeRecord& shape = shapes.shape_list.at(n);
     const int w = shape.bounds.width();
     const int h = shape.bounds.height();
     const QSize turned = platform::rotated_size(w, h, degrees);
@@ -175,7 +181,7 @@ void rotate_picture_shape() {
     shape.points.front().setX(static_cast<int>(background));
 
     redraw_board(0);
-    if (n == selected_shape) {
+    if (n == shapes.selected_shape) {
         set_selected_rect(shape.bounds);
         draw_selection_handles();
     }
@@ -185,20 +191,20 @@ void delete_shape() {
     const int n = valid_selection();
     if (n == 0) return;
     // Only this shape's hold on its picture: copies elsewhere keep drawing it.
-    ShapeRecord& shape = shape_list.at(n);
+    ShapeRecord& shape = shapes.shape_list.at(n);
     if (shape.picture) shape.unload_picture();
-    shape_list.remove(n);
+    shapes.shape_list.remove(n);
     redraw_board(0);
-    selected_shape = 0;
+    shapes.selected_shape = 0;
     selection_handles_removed();
 }
 
 void undo_last_shape() {
-    if (shape_list.empty()) return;
-    shape_list.remove(shape_list.count());
+    if (shapes.shape_list.empty()) return;
+    shapes.shape_list.remove(shapes.shape_list.count());
     // The next command must not read past the list.
-    if (selected_shape > shape_list.count()) {
-        selected_shape = 0;
+    if (shapes.selected_shape > shapes.shape_list.count()) {
+        shapes.selected_shape = 0;
         selection_handles_removed();
     }
     redraw_board(0);
@@ -214,8 +220,8 @@ void font_command() {
     font.angle = board->font().angle;
 
     const int n = valid_selection();
-    if (n != 0 && shape_list.at(n).kind == ShapeKind::text) {
-        ShapeRecord& shape = shape_list.at(n);
+    if (n != 0 && shapes.shape_list.at(n).kind == ShapeKind::text) {
+        ShapeRecord& shape = shapes.shape_list.at(n);
         // The text keeps its own slant; the dialog has no angle.
         font.angle = shape.style.font.angle;
         shape.style.font = font;

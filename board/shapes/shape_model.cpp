@@ -1,4 +1,4 @@
-#include "board/shapes/shape_model.h"
+#include "board/shapes/shape_state_owner.h"
 
 #include "board/main_board.h"
 #include "board/work_boards.h"
@@ -9,9 +9,15 @@
 
 namespace board {
 
-ShapeList shape_list;
-int selected_shape = 0;
-ShapeRecord shape_clipboard;
+namespace {
+
+ShapeState shapes;
+
+}  // namespace
+
+const ShapeState& shape_state() { return shapes; }
+
+ShapeState& owned_shape_state() { return shapes; }
 
 Rect Rect::normalised() const {
     return Rect{std::min(left, right), std::min(top, bottom), std::max(left, right),
@@ -135,11 +141,11 @@ void apply_shape_style_to(platform::DrawingBoard& target, const ShapeStyle& styl
 }
 
 void apply_shape_style(const ShapeStyle& style) {
-    if (board_canvas) apply_shape_style_to(*board_canvas, style);
+    if (work_boards().board_canvas) apply_shape_style_to(*work_boards().board_canvas, style);
 }
 
 void unload_shape_pictures() {
-    for (ShapeRecord& shape : shape_list) {
+    for (ShapeRecord& shape : shapes.shape_list) {
         if (shape.picture) shape.unload_picture();
     }
 }
@@ -155,16 +161,35 @@ void move_shape_by(ShapeRecord& shape, int dx, int dy) {
 }
 
 void remove_frame_backdrops() {
-    for (int n = shape_list.count(); n >= 1; --n) {
-        if (!shape_list.at(n).is_frame_backdrop()) continue;
-        shape_list.at(n).unload_picture();
-        shape_list.remove(n);
-        if (selected_shape == n) {
-            selected_shape = 0;
-        } else if (selected_shape > n) {
-            --selected_shape;
+    for (int n = shapes.shape_list.count(); n >= 1; --n) {
+        if (!shapes.shape_list.at(n).is_frame_backdrop()) continue;
+        shapes.shape_list.at(n).unload_picture();
+        shapes.shape_list.remove(n);
+        if (shapes.selected_shape == n) {
+            shapes.selected_shape = 0;
+        } else if (shapes.selected_shape > n) {
+            --shapes.selected_shape;
         }
     }
 }
+
+void replace_shapes(std::vector<ShapeRecord> list) {
+    shapes.shape_list.assign(std::move(list));
+    shapes.selected_shape = 0;
+}
+
+void set_frame_backdrop(const ShapeRecord& backdrop) {
+    ShapeList& list = shapes.shape_list;
+    if (!list.empty() && list.at(1).is_frame_backdrop()) {
+        list.at(1).unload_picture();
+        list.remove(1);
+    } else if (shapes.selected_shape > 0) {
+        // The shapes move up by one; the selection stays on the same shape.
+        ++shapes.selected_shape;
+    }
+    list.insert(1, backdrop);
+}
+
+void set_effect_position(Point position) { shapes.effect_position = position; }
 
 }  // namespace board

@@ -109,11 +109,24 @@ private:
     std::vector<ShapeRecord> shapes_;
 };
 
-extern ShapeList shape_list;
-// 1-based index of the selected shape, 0 for none.
-extern int selected_shape;
-// The shape held by cut and copy for paste.
-extern ShapeRecord shape_clipboard;
+// The board's shapes and what points into them. Changed by the board's tools and shape
+// commands through board/shapes/shape_state_owner.h; frames/ changes it only through the named
+// routines below (replace_shapes, remove_frame_backdrops, ...). Everyone else reads
+// shape_state(). Thread: the user-interface thread only.
+struct ShapeState {
+    ShapeList shape_list;
+    // 1-based index of the selected shape, 0 for none.
+    int selected_shape = 0;
+    // The shape held by cut and copy for paste.
+    ShapeRecord shape_clipboard;
+    // The normalised bounds of the shape the hit test is looking at.
+    Rect hit_rect;
+    // Where the right mouse button last went down on the board (the popup menu opens there) or
+    // where an effect window's position boxes last pointed: pasted shapes and pictures go there
+    // with their top-left, and effects start there. (0, 0) at start.
+    Point effect_position{0, 0};
+};
+const ShapeState& shape_state();
 
 // The current attributes of the visible board (never the canvas), for a shape being made. The
 // default style when no main board is registered.
@@ -133,5 +146,12 @@ void move_shape_by(ShapeRecord& shape, int dx, int dy);
 // Takes every frame backdrop out of shape_list (its picture with it); selected_shape keeps
 // naming the shape it named, 0 when that was a backdrop.
 void remove_frame_backdrops();
+// Replaces the whole shape_list (opening a draft); nothing is selected.
+void replace_shapes(std::vector<ShapeRecord> list);
+// Makes backdrop shape 1: it takes the place of a frame backdrop there, or else goes under
+// every shape (selected_shape keeps naming the shape it named).
+void set_frame_backdrop(const ShapeRecord& backdrop);
+// Where pasted shapes and effects go next (an effect window's position boxes).
+void set_effect_position(Point position);
 
 }  // namespace board

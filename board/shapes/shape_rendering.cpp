@@ -4,6 +4,7 @@
 #include "board/shapes/bmp_pixel.h"
 #include "board/main_board.h"
 #include "board/shapes/picture_clipboard.h"
+#include "board/shapes/shape_state_owner.h"
 #include "board/work_boards.h"
 #include "platform/board/colour.h"
 
@@ -14,7 +15,10 @@
 
 namespace board {
 
-Rect hit_rect;
+namespace {
+// This unit is one of the shapes' owners.
+ShapeState& shapes = owned_shape_state();
+}  // namespace
 
 namespace {
 
@@ -124,7 +128,7 @@ void draw_point_list_on(platform::DrawingBoard& target, const std::vector<Point>
 }
 
 void draw_point_list(const std::vector<Point>& points) {
-    if (board_canvas) draw_point_list_on(*board_canvas, points);
+    if (work_boards().board_canvas) draw_point_list_on(*work_boards().board_canvas, points);
 }
 
 void draw_shape(platform::DrawingBoard& target, const ShapeRecord& shape, bool on_main_board) {
@@ -157,13 +161,13 @@ void draw_shape(platform::DrawingBoard& target, const ShapeRecord& shape, bool o
 }
 
 void redraw_board(int mode) {
-    if (!board_canvas) return;
-    board_canvas->clear();
-    for (int i = 1; i <= shape_list.count(); ++i) {
-        if (mode == 1 && i == selected_shape) continue;
-        const ShapeRecord& shape = shape_list.at(i);
+    if (!work_boards().board_canvas) return;
+    work_boards().board_canvas->clear();
+    for (int i = 1; i <= shapes.shape_list.count(); ++i) {
+        if (mode == 1 && i == shapes.selected_shape) continue;
+        const ShapeRecord& shape = shapes.shape_list.at(i);
         if (!shape.picture) apply_shape_style(shape.style);
-        draw_shape(*board_canvas, shape);
+        draw_shape(*work_boards().board_canvas, shape);
     }
     if (mode == 1) {
         canvas_to_back_buffer();
@@ -178,17 +182,18 @@ void show_shapes_changed() {
 }
 
 int shape_at_point(int x, int y) {
-    if (!hit_test_board) return 0;
-    platform::DrawingBoard& test = *hit_test_board;
-    for (int i = shape_list.count(); i >= 1; --i) {
-        const ShapeRecord& shape = shape_list.at(i);
+    if (!work_boards().hit_test_board) return 0;
+    platform::DrawingBoard& test = *work_boards().hit_test_board;
+    for (int i = shapes.shape_list.count(); i >= 1; --i) {
+        const ShapeRecord& shape = shapes.shape_list.at(i);
         if (shape.is_frame_backdrop()) continue;
-        hit_rect = shape.bounds.normalised();
-        if (x < hit_rect.left || x > hit_rect.right || y < hit_rect.top || y > hit_rect.bottom) {
+        shapes.hit_rect = shape.bounds.normalised();
+        if (x < shapes.hit_rect.left || x > shapes.hit_rect.right || y < shapes.hit_rect.top ||
+            y > shapes.hit_rect.bottom) {
             continue;
         }
-        const int w = hit_rect.width();
-        const int h = hit_rect.height();
+        const int w = shapes.hit_rect.width();
+        const int h = shapes.hit_rect.height();
         // A box the board cannot take cannot be looked at: it counts as a hit, as an unreadable
         // image does.
         if (!test.set_board_size(w, h)) return i;
@@ -200,7 +205,8 @@ int shape_at_point(int x, int y) {
             draw_line_shape(test, shape, 0, 0, w, h);
         } else if (shape.kind == ShapeKind::freehand || shape.kind == ShapeKind::polygon) {
             if (test.pen_width() != shape.style.pen_width) test.set_pen_width(shape.style.pen_width);
-            draw_point_list_on(test, shape.points, Point(-hit_rect.left, -hit_rect.top));
+            draw_point_list_on(test, shape.points,
+                               Point(-shapes.hit_rect.left, -shapes.hit_rect.top));
         } else if (shape.kind == ShapeKind::picture) {
             if (shape.picture) {
                 test.draw_picture(*shape.picture, 0, 0, shape.bounds.width(),
@@ -211,15 +217,15 @@ int shape_at_point(int x, int y) {
         }
 
         const int colour =
-            bmp_pixel_colour(test.image_bmp(), x - hit_rect.left, y - hit_rect.top);
+            bmp_pixel_colour(test.image_bmp(), x - shapes.hit_rect.left, y - shapes.hit_rect.top);
         if (colour != static_cast<int>(empty_pixel_colour)) return i;
     }
     return 0;
 }
 
 void cut_area_from_shapes(const Rect& area, int all, bool keep_frame_backdrop) {
-    if (!board_canvas || !scratch_board || !eraser_board) return;
-    platform::DrawingBoard& canvas = *board_canvas;
+    if (!work_boards().board_canvas || !work_boards().scratch_board || !work_boards().eraser_board) return;
+    platform::DrawingBoard& canvas = *work_boards().board_canvas;
     const std::uint32_t background = canvas.background_colour();
     canvas.set_background_colour(empty_pixel_colour);
     canvas.clear();
@@ -228,13 +234,13 @@ void cut_area_from_shapes(const Rect& area, int all, bool keep_frame_backdrop) {
     const int h = area.height();
     // The area as it looks with nothing drawn: a shape whose area looks the same shows no pixel
     // there.
-    const bool area_fits = scratch_board->set_board_size(w, h);
-    canvas.copy_area_to(*scratch_board, area.left, area.top, w, h, 0, 0);
-    const QImage blank = scratch_board->image().copy();
+    const bool area_fits = work_boards().scratch_board->set_board_size(w, h);
+    canvas.copy_area_to(*work_boards().scratch_board, area.left, area.top, w, h, 0, 0);
+    const QImage blank = work_boards().scratch_board->image().copy();
 
-    const int last = all == 1 ? shape_list.count() : shape_list.count() - 1;
+    const int last = all == 1 ? shapes.shape_list.count() : shapes.shape_list.count() - 1;
     for (int i = last; i >= 1; --i) {
-        ShapeRecord& shape = shape_list.at(i);
+        ShapeRecord& shape = shapes.shape_list.at(i);
         Rect& b = shape.bounds;
         if (b.left > area.right || b.top > area.bottom || b.right < area.left ||
             b.bottom < area.top) {
@@ -243,7 +249,7 @@ void cut_area_from_shapes(const Rect& area, int all, bool keep_frame_backdrop) {
         const bool keep = keep_frame_backdrop && i == 1 && shape.is_frame_backdrop();
         if (area.left <= b.left && b.right <= area.right && area.top <= b.top &&
             b.bottom <= area.bottom && !keep) {
-            shape_list.remove(i);
+            shapes.shape_list.remove(i);
             continue;
         }
         if (!is_known_kind(shape.kind) || !area_fits) continue;
@@ -251,8 +257,8 @@ void cut_area_from_shapes(const Rect& area, int all, bool keep_frame_backdrop) {
         apply_shape_style(shape.style);
         canvas.clear();
         draw_shape(canvas, shape);
-        canvas.copy_area_to(*scratch_board, area.left, area.top, w, h, 0, 0);
-        if (scratch_board->image() == blank) continue;
+        canvas.copy_area_to(*work_boards().scratch_board, area.left, area.top, w, h, 0, 0);
+        if (work_boards().scratch_board->image() == blank) continue;
 
         // Where the shape lies across the area in one direction only, the part that is cut
         // away leaves the box too. The area clears columns area.left..area.right - 1 (rows
@@ -276,19 +282,19 @@ void cut_area_from_shapes(const Rect& area, int all, bool keep_frame_backdrop) {
         }
 
         // A box the eraser board cannot take keeps the shape as it was.
-        if (!eraser_board->set_board_size(trimmed.width(), trimmed.height())) continue;
+        if (!work_boards().eraser_board->set_board_size(trimmed.width(), trimmed.height())) continue;
         canvas.clear_area(area.left, area.top, w, h);
         // Parts of the box off the canvas stay empty, and so transparent.
-        if (!eraser_board->image().isNull()) {
-            eraser_board->image().fill(platform::colour_from_bgr(empty_pixel_colour));
+        if (!work_boards().eraser_board->image().isNull()) {
+            work_boards().eraser_board->image().fill(platform::colour_from_bgr(empty_pixel_colour));
         }
-        canvas.copy_area_to(*eraser_board, trimmed.left, trimmed.top, trimmed.width(),
+        canvas.copy_area_to(*work_boards().eraser_board, trimmed.left, trimmed.top, trimmed.width(),
                             trimmed.height(), 0, 0);
 
         b = trimmed;
         if (shape.kind == ShapeKind::picture) shape.unload_picture();
         shape.kind = ShapeKind::picture;
-        const QImage& cut = eraser_board->image();
+        const QImage& cut = work_boards().eraser_board->image();
         // A box of zero width or height gives no picture: the shape then shows nothing.
         shape.picture = cut.isNull() ? platform::Picture()
                                      : std::make_shared<const QImage>(cut.copy());
@@ -301,20 +307,20 @@ void cut_area_from_shapes(const Rect& area, int all, bool keep_frame_backdrop) {
 }
 
 void draw_shape_on_board(int n) {
-    const ShapeRecord& shape = shape_list.at(n);
+    const ShapeRecord& shape = shapes.shape_list.at(n);
     if (platform::DrawingBoard* board = main_board()) draw_shape(*board, shape, true);
 }
 
 void copy_shape_area_to_clipboard(int n) {
-    const ShapeRecord& shape = shape_list.at(n);
+    const ShapeRecord& shape = shapes.shape_list.at(n);
     const platform::DrawingBoard* board = main_board();
-    if (!board || !scratch_board) return;
+    if (!board || !work_boards().scratch_board) return;
     const Rect& b = shape.bounds;
-    if (!scratch_board->set_board_size(b.width(), b.height())) return;
-    scratch_board->clear();
+    if (!work_boards().scratch_board->set_board_size(b.width(), b.height())) return;
+    work_boards().scratch_board->clear();
     // What the board shows: the backdrop, the other shapes and the handles if they are drawn.
-    board->copy_screen_area_to(*scratch_board, b.left, b.top, b.width(), b.height(), 0, 0);
-    picture_to_clipboard(scratch_board->image_bmp());
+    board->copy_screen_area_to(*work_boards().scratch_board, b.left, b.top, b.width(), b.height(), 0, 0);
+    picture_to_clipboard(work_boards().scratch_board->image_bmp());
 }
 
 }  // namespace board

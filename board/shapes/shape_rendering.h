@@ -11,9 +11,6 @@
 
 namespace board {
 
-// The normalised bounds of the shape the hit test is looking at.
-extern Rect hit_rect;
-
 // Mode 1: every shape but selected_shape is drawn on board_canvas and the result kept in
 // back_buffer; the visible board does not change. Any other mode: every shape is drawn and
 // shown on the main board.

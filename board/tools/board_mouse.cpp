@@ -3,18 +3,18 @@
 #include "board/board_canvases.h"
 #include "board/tools/board_grips.h"
 #include "board/tools/board_cursors.h"
-#include "board/effect_position.h"
+#include "board/shapes/shape_model.h"
 #include "board/main_board.h"
 #include "board/panel/panel_hooks.h"
 #include "board/tools/polygon_tool.h"
 #include "board/tools/shape_drag.h"
-#include "board/shapes/shape_model.h"
 #include "board/shapes/shape_rendering.h"
 #include "board/tools/spray_eraser.h"
 #include "board/tools/text_tool.h"
 #include "board/panel/panel_state.h"
 #include "board/tools/tool_state_owner.h"
 #include "board/panel/toolbar.h"
+#include "board/shapes/shape_state_owner.h"
 #include "board/work_boards.h"
 #include "platform/board/colour.h"
 #include "platform/ui/key_state.h"
@@ -27,6 +27,11 @@
 #include <utility>
 
 namespace board {
+
+namespace {
+// This unit is one of the shapes' owners.
+ShapeState& shapes = owned_shape_state();
+}  // namespace
 
 namespace {
 
@@ -74,15 +79,15 @@ void press_common_end(int x, int y) {
 void select_press(int x, int y, int key_state) {
     if (key_state == platform::key_ctrl) {
         // The drag that follows cuts a piece out, even over a shape.
-        selected_shape = 0;
+        shapes.selected_shape = 0;
         board_set_cursor(BoardCursor::cross);
         press_common_end(x, y);
         return;
     }
     if (const int hit = shape_at_point(x, y)) {
-        selected_shape = hit;
+        shapes.selected_shape = hit;
         redraw_board(1);
-        const ShapeRecord& shape = shape_list.at(hit);
+        const ShapeRecord& shape = shapes.shape_list.at(hit);
         set_selected_rect(shape.bounds);
         draw_selection_handles();
         if (panel_loaded() && shape.kind != ShapeKind::picture) call_show_shape_in_panel(shape);
@@ -92,13 +97,13 @@ void select_press(int x, int y, int key_state) {
     tools.drag_part = board_cursor_for_handle(x, y);
     if (tools.drag_part != 0) {
         tools.mouse_state = 1;
-        if (selected_shape >= 1 && selected_shape <= shape_list.count()) {
-            ShapeRecord& shape = shape_list.at(selected_shape);
+        if (shapes.selected_shape >= 1 && shapes.selected_shape <= shapes.shape_list.count()) {
+            ShapeRecord& shape = shapes.shape_list.at(shapes.selected_shape);
             shape.bounds2 = shape.bounds;
         }
         return;
     }
-    selected_shape = 0;
+    shapes.selected_shape = 0;
     if (selection_state().handles_shown) {
         if (platform::DrawingBoard* main = main_board()) main->invalidate();
         selection_handles_removed();
@@ -123,7 +128,7 @@ void move_select(int x, int y) {
 }
 
 void preview_line(int x, int y, int key_state) {
-    platform::DrawingBoard& canvas = *board_canvas;
+    platform::DrawingBoard& canvas = *work_boards().board_canvas;
     const Point from = tools.last_point;
     if (key_state == platform::key_shift) {
         const int ax = std::abs(x - from.x());
@@ -139,7 +144,7 @@ void preview_line(int x, int y, int key_state) {
 }
 
 void preview_box(int x, int y, int key_state) {
-    platform::DrawingBoard& canvas = *board_canvas;
+    platform::DrawingBoard& canvas = *work_boards().board_canvas;
     Point to(x, y);
     if (key_state == platform::key_shift) {
         const int s = ((x - tools.last_point.x()) + (y - tools.last_point.y())) / 2;
@@ -157,7 +162,7 @@ void preview_box(int x, int y, int key_state) {
 }
 
 void preview_arrow(int x, int y) {
-    platform::DrawingBoard& canvas = *board_canvas;
+    platform::DrawingBoard& canvas = *work_boards().board_canvas;
     canvas.line(tools.last_point.x(), tools.last_point.y(), x, y);
     draw_arrow(canvas, tools.last_point.x(), tools.last_point.y(), x - tools.last_point.x(), y - tools.last_point.y());
 }
@@ -170,7 +175,7 @@ bool move_while_pressed(int x, int y, int key_state) {
     } else if (tool == Tool::polygon) {
         polygon_move(x, y);
     } else if (is_drag_shape_tool(tool)) {
-        if (!board_canvas) return true;
+        if (!work_boards().board_canvas) return true;
         board_restore_background();
         if (tool == Tool::line) {
             preview_line(x, y, key_state);
@@ -189,7 +194,7 @@ bool move_while_pressed(int x, int y, int key_state) {
     } else if (tool == Tool::spray) {
         tools.aux_point = Point(x, y);
     } else if (tool == Tool::select) {
-        if (selected_shape == 0) {
+        if (shapes.selected_shape == 0) {
             move_select(x, y);
         } else {
             shape_drag_update(x, y, key_state);
@@ -212,7 +217,7 @@ void set_idle_cursor(int x, int y, int key_state) {
         if (shape_at_point(x, y) != 0) {
             board_set_cursor(key_state == platform::key_ctrl ? BoardCursor::cross
                                                              : BoardCursor::move);
-        } else if (selected_shape == 0 || board_cursor_for_handle(x, y) == 0) {
+        } else if (shapes.selected_shape == 0 || board_cursor_for_handle(x, y) == 0) {
             board_set_cursor(BoardCursor::cross);
         }
     } else if (tool == Tool::text) {
@@ -230,18 +235,18 @@ void set_idle_cursor(int x, int y, int key_state) {
 // The select band's area becomes a picture shape, cut out of every shape under it.
 void cut_band_into_picture(const Rect& band) {
     platform::DrawingBoard* main = main_board();
-    if (!main || !scratch_board) return;
+    if (!main || !work_boards().scratch_board) return;
     const int w = band.width();
     const int h = band.height();
-    if (!scratch_board->set_board_size(w, h)) return;
-    main->copy_screen_area_to(*scratch_board, band.left, band.top, w, h, 0, 0);
-    const platform::Picture picture = platform::load_picture(scratch_board->image_bmp());
+    if (!work_boards().scratch_board->set_board_size(w, h)) return;
+    main->copy_screen_area_to(*work_boards().scratch_board, band.left, band.top, w, h, 0, 0);
+    const platform::Picture picture = platform::load_picture(work_boards().scratch_board->image_bmp());
     if (!picture) return;
 
     main->clear_area(band.left, band.top, w, h);
     // The hole stays under the piece when it is moved.
     snapshot_board();
-    scratch_board->copy_area_to(*main, 0, 0, w, h, band.left, band.top);
+    work_boards().scratch_board->copy_area_to(*main, 0, 0, w, h, band.left, band.top);
     main->update();
 
     ShapeRecord shape;
@@ -249,16 +254,16 @@ void cut_band_into_picture(const Rect& band) {
     shape.bounds = band;
     shape.picture = picture;
     shape.points.front().setX(static_cast<int>(main->background_colour()));
-    shape_list.append(shape);
+    shapes.shape_list.append(shape);
     set_selected_rect(band);
     draw_selection_handles();
     cut_area_from_shapes(band, 0);
-    selected_shape = shape_list.count();
+    shapes.selected_shape = shapes.shape_list.count();
 }
 
 void select_release() {
-    if (selected_shape >= 1 && selected_shape <= shape_list.count()) {
-        ShapeRecord& shape = shape_list.at(selected_shape);
+    if (shapes.selected_shape >= 1 && shapes.selected_shape <= shapes.shape_list.count()) {
+        ShapeRecord& shape = shapes.shape_list.at(shapes.selected_shape);
         shape.bounds = shape.bounds.normalised();
         set_selected_rect(shape.bounds);
         redraw_board(0);
@@ -292,7 +297,7 @@ void make_drag_shape(int x, int y) {
     }
     shape.bounds = b;
     shape.style = style_from_board();
-    shape_list.append(shape);
+    shapes.shape_list.append(shape);
 }
 
 // The shapes as the board cropped to band shows them: each moves with the band's top-left to
@@ -301,20 +306,20 @@ void make_drag_shape(int x, int y) {
 void crop_shapes(const Rect& band) {
     const int w = band.width();
     const int h = band.height();
-    const platform::DrawingBoard* canvas = board_canvas.data();
+    const platform::DrawingBoard* canvas = work_boards().board_canvas.data();
     const std::uint32_t fill = canvas ? canvas->background_colour() : 0xFFFFFFu;
-    for (ShapeRecord& shape : shape_list) {
+    for (ShapeRecord& shape : shapes.shape_list) {
         if (!shape.is_frame_backdrop()) {
             move_shape_by(shape, -band.left, -band.top);
             continue;
         }
-        if (!shape.picture || !scratch_board || !scratch_board->set_board_size(w, h)) continue;
+        if (!shape.picture || !work_boards().scratch_board || !work_boards().scratch_board->set_board_size(w, h)) continue;
         // Drawn as a board draws it, so that it shows the pixels it showed.
-        scratch_board->image().fill(platform::colour_from_bgr(fill));
+        work_boards().scratch_board->image().fill(platform::colour_from_bgr(fill));
         const Rect& b = shape.bounds;
-        scratch_board->draw_picture(*shape.picture, b.left - band.left, b.top - band.top, b.width(),
+        work_boards().scratch_board->draw_picture(*shape.picture, b.left - band.left, b.top - band.top, b.width(),
                                     b.height());
-        shape.picture = std::make_shared<const QImage>(scratch_board->image().copy());
+        shape.picture = std::make_shared<const QImage>(work_boards().scratch_board->image().copy());
         shape.bounds = Rect{0, 0, w, h};
     }
 }
@@ -449,7 +454,7 @@ void board_right_down(int x, int y, int key_state) {
     if (tools.mouse_state >= 1) {
         if (tools.polygon_open) finish_polygon_shape();
     } else {
-        effect_position = Point(x, y);
+        shapes.effect_position = Point(x, y);
         if (QMenu* menu = popup_menu()) menu->popup(QCursor::pos());
     }
     tools.mouse_state = 0;

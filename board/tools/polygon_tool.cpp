@@ -4,12 +4,18 @@
 #include "board/main_board.h"
 #include "board/shapes/shape_model.h"
 #include "board/shapes/shape_rendering.h"
+#include "board/shapes/shape_state_owner.h"
 #include "board/tools/tool_state_owner.h"
 #include "board/work_boards.h"
 
 #include <algorithm>
 
 namespace board {
+
+namespace {
+// This unit is one of the shapes' owners.
+ShapeState& shapes = owned_shape_state();
+}  // namespace
 
 namespace {
 
@@ -36,7 +42,7 @@ void append_point_shape(ShapeKind kind) {
     shape.points = tools.point_list;
     shape.bounds = tools.drag_rect;
     shape.style = style_from_board();
-    shape_list.append(shape);
+    shapes.shape_list.append(shape);
 }
 
 }  // namespace
@@ -58,10 +64,10 @@ void make_freehand_shape() { append_point_shape(ShapeKind::freehand); }
 void polygon_press(int x, int y) { start_point_list(x, y); }
 
 void polygon_move(int x, int y) {
-    if (board_canvas) {
+    if (work_boards().board_canvas) {
         board_restore_background();
         draw_point_list(tools.point_list);
-        board_canvas->line(tools.last_point.x(), tools.last_point.y(), x, y);
+        work_boards().board_canvas->line(tools.last_point.x(), tools.last_point.y(), x, y);
     }
     present_canvas();
     if (Point(x, y) == tools.last_point) tools.mouse_state = 2;

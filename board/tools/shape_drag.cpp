@@ -4,6 +4,7 @@
 #include "board/tools/board_cursors.h"
 #include "board/main_board.h"
 #include "board/shapes/shape_rendering.h"
+#include "board/shapes/shape_state_owner.h"
 #include "board/tools/tool_state_owner.h"
 #include "board/work_boards.h"
 #include "platform/ui/key_state.h"
@@ -11,6 +12,11 @@
 #include <cmath>
 
 namespace board {
+
+namespace {
+// This unit is one of the shapes' owners.
+ShapeState& shapes = owned_shape_state();
+}  // namespace
 
 namespace {
 
@@ -50,11 +56,13 @@ int board_cursor_for_handle(int x, int y) {
 }
 
 void shape_drag_update(int x, int y, int key_state) {
-    if (selected_shape < 1 || selected_shape > shape_list.count() || !board_canvas) return;
+    if (shapes.selected_shape < 1 || shapes.selected_shape > shapes.shape_list.count() ||
+        !work_boards().board_canvas)
+        return;
     const int dx = x - tools.last_point.x();
     const int dy = y - tools.last_point.y();
     board_restore_background();
-    ShapeRecord& shape = shape_list.at(selected_shape);
+    ShapeRecord& shape = shapes.shape_list.at(shapes.selected_shape);
     if (!shape.picture) apply_shape_style(shape.style);
 
     Rect& b = shape.bounds;
@@ -86,7 +94,7 @@ void shape_drag_update(int x, int y, int key_state) {
     if (shape.kind == ShapeKind::freehand || shape.kind == ShapeKind::polygon) {
         for (Point& p : shape.points) p += Point(dx, dy);
     }
-    draw_shape(*board_canvas, shape);
+    draw_shape(*work_boards().board_canvas, shape);
 
     set_board_status_text(1, QStringLiteral("x:%1 y:%2").arg(b.left).arg(b.top));
     tools.last_point = Point(x, y);

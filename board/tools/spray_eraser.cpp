@@ -8,6 +8,7 @@
 #include "board/shapes/shape_model.h"
 #include "board/shapes/shape_rendering.h"
 #include "board/panel/panel_state.h"
+#include "board/shapes/shape_state_owner.h"
 #include "board/tools/tool_state_owner.h"
 #include "board/work_boards.h"
 #include "platform/board/colour.h"
@@ -22,6 +23,11 @@
 #include <random>
 
 namespace board {
+
+namespace {
+// This unit is one of the shapes' owners.
+ShapeState& shapes = owned_shape_state();
+}  // namespace
 
 namespace {
 
@@ -113,7 +119,7 @@ void spray_press(int x, int y) {
     tools.aux_point = Point(x, y);
     tools.drag_rect = Rect{x, y, 0, 0};
     spray_has_dots = false;
-    if (board_canvas) board_canvas->set_background_colour(SPRAY_BACKGROUND);
+    if (work_boards().board_canvas) work_boards().board_canvas->set_background_colour(SPRAY_BACKGROUND);
     if (platform::RuntimeTimer* timer = spray_timer()) timer->set_interval(spray_interval_ms);
 }
 
@@ -135,7 +141,7 @@ void spray_tick() {
         const int py = static_cast<int>(std::trunc(r * std::sin(theta) + tools.aux_point.y()));
         include_dot(px, py);
         if (main) main->set_pixel(px, py, colour);
-        if (board_canvas) board_canvas->set_pixel(px, py, colour);
+        if (work_boards().board_canvas) work_boards().board_canvas->set_pixel(px, py, colour);
     }
 }
 
@@ -143,25 +149,25 @@ void spray_release() {
     stop_spray_timer();
     platform::DrawingBoard* main = main_board();
     // A release before the first tick sprayed nothing: no shape.
-    if (spray_has_dots && board_canvas && scratch_board) {
+    if (spray_has_dots && work_boards().board_canvas && work_boards().scratch_board) {
         // Right and bottom are the last dots' own column and row.
         const int w = tools.drag_rect.right - tools.drag_rect.left + 1;
         const int h = tools.drag_rect.bottom - tools.drag_rect.top + 1;
-        if (scratch_board->set_board_size(w, h)) {
-            scratch_board->clear();
-            board_canvas->copy_area_to(*scratch_board, tools.drag_rect.left, tools.drag_rect.top, w, h, 0, 0);
+        if (work_boards().scratch_board->set_board_size(w, h)) {
+            work_boards().scratch_board->clear();
+            work_boards().board_canvas->copy_area_to(*work_boards().scratch_board, tools.drag_rect.left, tools.drag_rect.top, w, h, 0, 0);
             ShapeRecord shape;
             shape.kind = ShapeKind::picture;
-            shape.picture = platform::load_picture(scratch_board->image_bmp());
+            shape.picture = platform::load_picture(work_boards().scratch_board->image_bmp());
             shape.bounds = Rect{tools.drag_rect.left, tools.drag_rect.top, tools.drag_rect.left + w,
                                 tools.drag_rect.top + h};
-            shape.points.front().setX(static_cast<int>(board_canvas->background_colour()));
-            shape_list.append(shape);
-            selected_shape = shape_list.count();
+            shape.points.front().setX(static_cast<int>(work_boards().board_canvas->background_colour()));
+            shapes.shape_list.append(shape);
+            shapes.selected_shape = shapes.shape_list.count();
         }
     }
     spray_has_dots = false;
-    if (board_canvas && main) board_canvas->set_background_colour(main->background_colour());
+    if (work_boards().board_canvas && main) work_boards().board_canvas->set_background_colour(main->background_colour());
 }
 
 void eraser_tick() {

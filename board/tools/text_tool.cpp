@@ -7,6 +7,7 @@
 #include "board/tools/shape_drag.h"
 #include "board/shapes/shape_model.h"
 #include "board/shapes/shape_rendering.h"
+#include "board/shapes/shape_state_owner.h"
 #include "board/tools/tool_state_owner.h"
 #include "platform/board/colour.h"
 #include "platform/ui/key_state.h"
@@ -18,6 +19,11 @@
 #include <cstdlib>
 
 namespace board {
+
+namespace {
+// This unit is one of the shapes' owners.
+ShapeState& shapes = owned_shape_state();
+}  // namespace
 
 namespace {
 
@@ -53,8 +59,8 @@ void show_box_in_style(const ShapeStyle& style) {
 }
 
 bool opened_shape_still_there(int k) {
-    if (k < 1 || k > shape_list.count()) return false;
-    const ShapeRecord& shape = shape_list.at(k);
+    if (k < 1 || k > shapes.shape_list.count()) return false;
+    const ShapeRecord& shape = shapes.shape_list.at(k);
     return shape.kind == ShapeKind::text && shape.bounds == opened_shape.bounds &&
            shape.text == opened_shape.text && shape.style == opened_shape.style;
 }
@@ -86,15 +92,15 @@ protected:
 
 bool text_press_on_shape(int x, int y) {
     const int hit = shape_at_point(x, y);
-    if (hit == 0 || shape_list.at(hit).kind != ShapeKind::text) return false;
+    if (hit == 0 || shapes.shape_list.at(hit).kind != ShapeKind::text) return false;
     QWidget* box = text_box();
     platform::DrawingBoard* main = main_board();
     if (!box || !main) return false;
 
-    selected_shape = hit;
+    shapes.selected_shape = hit;
     redraw_board(0);
     snapshot_board();
-    const ShapeRecord& shape = shape_list.at(hit);
+    const ShapeRecord& shape = shapes.shape_list.at(hit);
     const Rect& b = shape.bounds;
     set_box_text(shape.text);
     show_box_in_style(shape.style);
@@ -105,7 +111,7 @@ bool text_press_on_shape(int x, int y) {
     box->show();
     draw_selection_handles();
     main->update();
-    selected_shape = 0;
+    shapes.selected_shape = 0;
     return true;
 }
 
@@ -181,7 +187,7 @@ void commit_text_box() {
     const QString text = box_text();
     const int k = tools.edited_text_shape;
     if (opened_shape_still_there(k)) {
-        ShapeRecord& shape = shape_list.at(k);
+        ShapeRecord& shape = shapes.shape_list.at(k);
         shape.bounds.right = shape.bounds.left + g.width();
         shape.bounds.bottom = shape.bounds.top + g.height();
         shape.text = text;
@@ -193,7 +199,7 @@ void commit_text_box() {
         shape.bounds = Rect{g.x() + 1, g.y() + 1, g.x() + 1 + g.width(), g.y() + 1 + g.height()};
         shape.text = text;
         shape.style = style_from_board();
-        shape_list.append(shape);
+        shapes.shape_list.append(shape);
     }
     tools.edited_text_shape = 0;
     opened_shape = ShapeRecord{};

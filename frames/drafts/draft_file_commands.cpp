@@ -305,14 +305,14 @@ board::ShapeRecord shape_of_draft(const DraftShape& draft) {
 }
 
 std::optional<QByteArray> write_draft_shapes() {
-    platform::DrawingBoard* scratch = board::scratch_board.data();
+    platform::DrawingBoard* scratch = board::work_boards().scratch_board.data();
     if (!scratch) return std::nullopt;
     std::vector<DraftShape> shapes;
     std::vector<QByteArray> pictures;
     const int old_width = scratch->width();
     const int old_height = scratch->height();
     bool ok = true;
-    for (const board::ShapeRecord& shape : board::shape_list) {
+    for (const board::ShapeRecord& shape : board::shape_state().shape_list) {
         DraftShape draft = draft_shape_of(shape);
         if (shape.kind == board::ShapeKind::picture) {
             // The picture at its own size on a canvas of its bounds' size. Bounds that make no
@@ -369,7 +369,7 @@ DraftSaveResult write_draft(const QString& path) {
         set_progress_value(i);
     }
     if (count == 0) tail = view_of(DRAFT_FRAME_SEPARATOR).toByteArray();
-    if (!board::shape_list.empty()) {
+    if (!board::shape_state().shape_list.empty()) {
         const std::optional<QByteArray> shapes = write_draft_shapes();
         if (!shapes) return DraftSaveResult::write_failed;
         tail += view_of(DRAFT_SHAPES_MARKER);
@@ -389,7 +389,7 @@ DraftSaveResult write_draft(const QString& path) {
 
 void save_draft() {
     if (!frame_command_allowed()) return;
-    if (frame_table.empty() && board::shape_list.empty()) {
+    if (frame_table.empty() && board::shape_state().shape_list.empty()) {
         platform::message_box(QStringLiteral("没有可保存的图形或帧"), platform::mb_icon_error,
                               QStringLiteral("错误："));
         return;
@@ -499,9 +499,8 @@ bool open_draft_file(const QString& path) {
         size_board(board_size);
         frame_load_into_board(1);
     }
-    board::shape_list.assign(std::move(*shapes));
-    board::selected_shape = 0;
-    if (!board::shape_list.empty()) board::redraw_board(0);
+    board::replace_shapes(std::move(*shapes));
+    if (!board::shape_state().shape_list.empty()) board::redraw_board(0);
     return true;
 }
 

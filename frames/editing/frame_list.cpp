@@ -106,21 +106,12 @@ void show_frame_as_backdrop(int n) {
     if (backdrop.picture) {
         backdrop.bounds = board::Rect{0, 0, backdrop.picture->width(), backdrop.picture->height()};
     }
-
-    const bool replaces = !board::shape_list.empty() && board::shape_list.at(1).is_frame_backdrop();
-    if (replaces) {
-        board::shape_list.at(1).unload_picture();
-        board::shape_list.remove(1);
-    } else if (board::selected_shape > 0) {
-        // The shapes move up by one; the selection stays on the same shape.
-        ++board::selected_shape;
-    }
-    board::shape_list.insert(1, backdrop);
+    board::set_frame_backdrop(backdrop);
 }
 
 void frame_load_into_board(int n) {
     if (n < 1 || n > frame_table.count()) return;
-    platform::DrawingBoard* canvas = board::board_canvas.data();
+    platform::DrawingBoard* canvas = board::work_boards().board_canvas.data();
     platform::DrawingBoard* main = board::main_board();
     if (!canvas || !main) return;
     canvas->set_background_picture(read_frame_picture(n));

@@ -66,7 +66,7 @@ private:
 }  // namespace
 
 QByteArray fit_picture_to_board(const QByteArray& picture, int x, int y) {
-    platform::DrawingBoard* canvas = board::board_canvas.data();
+    platform::DrawingBoard* canvas = board::work_boards().board_canvas.data();
     if (!canvas) return {};
     const QImage kept = canvas->image();
     canvas->clear();
@@ -159,7 +159,7 @@ void insert_pictures_as_frames(bool insert) {
 void frames_append_pictures() { insert_pictures_as_frames(false); }
 
 void crop_all_frames() {
-    platform::DrawingBoard* canvas = board::board_canvas.data();
+    platform::DrawingBoard* canvas = board::work_boards().board_canvas.data();
     if (frame_table.empty() || !canvas) return;
     if (!frame_command_allowed()) return;
     const board::Rect band = board::tool_state().rubber_band;
@@ -196,8 +196,9 @@ void crop_all_frames() {
 
 void stamp_shape_on_frames() {
     if (!frame_command_allowed()) return;
-    platform::DrawingBoard* canvas = board::board_canvas.data();
-    if (board::selected_shape < 1 || board::selected_shape > board::shape_list.count() || !canvas) {
+    platform::DrawingBoard* canvas = board::work_boards().board_canvas.data();
+    if (board::shape_state().selected_shape < 1 ||
+        board::shape_state().selected_shape > board::shape_state().shape_list.count() || !canvas) {
         tell(choose_shape);
         return;
     }
@@ -209,7 +210,8 @@ void stamp_shape_on_frames() {
         tell(choose_target_frames);
         return;
     }
-    const board::ShapeRecord shape = board::shape_list.at(board::selected_shape);
+    const board::ShapeRecord shape =
+        board::shape_state().shape_list.at(board::shape_state().selected_shape);
     bool ok = false;
     {
         Progress progress(int(numbers.size()));

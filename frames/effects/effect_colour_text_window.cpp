@@ -1,6 +1,6 @@
 #include "frames/effects/effect_colour_text_window.h"
 
-#include "board/effect_position.h"
+#include "board/shapes/shape_model.h"
 #include "frames/store/busy_guard.h"
 #include "frames/effects/effect_frames.h"
 #include "frames/effects/effect_text_boxes.h"
@@ -99,7 +99,8 @@ void EffectColourTextWindow::add_colour_text_effect() {
         EffectPlacement placement(insertion, row);
         for (std::uint32_t colour : colours) {
             board->set_text_colour(colour);
-            board->text_out(board::effect_position.x(), board::effect_position.y(), text);
+            board->text_out(board::shape_state().effect_position.x(),
+                            board::shape_state().effect_position.y(), text);
             placement.add(list, board->image_bmp(), d);
         }
     }

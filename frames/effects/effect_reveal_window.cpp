@@ -1,6 +1,6 @@
 #include "frames/effects/effect_reveal_window.h"
 
-#include "board/effect_position.h"
+#include "board/shapes/shape_model.h"
 #include "board/main_board.h"
 #include "board/work_boards.h"
 #include "frames/dialog_hooks.h"
@@ -35,7 +35,7 @@ constexpr platform::NumberRange reveal_ranges[] = {
 
 // The board the presets measure and "画板图片" copies: the canvas, or the main board without one.
 platform::DrawingBoard* canvas_board() {
-    if (board::board_canvas) return board::board_canvas.data();
+    if (board::work_boards().board_canvas) return board::work_boards().board_canvas.data();
     return board::main_board();
 }
 
@@ -51,7 +51,8 @@ EffectRevealWindow::EffectRevealWindow(QWidget* parent)
     platform::refuse_window_states(*this, Qt::WindowMaximized);
     fit_boxes_into_label(ui_->标签1, {ui_->编辑框X, ui_->编辑框Y});
     fit_boxes_into_label(ui_->标签5, {ui_->编辑框});
-    set_position_boxes(board::effect_position.x(), board::effect_position.y());
+    set_position_boxes(board::shape_state().effect_position.x(),
+                       board::shape_state().effect_position.y());
     if (platform::DrawingBoard* canvas = canvas_board()) {
         ui_->颜色选择器1->set_colour(canvas->background_colour());
     }
@@ -138,8 +139,8 @@ void EffectRevealWindow::add_reveal_effect() {
     const EffectInsertion insertion = effect_insertion(ui_->组合框3->currentText());
     const int row = effect_frame_row();
     if (!effect_run_allowed(this, insertion, row, 0, "请在帧列表选择要插入的位置")) return;
-    board::effect_position = QPoint(platform::text_to_int(ui_->编辑框X->text()),
-                                    platform::text_to_int(ui_->编辑框Y->text()));
+    board::set_effect_position(QPoint(platform::text_to_int(ui_->编辑框X->text()),
+                                      platform::text_to_int(ui_->编辑框Y->text())));
 
     QByteArray bytes;
     QFile file(path);
@@ -164,7 +165,7 @@ void EffectRevealWindow::add_reveal_effect() {
     for (int i = 1; i <= frames_made; ++i) {
         placement.add(list,
                       render_reveal_frame(*composer, background_image, picture, variant,
-                                          board::effect_position, frame_count, i),
+                                          board::shape_state().effect_position, frame_count, i),
                       delay);
     }
     finish_effect(this, list.commit());

@@ -1,6 +1,6 @@
 #include "frames/effects/effect_text_boxes.h"
 
-#include "board/effect_position.h"
+#include "board/shapes/shape_model.h"
 #include "board/main_board.h"
 #include "frames/effects/effect_window_support.h"
 #include "frames/editing/frame_list.h"
@@ -11,8 +11,8 @@ namespace frames {
 void fill_text_effect_boxes(QLineEdit* x, QLineEdit* y, QLineEdit* delay,
                             platform::ColourControl* colour,
                             QLineEdit* size, QComboBox* face) {
-    x->setText(QString::number(board::effect_position.x()));
-    y->setText(QString::number(board::effect_position.y()));
+    x->setText(QString::number(board::shape_state().effect_position.x()));
+    y->setText(QString::number(board::shape_state().effect_position.y()));
     delay->setText(delay_box_text());
     if (platform::DrawingBoard* main = board::main_board()) {
         if (colour) colour->set_colour(main->text_colour());
@@ -20,10 +20,12 @@ void fill_text_effect_boxes(QLineEdit* x, QLineEdit* y, QLineEdit* delay,
         face->setEditText(main->font().face);
     }
     QObject::connect(x, &QLineEdit::textChanged, x, [](const QString& text) {
-        board::effect_position.setX(platform::text_to_int(text));
+        board::set_effect_position(
+            QPoint(platform::text_to_int(text), board::shape_state().effect_position.y()));
     });
     QObject::connect(y, &QLineEdit::textChanged, y, [](const QString& text) {
-        board::effect_position.setY(platform::text_to_int(text));
+        board::set_effect_position(
+            QPoint(board::shape_state().effect_position.x(), platform::text_to_int(text)));
     });
 }
 
@@ -43,7 +45,8 @@ QByteArray render_text_frame(platform::DrawingBoard& board, const QByteArray& fr
                              const QString& text) {
     board.clear();
     draw_frame_picture(board, frame_picture);
-    board.text_out(board::effect_position.x(), board::effect_position.y(), text);
+    board.text_out(board::shape_state().effect_position.x(),
+                   board::shape_state().effect_position.y(), text);
     return board.image_bmp();
 }
 

@@ -1,6 +1,6 @@
 #include "frames/effects/effect_typing_window.h"
 
-#include "board/effect_position.h"
+#include "board/shapes/shape_model.h"
 #include "frames/store/busy_guard.h"
 #include "frames/effects/effect_frames.h"
 #include "frames/effects/effect_generators.h"
@@ -78,7 +78,7 @@ void EffectTypingWindow::add_typing_effect() {
     if (!effect_run_allowed(this, insertion, row, d, "请在帧列表选择要添加的位置")) return;
 
     const std::vector<TypedCharacter> characters =
-        typed_characters(text, board::effect_position, char_step, line_step);
+        typed_characters(text, board::shape_state().effect_position, char_step, line_step);
     // The whole text drawn on the frames after the effect changes stored frames.
     const bool whole_text_after =
         ui_->选择框1->isChecked() && insertion != EffectInsertion::append;

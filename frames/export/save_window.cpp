@@ -117,7 +117,7 @@ int colour_depth_for_row(int row) {
 
 QImage compose_export_image(const QByteArray& picture) {
     platform::DrawingBoard* board = board::main_board();
-    platform::DrawingBoard* canvas = board::board_canvas;
+    platform::DrawingBoard* canvas = board::work_boards().board_canvas;
     if (!board) return {};
     const QImage image = platform::decode_picture(picture);
     if (!image.isNull() && image.width() == board->width() && image.height() == board->height()) {
@@ -132,7 +132,7 @@ QImage compose_export_image(const QByteArray& picture) {
 
 void compose_export_frame(QByteArray& picture) {
     platform::DrawingBoard* board = board::main_board();
-    platform::DrawingBoard* canvas = board::board_canvas;
+    platform::DrawingBoard* canvas = board::work_boards().board_canvas;
     if (!board || !canvas) return;
     const QImage image = platform::decode_picture(picture);
     if (!image.isNull() && image.width() == board->width() && image.height() == board->height()) {

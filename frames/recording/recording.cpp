@@ -692,15 +692,17 @@ void install_recording(const RecordingParts& parts) {
                                                 [] { window_pick_tick(); });
     }
     // The toolbar and the menu are commands on the frames: not while a long operation runs.
-    board::playback_hooks.play = [] {
+    board::PlaybackHooks playback;
+    playback.play = [] {
         if (frame_command_allowed()) play_playback();
     };
-    board::playback_hooks.pause = [] {
+    playback.pause = [] {
         if (frame_command_allowed()) pause_playback();
     };
-    board::playback_hooks.stop = [] {
+    playback.stop = [] {
         if (frame_command_allowed()) stop_playback();
     };
+    board::install_playback_hooks(std::move(playback));
     stop_recording_hook = [] {
         if (recording_running()) record_button();
     };

@@ -23,8 +23,8 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(folder.isValid());
         platform::set_program_folder_for_tests(folder.path());
-        app::hotkeys = app::HotkeyRegistry();
-        app::hotkeys.set_facility({[this](int modifiers, int code) {
+        app::hotkeys() = app::HotkeyRegistry();
+        app::hotkeys().set_facility({[this](int modifiers, int code) {
                                        const int key = modifiers * 1000 + code;
                                        grabbed.push_back(key);
                                        // Another program holds F7.
@@ -46,7 +46,7 @@ protected:
     }
     void TearDown() override {
         platform::set_message_box_answerer(nullptr);
-        app::hotkeys = app::HotkeyRegistry();
+        app::hotkeys() = app::HotkeyRegistry();
         platform::set_program_folder_for_tests(QString());
     }
 
@@ -91,7 +91,7 @@ TEST_F(SettingsWindowTest, ChangeReleasesTheOldKeyRegistersTheNewAndWritesIt) {
     ui.按钮13->click();
     EXPECT_EQ(released, std::vector<int>{1});
     EXPECT_EQ(grabbed, std::vector<int>{1000 + 116});
-    EXPECT_EQ(app::hotkeys.hotkey_name_of_id(2), QStringLiteral("录制"));
+    EXPECT_EQ(app::hotkeys().hotkey_name_of_id(2), QStringLiteral("录制"));
     EXPECT_EQ(settings::read(settings::hotkey_record), QStringLiteral("ctrl+f5"));
     // Only this row's key changes.
     EXPECT_EQ(settings::read(settings::hotkey_pause), QStringLiteral("F3"));
@@ -112,7 +112,7 @@ TEST_F(SettingsWindowTest, ChangingTheSameRowTwiceLeavesOnlyTheLastKeyLive) {
     ui.组合框_录制->setEditText(QStringLiteral("F6"));
     ui.按钮13->click();
     EXPECT_EQ(live, std::set<int>{3});
-    EXPECT_EQ(app::hotkeys.hotkey_name_of_id(3), QStringLiteral("录制"));
+    EXPECT_EQ(app::hotkeys().hotkey_name_of_id(3), QStringLiteral("录制"));
     EXPECT_EQ(settings::read(settings::hotkey_record), QStringLiteral("F6"));
 }
 

@@ -69,7 +69,7 @@ TEST(SelectionHandles, DrawnOnTheScreenOnlyWithTheAttributesGivenBack) {
 
     board::restore_board_from_back_buffer();
     EXPECT_NE(pixel(main.screen(), 94, 94), black) << "a whole-board copy removes them";
-    EXPECT_EQ(pixel(main.screen(), 94, 94), pixel(board::back_buffer->image(), 94, 94));
+    EXPECT_EQ(pixel(main.screen(), 94, 94), pixel(board::work_boards().back_buffer->image(), 94, 94));
 }
 
 TEST(SelectionHandles, SurroundTheTextBoxWhileItIsShown) {
@@ -127,23 +127,23 @@ TEST(BoardGrips, StandOutsideTheBoardEdges) {
 
 TEST(BoardCanvases, OnlyCanvasAndBackBufferFollowTheBoardSize) {
     Boards boards;
-    board::scratch_board->set_board_size(10, 20);
+    board::work_boards().scratch_board->set_board_size(10, 20);
     boards.main->set_board_size(600, 400);
-    EXPECT_EQ(board::board_canvas->size(), QSize(568, 387));
+    EXPECT_EQ(board::work_boards().board_canvas->size(), QSize(568, 387));
     board::resize_board_canvases();
-    EXPECT_EQ(board::board_canvas->size(), QSize(600, 400));
-    EXPECT_EQ(board::back_buffer->size(), QSize(600, 400));
-    EXPECT_EQ(board::board_canvas->image().size(), QSize(600, 400));
-    EXPECT_EQ(board::scratch_board->size(), QSize(10, 20));
-    EXPECT_EQ(board::eraser_board->size(), QSize(568, 387));
-    EXPECT_EQ(board::hit_test_board->size(), QSize(568, 387));
+    EXPECT_EQ(board::work_boards().board_canvas->size(), QSize(600, 400));
+    EXPECT_EQ(board::work_boards().back_buffer->size(), QSize(600, 400));
+    EXPECT_EQ(board::work_boards().board_canvas->image().size(), QSize(600, 400));
+    EXPECT_EQ(board::work_boards().scratch_board->size(), QSize(10, 20));
+    EXPECT_EQ(board::work_boards().eraser_board->size(), QSize(568, 387));
+    EXPECT_EQ(board::work_boards().hit_test_board->size(), QSize(568, 387));
 }
 
 TEST(BoardCanvases, WholeBoardCopies) {
     Boards boards;
     platform::DrawingBoard& main = *boards.main;
-    platform::DrawingBoard& canvas = *board::board_canvas;
-    platform::DrawingBoard& back = *board::back_buffer;
+    platform::DrawingBoard& canvas = *board::work_boards().board_canvas;
+    platform::DrawingBoard& back = *board::work_boards().back_buffer;
 
     canvas.draw_picture(solid_picture(10, 10, red), 0, 0, 10, 10);
     board::present_canvas();
@@ -176,8 +176,8 @@ TEST(BoardCanvases, NothingHappensWithoutTheBoards) {
     // No board at all: the calls change none of the board's state but what they always set.
     board::set_main_board(nullptr);
     board::set_board_grips(nullptr, nullptr, nullptr);
-    ASSERT_EQ(board::board_canvas, nullptr);
-    ASSERT_EQ(board::back_buffer, nullptr);
+    ASSERT_EQ(board::work_boards().board_canvas, nullptr);
+    ASSERT_EQ(board::work_boards().back_buffer, nullptr);
     Boards::reset_state();
     const Rect selected{10, 20, 30, 40};
     board::selection_state_for_tests().selected_rect = selected;
@@ -200,8 +200,8 @@ TEST(BoardCanvases, NothingHappensWithoutTheBoards) {
 
 TEST(BoardCanvases, WithoutTheMainBoardTheWorkBoardsAndGripsStayAsTheyAre) {
     Boards boards;
-    platform::DrawingBoard& canvas = *board::board_canvas;
-    platform::DrawingBoard& back = *board::back_buffer;
+    platform::DrawingBoard& canvas = *board::work_boards().board_canvas;
+    platform::DrawingBoard& back = *board::work_boards().back_buffer;
     canvas.draw_picture(solid_picture(10, 10, red), 0, 0, 10, 10);
     back.draw_picture(solid_picture(10, 10, blue), 0, 0, 10, 10);
     board::set_main_board(nullptr);

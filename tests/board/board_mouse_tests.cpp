@@ -4,6 +4,7 @@
 #include "board/board_canvases.h"
 #include "board/tools/shape_drag.h"
 #include "board/shapes/shape_rendering.h"
+#include "board/shapes/shape_state_owner.h"
 #include "board/work_boards.h"
 #include "board_tools_support.h"
 #include "platform/ui/message_box.h"
@@ -50,15 +51,15 @@ TEST_F(BoardMouse, DragShapesTable) {
     };
     for (const DragCase& c : cases) {
         SCOPED_TRACE(board::tool_name(c.tool).toStdString() + " from " + std::to_string(c.from.x()));
-        board::shape_list.clear();
+        board::owned_shape_state().shape_list.clear();
         board::owned_tool_state().current_tool = c.tool;
         boards.main->set_pen_colour(red);
         boards.drag(c.from, c.through);
-        ASSERT_EQ(board::shape_list.count(), c.made);
+        ASSERT_EQ(board::owned_shape_state().shape_list.count(), c.made);
         EXPECT_EQ(board::tool_state().mouse_state, 0);
         EXPECT_EQ(board::tool_state().polygon_open, false);
         if (c.made == 0) continue;
-        const board::ShapeRecord& shape = board::shape_list.at(1);
+        const board::ShapeRecord& shape = board::owned_shape_state().shape_list.at(1);
         EXPECT_EQ(shape.kind, board::drag_shape_kind(c.tool));
         EXPECT_EQ(shape.stored_kind_name(), board::tool_name(c.tool)) << "a drag shape is named as its tool";
         EXPECT_EQ(shape.bounds, c.bounds);
@@ -74,8 +75,8 @@ TEST_F(BoardMouse, RoundedRectangleCarriesItsCorner) {
     board::owned_panel_state().corner_w = 12;
     board::owned_panel_state().corner_h = 8;
     boards.drag({10, 10}, {{60, 50}});
-    ASSERT_EQ(board::shape_list.count(), 1);
-    EXPECT_EQ(board::shape_list.at(1).first_point(), Point(12, 8));
+    ASSERT_EQ(board::owned_shape_state().shape_list.count(), 1);
+    EXPECT_EQ(board::owned_shape_state().shape_list.at(1).first_point(), Point(12, 8));
 }
 
 TEST_F(BoardMouse, ThePreviewIsTheShapesImage) {
@@ -84,7 +85,8 @@ TEST_F(BoardMouse, ThePreviewIsTheShapesImage) {
     boards.main->set_pen_colour(blue);
     boards.main->set_brush_colour(green);
     // A redraw leaves the canvas with the last shape's attributes; the preview must not use them.
-    board::shape_list.append(shape(board::ShapeKind::rectangle, {300, 300, 310, 310}, red));
+    board::owned_shape_state().shape_list.append(
+        shape(board::ShapeKind::rectangle, {300, 300, 310, 310}, red));
     board::redraw_board(0);
     boards.drag({20, 20}, {{40, 30}, {90, 70}});
     const QImage shown = boards.main->screen().copy();
@@ -103,11 +105,11 @@ TEST_F(BoardMouse, ShiftConstrainsOnlyThePreview) {
     EXPECT_EQ(pixel(boards.main->screen(), 30, 35), green) << "the square's inside";
     EXPECT_EQ(pixel(boards.main->screen(), 45, 20), white) << "outside the square";
     boards.run({{Step::release, 50, 30, platform::key_shift}});
-    ASSERT_EQ(board::shape_list.count(), 1);
-    EXPECT_EQ(board::shape_list.at(1).bounds, (Rect{10, 10, 50, 30}));
+    ASSERT_EQ(board::owned_shape_state().shape_list.count(), 1);
+    EXPECT_EQ(board::owned_shape_state().shape_list.at(1).bounds, (Rect{10, 10, 50, 30}));
 
     // A Shift line with equal extents draws nothing.
-    board::shape_list.clear();
+    board::owned_shape_state().shape_list.clear();
     board::redraw_board(0);
     board::owned_tool_state().current_tool = board::Tool::line;
     const QImage before = boards.main->screen().copy();
@@ -122,11 +124,11 @@ TEST_F(BoardMouse, RightClickCancelsADragAndOtherwiseOpensThePopup) {
     board::owned_tool_state().current_tool = board::Tool::line;
     boards.run({{Step::press, 10, 10}, {Step::move, 50, 50}, {Step::right, 50, 50},
                 {Step::move, 60, 60}, {Step::release, 60, 60}});
-    EXPECT_EQ(board::shape_list.count(), 0);
+    EXPECT_EQ(board::owned_shape_state().shape_list.count(), 0);
     EXPECT_FALSE(boards.menu->isVisible()) << "a cancelling click opens no menu";
 
     boards.run({{Step::right, 77, 88}});
-    EXPECT_EQ(board::effect_position, Point(77, 88));
+    EXPECT_EQ(board::owned_shape_state().effect_position, Point(77, 88));
     EXPECT_TRUE(boards.menu->isVisible());
     EXPECT_EQ(board::tool_state().mouse_state, 0);
 }
@@ -136,7 +138,8 @@ TEST_F(BoardMouse, StatusPanelsFollowThePointerAndTheDraggedShape) {
     boards.run({{Step::move, 5, 7}});
     EXPECT_EQ(boards.status->panel_text(0), QStringLiteral("x:5 y:7"));
 
-    board::shape_list.append(shape(board::ShapeKind::rectangle, {100, 100, 200, 150}));
+    board::owned_shape_state().shape_list.append(
+        shape(board::ShapeKind::rectangle, {100, 100, 200, 150}));
     boards.run({{Step::press, 150, 120}, {Step::move, 160, 125}});
     EXPECT_EQ(boards.status->panel_text(1), QStringLiteral("x:110 y:105"));
     EXPECT_EQ(boards.status->panel_text(0), QStringLiteral("x:5 y:7")) << "a drag writes panel 2 only";
@@ -144,11 +147,12 @@ TEST_F(BoardMouse, StatusPanelsFollowThePointerAndTheDraggedShape) {
 }
 
 TEST_F(BoardMouse, NoToolChangesNothingButTheStatus) {
-    board::shape_list.append(shape(board::ShapeKind::rectangle, {100, 100, 200, 150}));
+    board::owned_shape_state().shape_list.append(
+        shape(board::ShapeKind::rectangle, {100, 100, 200, 150}));
     boards.drag({150, 120}, {{10, 10}});
-    EXPECT_EQ(board::shape_list.count(), 1);
-    EXPECT_EQ(board::shape_list.at(1).bounds, (Rect{100, 100, 200, 150}));
-    EXPECT_EQ(board::selected_shape, 0);
+    EXPECT_EQ(board::owned_shape_state().shape_list.count(), 1);
+    EXPECT_EQ(board::owned_shape_state().shape_list.at(1).bounds, (Rect{100, 100, 200, 150}));
+    EXPECT_EQ(board::owned_shape_state().selected_shape, 0);
     EXPECT_EQ(boards.status->panel_text(0), QStringLiteral("x:10 y:10"));
 }
 
@@ -156,13 +160,14 @@ TEST_F(BoardMouse, NoToolChangesNothingButTheStatus) {
 
 TEST_F(BoardMouse, PressOnAShapeSelectsItAndTheBodyDragMovesIt) {
     board::owned_tool_state().current_tool = board::Tool::select;
-    board::shape_list.append(shape(board::ShapeKind::rectangle, {100, 100, 200, 150}, green));
+    board::owned_shape_state().shape_list.append(
+        shape(board::ShapeKind::rectangle, {100, 100, 200, 150}, green));
     boards.run({{Step::press, 150, 120}});
-    EXPECT_EQ(board::selected_shape, 1);
+    EXPECT_EQ(board::owned_shape_state().selected_shape, 1);
     EXPECT_TRUE(board::selection_state().handles_shown);
     EXPECT_EQ(board::selection_state().selected_rect, (Rect{100, 100, 200, 150}));
     boards.run({{Step::move, 140, 110}, {Step::move, 130, 100}});
-    EXPECT_EQ(board::shape_list.at(1).bounds, (Rect{80, 80, 180, 130}));
+    EXPECT_EQ(board::owned_shape_state().shape_list.at(1).bounds, (Rect{80, 80, 180, 130}));
     EXPECT_EQ(pixel(boards.main->screen(), 90, 90), green) << "drawn where it goes";
     boards.run({{Step::release, 130, 100}});
     EXPECT_EQ(board::selection_state().selected_rect, (Rect{80, 80, 180, 130}));
@@ -186,30 +191,32 @@ TEST_F(BoardMouse, EachHandleMovesItsEdges) {
     board::owned_tool_state().current_tool = board::Tool::select;
     for (const HandleCase& c : cases) {
         SCOPED_TRACE(c.handle);
-        board::shape_list.clear();
-        board::shape_list.append(shape(board::ShapeKind::ellipse, start));
+        board::owned_shape_state().shape_list.clear();
+        board::owned_shape_state().shape_list.append(shape(board::ShapeKind::ellipse, start));
         boards.run({{Step::press, 150, 125}, {Step::release, 150, 125}});
-        ASSERT_EQ(board::selected_shape, 1);
+        ASSERT_EQ(board::owned_shape_state().selected_shape, 1);
         const Rect h = board::handle_rect(c.handle);
         const Point at((h.left + h.right) / 2, (h.top + h.bottom) / 2);
         boards.run({{Step::press, at.x(), at.y()}});
         EXPECT_EQ(board::tool_state().drag_part, c.handle);
-        EXPECT_EQ(board::shape_list.at(1).bounds2, start);
+        EXPECT_EQ(board::owned_shape_state().shape_list.at(1).bounds2, start);
         boards.run({{Step::move, at.x() + 10, at.y() + 20}, {Step::release, at.x() + 10, at.y() + 20}});
-        EXPECT_EQ(board::shape_list.at(1).bounds, c.bounds);
+        EXPECT_EQ(board::owned_shape_state().shape_list.at(1).bounds, c.bounds);
         EXPECT_EQ(board::tool_state().drag_part, 0);
     }
 }
 
 TEST_F(BoardMouse, HandleDraggedAcrossTheOppositeEdgeIsSwappedOnRelease) {
     board::owned_tool_state().current_tool = board::Tool::select;
-    board::shape_list.append(shape(board::ShapeKind::rectangle, {100, 100, 200, 150}));
+    board::owned_shape_state().shape_list.append(
+        shape(board::ShapeKind::rectangle, {100, 100, 200, 150}));
     boards.run({{Step::press, 150, 125}, {Step::release, 150, 125}});
     const Rect h = board::handle_rect(3);
     boards.run({{Step::press, h.left + 1, h.top + 1}, {Step::move, h.left + 1 - 110, h.top + 1}});
-    EXPECT_EQ(board::shape_list.at(1).bounds, (Rect{100, 100, 90, 150})) << "left > right while held";
+    EXPECT_EQ(board::owned_shape_state().shape_list.at(1).bounds, (Rect{100, 100, 90, 150}))
+        << "left > right while held";
     boards.run({{Step::release, h.left + 1 - 110, h.top + 1}});
-    EXPECT_EQ(board::shape_list.at(1).bounds, (Rect{90, 100, 100, 150}));
+    EXPECT_EQ(board::owned_shape_state().shape_list.at(1).bounds, (Rect{90, 100, 100, 150}));
 }
 
 TEST_F(BoardMouse, ShiftWithHandleFourKeepsTheProportions) {
@@ -225,9 +232,9 @@ TEST_F(BoardMouse, ShiftWithHandleFourKeepsTheProportions) {
     };
     board::owned_tool_state().current_tool = board::Tool::select;
     for (const Case& c : cases) {
-        board::shape_list.clear();
-        board::shape_list.append(shape(board::ShapeKind::line, c.start));
-        board::selected_shape = 1;
+        board::owned_shape_state().shape_list.clear();
+        board::owned_shape_state().shape_list.append(shape(board::ShapeKind::line, c.start));
+        board::owned_shape_state().selected_shape = 1;
         board::selection_state_for_tests().selected_rect = c.start;
         board::draw_selection_handles();
         // Handle middles: a handle's inner corner touches the shape, which the hit test takes.
@@ -236,46 +243,49 @@ TEST_F(BoardMouse, ShiftWithHandleFourKeepsTheProportions) {
         ASSERT_EQ(board::tool_state().drag_part, 4);
         boards.run({{Step::move, h.left + 8, h.top + 5 + c.to_height - (c.start.bottom - c.start.top),
                      platform::key_shift}});
-        EXPECT_EQ(board::shape_list.at(1).bounds, c.bounds);
+        EXPECT_EQ(board::owned_shape_state().shape_list.at(1).bounds, c.bounds);
         boards.run({{Step::release, h.left, h.top}});
     }
 }
 
 TEST_F(BoardMouse, ShiftWithOtherHandlesHasNoEffect) {
     board::owned_tool_state().current_tool = board::Tool::select;
-    board::shape_list.append(shape(board::ShapeKind::rectangle, {100, 100, 200, 150}));
+    board::owned_shape_state().shape_list.append(
+        shape(board::ShapeKind::rectangle, {100, 100, 200, 150}));
     boards.run({{Step::press, 150, 125}, {Step::release, 150, 125}});
     const Rect h = board::handle_rect(5);
     boards.run({{Step::press, h.left + 3, h.top + 3},
                 {Step::move, h.left + 10, h.top + 33, platform::key_shift},
                 {Step::release, h.left + 10, h.top + 33}});
-    EXPECT_EQ(board::shape_list.at(1).bounds, (Rect{100, 100, 200, 180}));
+    EXPECT_EQ(board::owned_shape_state().shape_list.at(1).bounds, (Rect{100, 100, 200, 180}));
 }
 
 TEST_F(BoardMouse, DraggingAFreehandLineMovesItsPoints) {
     board::owned_tool_state().current_tool = board::Tool::select;
     board::ShapeRecord line = shape(board::ShapeKind::freehand, {10, 10, 50, 50});
     line.points = {{10, 10}, {30, 40}, {50, 50}};
-    board::shape_list.append(line);
-    board::selected_shape = 1;
+    board::owned_shape_state().shape_list.append(line);
+    board::owned_shape_state().selected_shape = 1;
     board::selection_state_for_tests().selected_rect = line.bounds;
     board::draw_selection_handles();
     const Rect h = board::handle_rect(3);
     boards.run({{Step::press, h.left + 3, h.top + 3}, {Step::move, h.left + 8, h.top + 5},
                 {Step::release, h.left + 8, h.top + 5}});
-    const board::ShapeRecord& moved = board::shape_list.at(1);
+    const board::ShapeRecord& moved = board::owned_shape_state().shape_list.at(1);
     EXPECT_EQ(moved.bounds, (Rect{10, 10, 55, 50})) << "only the right edge";
     EXPECT_EQ(moved.points, (std::vector<Point>{{15, 12}, {35, 42}, {55, 52}}));
 }
 
 TEST_F(BoardMouse, TheHitTestComesBeforeTheHandles) {
     board::owned_tool_state().current_tool = board::Tool::select;
-    board::shape_list.append(shape(board::ShapeKind::rectangle, {100, 100, 200, 150}));
-    board::shape_list.append(shape(board::ShapeKind::rectangle, {195, 95, 260, 140}));
+    board::owned_shape_state().shape_list.append(
+        shape(board::ShapeKind::rectangle, {100, 100, 200, 150}));
+    board::owned_shape_state().shape_list.append(
+        shape(board::ShapeKind::rectangle, {195, 95, 260, 140}));
     boards.run({{Step::press, 150, 125}, {Step::release, 150, 125}});
     const Rect h = board::handle_rect(2);  // lies over shape 2
     boards.run({{Step::press, h.left + 2, h.top + 2}});
-    EXPECT_EQ(board::selected_shape, 2);
+    EXPECT_EQ(board::owned_shape_state().selected_shape, 2);
     EXPECT_EQ(board::tool_state().drag_part, 0);
     boards.run({{Step::release, h.left + 2, h.top + 2}});
 }
@@ -298,24 +308,26 @@ TEST_F(BoardMouse, TheSelectBandCutsAPictureOut) {
     board::owned_tool_state().current_tool = board::Tool::select;
     for (const BandCase& c : cases) {
         SCOPED_TRACE(c.to.x());
-        board::shape_list.clear();
-        board::selected_shape = 0;
+        board::owned_shape_state().shape_list.clear();
+        board::owned_shape_state().selected_shape = 0;
         // The frame backdrop: never hit, so the press starts a band.
-        board::shape_list.append(
+        board::owned_shape_state().shape_list.append(
             picture_shape(solid_picture(568, 387, green), {0, 0, 568, 387}));
-        board::shape_list.at(1).points.front().setY(board::FRAME_BACKDROP_MARK);
+        board::owned_shape_state().shape_list.at(1).points.front().setY(board::FRAME_BACKDROP_MARK);
         board::redraw_board(0);
         boards.drag(c.from, {{c.from.x() + 1, c.from.y() + 1}, c.to});
         EXPECT_EQ(board::tool_state().rubber_band.right, 0);
         if (!c.cuts) {
-            EXPECT_EQ(board::shape_list.count(), 1);
-            EXPECT_EQ(board::selected_shape, 0);
+            EXPECT_EQ(board::owned_shape_state().shape_list.count(), 1);
+            EXPECT_EQ(board::owned_shape_state().selected_shape, 0);
             EXPECT_EQ(pixel(boards.main->screen(), c.from.x(), c.from.y() + 10), green)
                 << "the band is taken off";
             continue;
         }
-        ASSERT_EQ(board::selected_shape, board::shape_list.count());
-        const board::ShapeRecord& piece = board::shape_list.at(board::selected_shape);
+        ASSERT_EQ(board::owned_shape_state().selected_shape,
+                  board::owned_shape_state().shape_list.count());
+        const board::ShapeRecord& piece =
+            board::owned_shape_state().shape_list.at(board::owned_shape_state().selected_shape);
         EXPECT_EQ(piece.kind, board::ShapeKind::picture);
         EXPECT_EQ(piece.bounds, c.band);
         ASSERT_TRUE(piece.picture);
@@ -325,22 +337,24 @@ TEST_F(BoardMouse, TheSelectBandCutsAPictureOut) {
         EXPECT_TRUE(board::selection_state().handles_shown);
         EXPECT_EQ(board::selection_state().selected_rect, c.band);
         // The backdrop under it lost the band's area.
-        ASSERT_EQ(board::shape_list.count(), 2);
-        EXPECT_TRUE(board::shape_list.at(1).is_frame_backdrop());
-        ASSERT_TRUE(board::shape_list.at(1).picture);
-        EXPECT_EQ(pixel(*board::shape_list.at(1).picture, c.band.left, c.band.top),
-                  board::empty_pixel_colour);
+        ASSERT_EQ(board::owned_shape_state().shape_list.count(), 2);
+        EXPECT_TRUE(board::owned_shape_state().shape_list.at(1).is_frame_backdrop());
+        ASSERT_TRUE(board::owned_shape_state().shape_list.at(1).picture);
+        EXPECT_EQ(
+            pixel(*board::owned_shape_state().shape_list.at(1).picture, c.band.left, c.band.top),
+            board::empty_pixel_colour);
     }
 }
 
 TEST_F(BoardMouse, CtrlOnAShapeCutsInsteadOfMoving) {
     board::owned_tool_state().current_tool = board::Tool::select;
-    board::shape_list.append(shape(board::ShapeKind::rectangle, {100, 100, 200, 150}, green));
+    board::owned_shape_state().shape_list.append(
+        shape(board::ShapeKind::rectangle, {100, 100, 200, 150}, green));
     board::redraw_board(0);
     boards.drag({120, 110}, {{121, 111}, {140, 130}}, platform::key_ctrl);
-    ASSERT_EQ(board::shape_list.count(), 2);
-    EXPECT_EQ(board::shape_list.at(2).bounds, (Rect{120, 110, 140, 130}));
-    EXPECT_EQ(board::selected_shape, 2);
+    ASSERT_EQ(board::owned_shape_state().shape_list.count(), 2);
+    EXPECT_EQ(board::owned_shape_state().shape_list.at(2).bounds, (Rect{120, 110, 140, 130}));
+    EXPECT_EQ(board::owned_shape_state().selected_shape, 2);
 }
 
 TEST_F(BoardMouse, AResetBandIsNotDrawnAgain) {
@@ -355,7 +369,8 @@ TEST_F(BoardMouse, AResetBandIsNotDrawnAgain) {
 }
 
 TEST_F(BoardMouse, TheFocusBandIsErasedExactly) {
-    board::shape_list.append(shape(board::ShapeKind::ellipse, {50, 50, 300, 200}, blue));
+    board::owned_shape_state().shape_list.append(
+        shape(board::ShapeKind::ellipse, {50, 50, 300, 200}, blue));
     board::redraw_board(0);
     const QImage before = boards.main->screen().copy();
     board::owned_tool_state().current_tool = board::Tool::crop;
@@ -371,7 +386,8 @@ TEST_F(BoardMouse, TheFocusBandIsErasedExactly) {
 }
 
 TEST_F(BoardMouse, CropBandCropsTheBoardThroughTheFrameRoutine) {
-    board::shape_list.append(shape(board::ShapeKind::rectangle, {0, 0, 568, 387}, green));
+    board::owned_shape_state().shape_list.append(
+        shape(board::ShapeKind::rectangle, {0, 0, 568, 387}, green));
     board::redraw_board(0);
     QString asked;
     int flags = 0;
@@ -384,7 +400,7 @@ TEST_F(BoardMouse, CropBandCropsTheBoardThroughTheFrameRoutine) {
     QSize board_size_then;
     board::crop_all_frames_hook = [&] {
         cropped_to = board::owned_tool_state().rubber_band;
-        board_size_then = board::board_canvas->size();
+        board_size_then = board::work_boards().board_canvas->size();
     };
     board::place_board_grips();
     board::owned_tool_state().current_tool = board::Tool::crop;
@@ -421,12 +437,15 @@ TEST_F(BoardMouse, SmallCropBandsAreIgnored) {
 // ---- Colour picker, the panel hooks and the pointers ----
 
 TEST_F(BoardMouse, PickerShowsThePixelAndAppliesOnlyWithATarget) {
-    board::shape_list.append(shape(board::ShapeKind::rectangle, {0, 0, 100, 100}, 0x123456));
+    board::owned_shape_state().shape_list.append(
+        shape(board::ShapeKind::rectangle, {0, 0, 100, 100}, 0x123456));
     board::redraw_board(0);
     std::vector<std::uint32_t> shown;
     int applied = 0;
-    board::panel_hooks.show_picked_colour = [&](std::uint32_t c) { shown.push_back(c); };
-    board::panel_hooks.apply_picked_colour = [&] { ++applied; };
+    board::PanelHooks hooks = board::panel_hooks();
+    hooks.show_picked_colour = [&](std::uint32_t c) { shown.push_back(c); };
+    hooks.apply_picked_colour = [&] { ++applied; };
+    board::install_panel_hooks(hooks);
     board::owned_tool_state().current_tool = board::Tool::picker;
     boards.run({{Step::move, 50, 50}, {Step::move, 300, 300}});
     EXPECT_EQ(shown, (std::vector<std::uint32_t>{0x123456, white}));
@@ -438,38 +457,43 @@ TEST_F(BoardMouse, PickerShowsThePixelAndAppliesOnlyWithATarget) {
 
     board::owned_panel_state().colour_picked = true;
     board::owned_tool_state().previous_tool = 3;
-    board::selected_shape = 1;
+    board::owned_shape_state().selected_shape = 1;
     board::selection_state_for_tests().handles_shown = true;
     boards.drag({50, 50}, {});
     EXPECT_EQ(applied, 1);
     // The toolbar's handler ran: it drops the handles and the selection.
     EXPECT_FALSE(board::selection_state().handles_shown);
-    EXPECT_EQ(board::selected_shape, 0);
+    EXPECT_EQ(board::owned_shape_state().selected_shape, 0);
 }
 
 TEST_F(BoardMouse, ThePanelIsFilledFromTheShapeAndSyncedWhenTheSelectionGoes) {
     std::vector<board::ShapeKind> filled;
     int synced = 0;
-    board::panel_hooks.loaded = [] { return true; };
-    board::panel_hooks.show_shape = [&](const board::ShapeRecord& s) { filled.push_back(s.kind); };
-    board::panel_hooks.sync = [&] { ++synced; };
-    board::shape_list.append(shape(board::ShapeKind::rectangle, {100, 100, 200, 150}));
-    board::shape_list.append(picture_shape(solid_picture(20, 20, red), {300, 100, 320, 120}));
+    board::PanelHooks hooks = board::panel_hooks();
+    hooks.loaded = [] { return true; };
+    hooks.show_shape = [&](const board::ShapeRecord& s) { filled.push_back(s.kind); };
+    hooks.sync = [&] { ++synced; };
+    board::install_panel_hooks(hooks);
+    board::owned_shape_state().shape_list.append(
+        shape(board::ShapeKind::rectangle, {100, 100, 200, 150}));
+    board::owned_shape_state().shape_list.append(
+        picture_shape(solid_picture(20, 20, red), {300, 100, 320, 120}));
     board::owned_tool_state().current_tool = board::Tool::select;
-    const board::ShapeRecord before = board::shape_list.at(1);
+    const board::ShapeRecord before = board::owned_shape_state().shape_list.at(1);
     boards.drag({150, 120}, {});
     boards.drag({310, 110}, {});
     EXPECT_EQ(filled, (std::vector<board::ShapeKind>{board::ShapeKind::rectangle})) << "pictures fill nothing";
-    EXPECT_EQ(board::shape_list.at(1).style, before.style);
+    EXPECT_EQ(board::owned_shape_state().shape_list.at(1).style, before.style);
     EXPECT_EQ(synced, 0);
     boards.drag({10, 10}, {});
     EXPECT_EQ(synced, 1);
-    EXPECT_EQ(board::selected_shape, 0);
+    EXPECT_EQ(board::owned_shape_state().selected_shape, 0);
     EXPECT_FALSE(board::selection_state().handles_shown);
 }
 
 TEST_F(BoardMouse, PointersByToolAndPlace) {
-    board::shape_list.append(shape(board::ShapeKind::rectangle, {100, 100, 200, 150}));
+    board::owned_shape_state().shape_list.append(
+        shape(board::ShapeKind::rectangle, {100, 100, 200, 150}));
     board::owned_tool_state().current_tool = board::Tool::select;
     boards.run({{Step::move, 150, 120}});
     EXPECT_EQ(board::board_cursor(), board::BoardCursor::move);

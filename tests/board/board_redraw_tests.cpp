@@ -6,6 +6,7 @@
 #include "board/shapes/shape_clipboard_commands.h"
 #include "board/shapes/shape_commands.h"
 #include "board/shapes/shape_rendering.h"
+#include "board/shapes/shape_state_owner.h"
 #include "board_tools_support.h"
 #include "platform/codecs/bmp.h"
 #include "platform/ui/message_box.h"
@@ -56,8 +57,8 @@ class BoardRedraw : public ::testing::Test {
 protected:
     void SetUp() override {
         // The frame under a thick rectangle; the board's own pen is thin and black.
-        board::shape_list.append(frame_backdrop(frame_picture(568, 387)));
-        board::shape_list.append(thick_rectangle(Rect{300, 200, 400, 300}));
+        board::owned_shape_state().shape_list.append(frame_backdrop(frame_picture(568, 387)));
+        board::owned_shape_state().shape_list.append(thick_rectangle(Rect{300, 200, 400, 300}));
         board::redraw_board(0);
         platform::set_message_box_answerer([](const QString&, int, const QString&) {
             return int(platform::answer_yes);
@@ -65,7 +66,7 @@ protected:
     }
     void TearDown() override {
         platform::set_message_box_answerer(nullptr);
-        board::shape_clipboard = {};
+        board::owned_shape_state().shape_clipboard = {};
         board::frame_load_into_board_hook = nullptr;
         board::current_frame_hook = nullptr;
     }
@@ -75,10 +76,10 @@ protected:
 const RedrawCase redraw_cases[] = {
     {"a pasted shape keeps its own pen",
      [](ToolBoards&) {
-         board::selected_shape = 2;
+         board::owned_shape_state().selected_shape = 2;
          board::copy_shape();
-         board::selected_shape = 0;
-         board::effect_position = board::Point(20, 20);
+         board::owned_shape_state().selected_shape = 0;
+         board::owned_shape_state().effect_position = board::Point(20, 20);
          board::paste_shape();
      },
      [](ToolBoards& b, const QImage&) {
@@ -92,7 +93,7 @@ const RedrawCase redraw_cases[] = {
              for (int x = 0; x < 20; ++x) picture.setPixel(x, y, qRgb(255, 255, 255));
          }
          QApplication::clipboard()->setImage(picture);
-         board::effect_position = board::Point(30, 40);
+         board::owned_shape_state().effect_position = board::Point(30, 40);
          board::paste_picture_from_clipboard();
      },
      [](ToolBoards& b, const QImage&) {
@@ -112,7 +113,7 @@ const RedrawCase redraw_cases[] = {
                 {Step::press, 100, 10}, {Step::release, 100, 10}, {Step::move, 100, 100},
                 {Step::press, 100, 100}, {Step::release, 100, 100}, {Step::move, 250, 250},
                 {Step::right, 250, 250}});
-         ASSERT_EQ(board::shape_list.count(), 3);
+         ASSERT_EQ(board::owned_shape_state().shape_list.count(), 3);
      },
      [](ToolBoards& b, const QImage& before) {
          EXPECT_EQ(pixel(b.main->screen(), 175, 175), pixel(before, 175, 175));
@@ -125,25 +126,27 @@ const RedrawCase redraw_cases[] = {
                 {Step::press, 100, 10}, {Step::release, 100, 10}, {Step::move, 100, 60},
                 {Step::press, 100, 60}, {Step::release, 100, 60}, {Step::move, 99, 60},
                 {Step::move, 100, 60}, {Step::right, 100, 60}});
-         ASSERT_EQ(board::shape_list.count(), 3);
+         ASSERT_EQ(board::owned_shape_state().shape_list.count(), 3);
      },
      nullptr},
     {"a shape deleted",
      [](ToolBoards&) {
-         board::selected_shape = 2;
+         board::owned_shape_state().selected_shape = 2;
          board::delete_shape();
      },
      [](ToolBoards& b, const QImage&) {
          EXPECT_EQ(pixel(b.main->screen(), 350, 250), pixel(frame_picture(568, 387), 350, 250));
      }},
     {"the last shape taken back", [](ToolBoards&) { board::undo_last_shape(); }, nullptr},
-    {"a shape cut", [](ToolBoards&) {
-         board::selected_shape = 2;
+    {"a shape cut",
+     [](ToolBoards&) {
+         board::owned_shape_state().selected_shape = 2;
          board::cut_shape();
      },
      nullptr},
-    {"a layer changed", [](ToolBoards&) {
-         board::selected_shape = 2;
+    {"a layer changed",
+     [](ToolBoards&) {
+         board::owned_shape_state().selected_shape = 2;
          board::shape_to_bottom();
      },
      [](ToolBoards& b, const QImage&) {
@@ -167,8 +170,8 @@ const RedrawCase redraw_cases[] = {
      [](ToolBoards& b, const QImage& before) {
          ASSERT_EQ(b.main->size(), QSize(200, 180));
          EXPECT_EQ(b.main->screen(), before.copy(250, 150, 200, 180));
-         EXPECT_EQ(board::shape_list.at(1).bounds, (Rect{0, 0, 200, 180}));
-         EXPECT_EQ(board::shape_list.at(2).bounds, (Rect{50, 50, 150, 150}));
+         EXPECT_EQ(board::owned_shape_state().shape_list.at(1).bounds, (Rect{0, 0, 200, 180}));
+         EXPECT_EQ(board::owned_shape_state().shape_list.at(2).bounds, (Rect{50, 50, 150, 150}));
      }},
     {"a grip dragged",
      [](ToolBoards& b) {

@@ -5,6 +5,7 @@
 #include "board/main_board.h"
 #include "board/shapes/shape_model.h"
 #include "board/panel/panel_state_owner.h"
+#include "board/shapes/shape_state_owner.h"
 #include "board/tools/tool_state_owner.h"
 #include "board/work_boards.h"
 #include "platform/board/colour.h"
@@ -70,8 +71,8 @@ struct Boards {
         board::set_text_box(nullptr);
     }
     static void reset_state() {
-        board::shape_list.clear();
-        board::selected_shape = 0;
+        board::owned_shape_state().shape_list.clear();
+        board::owned_shape_state().selected_shape = 0;
         board::selection_state_for_tests().selected_rect = {};
         board::selection_state_for_tests().handle_rects = {};
         board::selection_state_for_tests().handles_shown = false;

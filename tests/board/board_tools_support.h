@@ -4,9 +4,10 @@
 // two timers and the board's input connected; the tools' state reset before and after.
 #include "board/tools/board_cursors.h"
 #include "board/tools/board_mouse.h"
-#include "board/effect_position.h"
+#include "board/shapes/shape_model.h"
 #include "board/main_board.h"
 #include "board/panel/panel_hooks.h"
+#include "board/shapes/shape_state_owner.h"
 #include "board/tools/tool_state.h"
 #include "board_test_support.h"
 #include "platform/ui/key_state.h"
@@ -88,7 +89,7 @@ struct ToolBoards : Boards {
         board::owned_tool_state().aux_point = {};
         board::owned_panel_state().colour_picked = false;
         board::owned_tool_state().previous_tool = 0;
-        board::effect_position = {};
+        board::owned_shape_state().effect_position = {};
         board::owned_tool_state().edited_text_shape = 0;
         board::owned_tool_state().grab_offset = {};
         board::owned_tool_state().grip_kind = 0;
@@ -97,7 +98,7 @@ struct ToolBoards : Boards {
         board::owned_panel_state().round_rect = false;
         board::owned_panel_state().corner_w = 0;
         board::owned_panel_state().corner_h = 0;
-        board::panel_hooks = {};
+        board::install_panel_hooks({});
         board::crop_all_frames_hook = nullptr;
     }
 

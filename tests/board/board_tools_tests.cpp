@@ -6,6 +6,7 @@
 #include "board/tools/polygon_tool.h"
 #include "board/panel/settings_file.h"
 #include "board/shapes/shape_rendering.h"
+#include "board/shapes/shape_state_owner.h"
 #include "board/tools/spray_eraser.h"
 #include "board/tools/text_tool.h"
 #include "board/work_boards.h"
@@ -43,8 +44,8 @@ TEST_F(BoardTools, FreehandRecordsThePressAndEveryMove) {
     std::vector<Point> moves;
     for (int k = 1; k <= 50; ++k) moves.emplace_back(100 + k, 100 + (k % 7) * 3);
     boards.drag({100, 100}, moves);
-    ASSERT_EQ(board::shape_list.count(), 1);
-    const board::ShapeRecord& line = board::shape_list.at(1);
+    ASSERT_EQ(board::owned_shape_state().shape_list.count(), 1);
+    const board::ShapeRecord& line = board::owned_shape_state().shape_list.at(1);
     EXPECT_EQ(line.kind, board::ShapeKind::freehand);
     ASSERT_EQ(line.point_count(), 51);
     EXPECT_EQ(line.points.front(), Point(100, 100));
@@ -57,14 +58,14 @@ TEST_F(BoardTools, FreehandRecordsThePressAndEveryMove) {
 TEST_F(BoardTools, FreehandBoundsSpanAPressPointOnTheRightOrBelow) {
     board::owned_tool_state().current_tool = board::Tool::freehand;
     boards.drag({200, 200}, {{150, 170}, {120, 160}});
-    ASSERT_EQ(board::shape_list.count(), 1);
-    EXPECT_EQ(board::shape_list.at(1).bounds, (Rect{120, 160, 200, 200}));
+    ASSERT_EQ(board::owned_shape_state().shape_list.count(), 1);
+    EXPECT_EQ(board::owned_shape_state().shape_list.at(1).bounds, (Rect{120, 160, 200, 200}));
 }
 
 TEST_F(BoardTools, FreehandClickMakesNothing) {
     board::owned_tool_state().current_tool = board::Tool::freehand;
     boards.drag({200, 200}, {});
-    EXPECT_EQ(board::shape_list.count(), 0);
+    EXPECT_EQ(board::owned_shape_state().shape_list.count(), 0);
 }
 
 TEST_F(BoardTools, FreehandStrokesAreTheShapesImage) {
@@ -128,20 +129,20 @@ TEST_F(BoardTools, PolygonTable) {
     board::owned_tool_state().current_tool = board::Tool::polygon;
     for (const PolygonCase& c : cases) {
         SCOPED_TRACE(c.what);
-        board::shape_list.clear();
+        board::owned_shape_state().shape_list.clear();
         boards.menu->hide();
         boards.run(c.steps);
         EXPECT_EQ(board::tool_state().mouse_state, 0);
         EXPECT_EQ(board::tool_state().polygon_open, false);
         EXPECT_FALSE(boards.menu->isVisible());
         if (c.points.empty()) {
-            EXPECT_EQ(board::shape_list.count(), 0);
+            EXPECT_EQ(board::owned_shape_state().shape_list.count(), 0);
             continue;
         }
-        ASSERT_EQ(board::shape_list.count(), 1);
-        EXPECT_EQ(board::shape_list.at(1).kind, board::ShapeKind::polygon);
-        EXPECT_EQ(board::shape_list.at(1).points, c.points);
-        EXPECT_EQ(board::shape_list.at(1).bounds, c.bounds);
+        ASSERT_EQ(board::owned_shape_state().shape_list.count(), 1);
+        EXPECT_EQ(board::owned_shape_state().shape_list.at(1).kind, board::ShapeKind::polygon);
+        EXPECT_EQ(board::owned_shape_state().shape_list.at(1).points, c.points);
+        EXPECT_EQ(board::owned_shape_state().shape_list.at(1).bounds, c.bounds);
     }
 }
 
@@ -154,7 +155,7 @@ TEST_F(BoardTools, PolygonPlainClickDoesNotRestOnTheVertex) {
     EXPECT_EQ(board::tool_state().mouse_state, 1);
     boards.run({{Step::move, 60, 70}, {Step::press, 60, 70}, {Step::release, 60, 70}});
     EXPECT_EQ(board::tool_state().point_list.size(), 4u) << "the third click added a vertex";
-    EXPECT_EQ(board::shape_list.count(), 0);
+    EXPECT_EQ(board::owned_shape_state().shape_list.count(), 0);
 }
 
 TEST_F(BoardTools, PolygonPressWhileRestingStartsAnew) {
@@ -167,7 +168,7 @@ TEST_F(BoardTools, PolygonPressWhileRestingStartsAnew) {
     EXPECT_EQ(board::tool_state().point_list, (std::vector<Point>{{200, 200}}));
     EXPECT_EQ(board::tool_state().mouse_state, 1);
     boards.run({{Step::release, 200, 200}, {Step::right, 200, 200}});
-    EXPECT_EQ(board::shape_list.count(), 0);
+    EXPECT_EQ(board::owned_shape_state().shape_list.count(), 0);
 }
 
 // ---- Text ----
@@ -218,7 +219,7 @@ TEST_F(BoardTools, TextOpensOnAShapeAndCommitsWithCtrlEnterOnly) {
     text.text = QStringLiteral("甲乙丙");
     text.style.font.size = 12;
     text.style.text_colour = blue;
-    board::shape_list.append(text);
+    board::owned_shape_state().shape_list.append(text);
     board::owned_tool_state().current_tool = board::Tool::text;
     boards.drag({20, 20}, {});
     ASSERT_FALSE(boards.box->isHidden());
@@ -227,7 +228,7 @@ TEST_F(BoardTools, TextOpensOnAShapeAndCommitsWithCtrlEnterOnly) {
     EXPECT_EQ(boards.box->font().pixelSize(), 16) << "the shape's own font";
     EXPECT_EQ(boards.box->palette().color(QPalette::Text), QColor(0, 0, 255));
     EXPECT_EQ(board::tool_state().edited_text_shape, 1);
-    EXPECT_EQ(board::selected_shape, 0);
+    EXPECT_EQ(board::owned_shape_state().selected_shape, 0);
 
     QSignalSpy returned(boards.box, &QLineEdit::returnPressed);
     key(boards.box, Qt::Key_Return, Qt::NoModifier);
@@ -237,10 +238,10 @@ TEST_F(BoardTools, TextOpensOnAShapeAndCommitsWithCtrlEnterOnly) {
     EXPECT_EQ(returned.count(), 1) << "Ctrl+Enter is swallowed";
     EXPECT_TRUE(boards.box->isHidden());
     EXPECT_TRUE(boards.box->text().isEmpty());
-    ASSERT_EQ(board::shape_list.count(), 1);
-    EXPECT_EQ(board::shape_list.at(1).bounds, (Rect{10, 10, 70, 40}));
-    EXPECT_EQ(board::shape_list.at(1).text, QStringLiteral("甲乙丙"));
-    EXPECT_EQ(board::shape_list.at(1).style, board::style_from_board());
+    ASSERT_EQ(board::owned_shape_state().shape_list.count(), 1);
+    EXPECT_EQ(board::owned_shape_state().shape_list.at(1).bounds, (Rect{10, 10, 70, 40}));
+    EXPECT_EQ(board::owned_shape_state().shape_list.at(1).text, QStringLiteral("甲乙丙"));
+    EXPECT_EQ(board::owned_shape_state().shape_list.at(1).style, board::style_from_board());
 }
 
 TEST_F(BoardTools, DoubleByteTextEditedAndCommittedTwice) {
@@ -248,19 +249,21 @@ TEST_F(BoardTools, DoubleByteTextEditedAndCommittedTwice) {
     boards.drag({100, 100}, {{160, 130}});
     boards.box->setText(QStringLiteral("第一行"));
     key(boards.box, Qt::Key_Return, Qt::ControlModifier);
-    ASSERT_EQ(board::shape_list.count(), 1);
-    EXPECT_EQ(board::shape_list.at(1).bounds, (Rect{101, 101, 161, 131}));
+    ASSERT_EQ(board::owned_shape_state().shape_list.count(), 1);
+    EXPECT_EQ(board::owned_shape_state().shape_list.at(1).bounds, (Rect{101, 101, 161, 131}));
     for (const QString& edit : {QStringLiteral("第一行，改过"), QStringLiteral("再改：中文ＡＢ")}) {
         boards.drag({120, 110}, {});
-        ASSERT_EQ(boards.box->text(), board::shape_list.at(1).text);
+        ASSERT_EQ(boards.box->text(), board::owned_shape_state().shape_list.at(1).text);
         boards.box->setText(edit);
         key(boards.box, Qt::Key_Return, Qt::ControlModifier);
-        ASSERT_EQ(board::shape_list.count(), 1);
-        EXPECT_EQ(board::shape_list.at(1).text, edit);
-        EXPECT_EQ(platform::from_gbk(platform::to_gbk(board::shape_list.at(1).text)), edit);
+        ASSERT_EQ(board::owned_shape_state().shape_list.count(), 1);
+        EXPECT_EQ(board::owned_shape_state().shape_list.at(1).text, edit);
+        EXPECT_EQ(
+            platform::from_gbk(platform::to_gbk(board::owned_shape_state().shape_list.at(1).text)),
+            edit);
     }
     // Each unchanged commit of an opened box widens and heightens the shape by 10.
-    EXPECT_EQ(board::shape_list.at(1).bounds, (Rect{101, 101, 181, 151}));
+    EXPECT_EQ(board::owned_shape_state().shape_list.at(1).bounds, (Rect{101, 101, 181, 151}));
 }
 
 TEST_F(BoardTools, CommitIntoAShapeReplacedMeanwhileMakesANewText) {
@@ -268,20 +271,20 @@ TEST_F(BoardTools, CommitIntoAShapeReplacedMeanwhileMakesANewText) {
     first.text = QStringLiteral("一");
     board::ShapeRecord second = shape(board::ShapeKind::text, {200, 10, 260, 30});
     second.text = QStringLiteral("二");
-    board::shape_list.append(first);
-    board::shape_list.append(second);
+    board::owned_shape_state().shape_list.append(first);
+    board::owned_shape_state().shape_list.append(second);
     board::owned_tool_state().current_tool = board::Tool::text;
     boards.drag({220, 20}, {});
     ASSERT_EQ(board::tool_state().edited_text_shape, 2);
-    board::shape_list.move(2, 1);  // reordered while the box is open
+    board::owned_shape_state().shape_list.move(2, 1);  // reordered while the box is open
     boards.box->setText(QStringLiteral("三"));
     key(boards.box, Qt::Key_Return, Qt::ControlModifier);
-    ASSERT_EQ(board::shape_list.count(), 3);
-    EXPECT_EQ(board::shape_list.at(1).text, QStringLiteral("二"));
-    EXPECT_EQ(board::shape_list.at(2).text, QStringLiteral("一"));
-    EXPECT_EQ(board::shape_list.at(2).bounds, first.bounds);
-    EXPECT_EQ(board::shape_list.at(3).text, QStringLiteral("三"));
-    EXPECT_EQ(board::shape_list.at(3).bounds, (Rect{200, 10, 270, 40}));
+    ASSERT_EQ(board::owned_shape_state().shape_list.count(), 3);
+    EXPECT_EQ(board::owned_shape_state().shape_list.at(1).text, QStringLiteral("二"));
+    EXPECT_EQ(board::owned_shape_state().shape_list.at(2).text, QStringLiteral("一"));
+    EXPECT_EQ(board::owned_shape_state().shape_list.at(2).bounds, first.bounds);
+    EXPECT_EQ(board::owned_shape_state().shape_list.at(3).text, QStringLiteral("三"));
+    EXPECT_EQ(board::owned_shape_state().shape_list.at(3).bounds, (Rect{200, 10, 270, 40}));
 }
 
 // ---- Spray ----
@@ -293,7 +296,9 @@ protected:
         board::seed_spray_random(7);
         board::owned_panel_state().spray_speed = 50;
         board::owned_panel_state().spray_range = 10;
-        board::panel_hooks.spray_colour = [] { return std::optional<std::uint32_t>(red); };
+        board::PanelHooks hooks = board::panel_hooks();
+        hooks.spray_colour = [] { return std::optional<std::uint32_t>(red); };
+        board::install_panel_hooks(hooks);
     }
     void tick(int times) {
         for (int k = 0; k < times; ++k) emit boards.spray_timer.tick();
@@ -306,8 +311,8 @@ TEST_F(Spray, AHugeSpeedIsBoundedPerTick) {
     boards.run({{Step::press, 200, 150}});
     tick(1);
     boards.run({{Step::release, 200, 150}});
-    ASSERT_EQ(board::shape_list.count(), 1);
-    const Rect& b = board::shape_list.at(1).bounds;
+    ASSERT_EQ(board::owned_shape_state().shape_list.count(), 1);
+    const Rect& b = board::owned_shape_state().shape_list.at(1).bounds;
     EXPECT_LE(b.width(), 2 * board::owned_panel_state().spray_range + 1);  // the dots stay within the range
     EXPECT_GE(b.width(), board::owned_panel_state().spray_range);
 }
@@ -316,17 +321,17 @@ TEST_F(Spray, DotsBecomeOnePictureShape) {
     const Point centre(200, 150);
     boards.run({{Step::press, centre.x(), centre.y()}});
     EXPECT_EQ(boards.spray_timer.interval(), board::spray_interval_ms);
-    EXPECT_EQ(board::board_canvas->background_colour(), board::SPRAY_BACKGROUND);
+    EXPECT_EQ(board::work_boards().board_canvas->background_colour(), board::SPRAY_BACKGROUND);
     tick(3);
     boards.run({{Step::move, 220, 160}});
     tick(2);
     boards.run({{Step::release, 220, 160}});
     EXPECT_EQ(boards.spray_timer.interval(), 0);
-    EXPECT_EQ(board::board_canvas->background_colour(), boards.main->background_colour());
+    EXPECT_EQ(board::work_boards().board_canvas->background_colour(), boards.main->background_colour());
 
-    ASSERT_EQ(board::shape_list.count(), 1);
-    EXPECT_EQ(board::selected_shape, 1);
-    const board::ShapeRecord& spray = board::shape_list.at(1);
+    ASSERT_EQ(board::owned_shape_state().shape_list.count(), 1);
+    EXPECT_EQ(board::owned_shape_state().selected_shape, 1);
+    const board::ShapeRecord& spray = board::owned_shape_state().shape_list.at(1);
     EXPECT_EQ(spray.kind, board::ShapeKind::picture);
     EXPECT_EQ(spray.first_point().x(), int(board::SPRAY_BACKGROUND));
     ASSERT_TRUE(spray.picture);
@@ -370,21 +375,24 @@ TEST_F(Spray, TicksPaintOnlyWhileThePressLasts) {
     tick(2);
     EXPECT_EQ(boards.main->screen(), before);
     boards.run({{Step::release, 100, 100}});
-    EXPECT_EQ(board::shape_list.count(), 0);
+    EXPECT_EQ(board::owned_shape_state().shape_list.count(), 0);
 }
 
 TEST_F(Spray, ReleaseBeforeTheFirstTickMakesNoShape) {
-    board::shape_list.append(shape(board::ShapeKind::rectangle, {0, 0, 50, 50}));
+    board::owned_shape_state().shape_list.append(
+        shape(board::ShapeKind::rectangle, {0, 0, 50, 50}));
     boards.run({{Step::press, 100, 100}, {Step::release, 100, 100}});
-    EXPECT_EQ(board::shape_list.count(), 1);
-    EXPECT_EQ(board::selected_shape, 0);
+    EXPECT_EQ(board::owned_shape_state().shape_list.count(), 1);
+    EXPECT_EQ(board::owned_shape_state().selected_shape, 0);
     EXPECT_EQ(boards.spray_timer.interval(), 0);
 }
 
 TEST_F(Spray, ColourWithoutAPanelIsTheStoredOne) {
     QTemporaryDir folder;
     platform::set_program_folder_for_tests(folder.path());
-    board::panel_hooks.spray_colour = nullptr;
+    board::PanelHooks hooks = board::panel_hooks();
+    hooks.spray_colour = nullptr;
+    board::install_panel_hooks(hooks);
     EXPECT_EQ(board::spray_colour(), 0u);
     settings::write(settings::spray_colour, QStringLiteral("65280"));
     EXPECT_EQ(board::spray_colour(), green);
@@ -398,10 +406,12 @@ protected:
     void SetUp() override {
         board::owned_tool_state().current_tool = board::Tool::eraser;
         boards.eraser->show();
-        board::shape_list.append(shape(board::ShapeKind::rectangle, {100, 100, 200, 150}, green));
-        board::shape_list.append(
+        board::owned_shape_state().shape_list.append(
+            shape(board::ShapeKind::rectangle, {100, 100, 200, 150}, green));
+        board::owned_shape_state().shape_list.append(
             picture_shape(solid_picture(40, 40, blue), {300, 100, 340, 140}));
-        board::shape_list.append(shape(board::ShapeKind::ellipse, {50, 50, 56, 56}, red));
+        board::owned_shape_state().shape_list.append(
+            shape(board::ShapeKind::ellipse, {50, 50, 56, 56}, red));
         board::redraw_board(0);
     }
 };
@@ -421,7 +431,7 @@ TEST_F(Eraser, PressOnTheSquareErasesThenMovesEraseAlong) {
     mouse(boards.eraser, QEvent::MouseButtonPress, {5, 5}, Qt::LeftButton, Qt::LeftButton);
     EXPECT_EQ(board::tool_state().mouse_state, 1);
     EXPECT_EQ(board::tool_state().drag_rect, (Rect{96, 116, 106, 126}));
-    const board::ShapeRecord& cut = board::shape_list.at(1);
+    const board::ShapeRecord& cut = board::owned_shape_state().shape_list.at(1);
     EXPECT_EQ(cut.kind, board::ShapeKind::picture);
     ASSERT_TRUE(cut.picture);
     EXPECT_EQ(pixel(*cut.picture, 2, 2), green);
@@ -439,17 +449,18 @@ TEST_F(Eraser, PressOnTheSquareErasesThenMovesEraseAlong) {
     EXPECT_EQ(pixel(shown, 110, 120), green);
     EXPECT_EQ(pixel(shown, 301, 120), white) << "so has the picture";
     EXPECT_EQ(pixel(shown, 310, 120), blue);
-    EXPECT_EQ(board::shape_list.count(), 3);
+    EXPECT_EQ(board::owned_shape_state().shape_list.count(), 3);
 }
 
 TEST_F(Eraser, ShapesWhollyUnderTheSquareGoButNeverTheFrameBackdrop) {
     board::ShapeRecord backdrop = picture_shape(solid_picture(6, 6, blue), {50, 200, 56, 206});
     backdrop.points.front().setY(board::FRAME_BACKDROP_MARK);
-    board::shape_list.insert(1, backdrop);
+    board::owned_shape_state().shape_list.insert(1, backdrop);
     boards.run({{Step::move, 53, 53}, {Step::press, 53, 53}, {Step::move, 53, 52},
                 {Step::move, 53, 203}, {Step::release, 53, 203}});
-    ASSERT_EQ(board::shape_list.count(), 3) << "the ellipse went, the backdrop stayed";
-    EXPECT_TRUE(board::shape_list.at(1).is_frame_backdrop());
+    ASSERT_EQ(board::owned_shape_state().shape_list.count(), 3)
+        << "the ellipse went, the backdrop stayed";
+    EXPECT_TRUE(board::owned_shape_state().shape_list.at(1).is_frame_backdrop());
     board::redraw_board(0);
     EXPECT_EQ(pixel(boards.main->screen(), 53, 203), white);
 }
@@ -473,8 +484,10 @@ protected:
     void SetUp() override {
         board::redirect_grip_events(boards.window.get());
         board::place_board_grips();
-        board::panel_hooks.loaded = [] { return true; };
-        board::panel_hooks.show_board_size = [this](int w, int h) { shown = QSize(w, h); };
+        board::PanelHooks hooks = board::panel_hooks();
+        hooks.loaded = [] { return true; };
+        hooks.show_board_size = [this](int w, int h) { shown = QSize(w, h); };
+        board::install_panel_hooks(hooks);
         board::frame_load_into_board_hook = [this](int n) { loaded.push_back(n); };
         board::current_frame_hook = [] { return 3; };
     }
@@ -507,10 +520,10 @@ TEST_F(Grips, RightGripDraggedFortyPixelsWidensByThirtyNine) {
     EXPECT_EQ(boards.main->size(), QSize(568 + 39, 387)) << "live";
     EXPECT_EQ(shown, QSize(607, 387));
     EXPECT_EQ(right->x(), 607) << "the grips follow";
-    EXPECT_EQ(board::board_canvas->width(), 568) << "canvases follow on release";
+    EXPECT_EQ(board::work_boards().board_canvas->width(), 568) << "canvases follow on release";
     release(right);
     EXPECT_EQ(board::tool_state().grip_drag, 0);
-    EXPECT_EQ(board::board_canvas->size(), QSize(607, 387));
+    EXPECT_EQ(board::work_boards().board_canvas->size(), QSize(607, 387));
     EXPECT_EQ(loaded, std::vector<int>{3});
 }
 
@@ -561,7 +574,8 @@ TEST_F(Grips, PressesThatChildControlsIgnoreNeitherToggleThemNorReloadTheFrame) 
         const char* what;
         QWidget* control;
     } controls[] = {{"toolbar", toolbar}, {"status bar", boards.status}, {"progress bar", progress}, {"label", label}};
-    board::shape_list.append(shape(board::ShapeKind::ellipse, {10, 10, 200, 100}, green));
+    board::owned_shape_state().shape_list.append(
+        shape(board::ShapeKind::ellipse, {10, 10, 200, 100}, green));
     board::redraw_board(0);
     const QImage shown = boards.main->screen().copy();
     for (const bool grips_out : {true, false}) {

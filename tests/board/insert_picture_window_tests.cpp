@@ -5,6 +5,7 @@
 #include "board/board_texts.h"
 #include "board/shapes/shape_model.h"
 #include "board/shapes/shape_rendering.h"
+#include "board/shapes/shape_state_owner.h"
 #include "board/tools/tool_state.h"
 #include "board_test_support.h"
 #include "platform/ui/colour_control.h"
@@ -28,7 +29,6 @@
 namespace {
 
 using board::Rect;
-using board::shape_list;
 using namespace board_test;
 
 QByteArray encoded(const QImage& image, const char* format, int quality = -1) {
@@ -97,8 +97,8 @@ TEST_F(InsertPicture, PngWithASeeThroughTopLeftPixelLeavesThatColourOut) {
     const QString path = write("corner.png", encoded(png_picture(), "PNG"));
     boards.main->set_background_colour(0x00C0C0C0);
     confirm(path, QStringLiteral("左上角色"), QString(), QString());
-    ASSERT_EQ(shape_list.count(), 1);
-    const board::ShapeRecord& added = shape_list.at(1);
+    ASSERT_EQ(board::owned_shape_state().shape_list.count(), 1);
+    const board::ShapeRecord& added = board::owned_shape_state().shape_list.at(1);
     EXPECT_EQ(added.kind, board::ShapeKind::picture);
     EXPECT_EQ(added.bounds, (Rect{0, 0, 4, 4}));
     EXPECT_EQ(added.first_point(), board::Point(int(red), 0));
@@ -110,10 +110,10 @@ TEST_F(InsertPicture, PngWithASeeThroughTopLeftPixelLeavesThatColourOut) {
     EXPECT_EQ(pixel(shown, 4, 0), 0x00C0C0C0u);
     // A redraw by the shape's own rules gives the same pixels.
     board::redraw_board(0);
-    EXPECT_EQ(pixel(boards.main->image(), 2, 1), board::board_canvas->background_colour());
+    EXPECT_EQ(pixel(boards.main->image(), 2, 1), board::work_boards().board_canvas->background_colour());
     EXPECT_EQ(pixel(boards.main->image(), 1, 1), blue);
     // The board as it was before the picture went on is kept for the tools.
-    EXPECT_EQ(pixel(board::back_buffer->image(), 1, 1), 0x00C0C0C0u);
+    EXPECT_EQ(pixel(board::work_boards().back_buffer->image(), 1, 1), 0x00C0C0C0u);
 }
 
 TEST_F(InsertPicture, TopLeftColourIsReadFromEveryPictureFormat) {
@@ -157,9 +157,9 @@ TEST_F(InsertPicture, SizesAndColoursAsTyped) {
         Boards::reset_state();
         boards.main->clear();
         confirm(path, c.colour, c.w, c.h);
-        ASSERT_EQ(shape_list.count(), 1);
-        EXPECT_EQ(shape_list.at(1).bounds, c.bounds);
-        EXPECT_EQ(shape_list.at(1).first_point().x(), c.transparent);
+        ASSERT_EQ(board::owned_shape_state().shape_list.count(), 1);
+        EXPECT_EQ(board::owned_shape_state().shape_list.at(1).bounds, c.bounds);
+        EXPECT_EQ(board::owned_shape_state().shape_list.at(1).first_point().x(), c.transparent);
         const bool drawn = c.bounds.height() > 0;
         EXPECT_EQ(pixel(boards.main->screen(), 0, 0), drawn ? blue : white);
     }
@@ -170,7 +170,7 @@ TEST_F(InsertPicture, NothingIsAddedForAMissingFileOrBytesThatAreNoPicture) {
     confirm(folder.filePath("missing.png"), QStringLiteral("无"), QString(), QString());
     confirm(write("text.png", "not a picture"), QStringLiteral("左上角色"), QString(), QString());
     confirm(folder.path(), QStringLiteral("无"), QString(), QString());  // a folder
-    EXPECT_TRUE(shape_list.empty());
+    EXPECT_TRUE(board::owned_shape_state().shape_list.empty());
 }
 
 TEST_F(InsertPicture, PicturesOrSizesBeyondTheBoardLimitsAreRefusedWithAMessage) {
@@ -183,13 +183,14 @@ TEST_F(InsertPicture, PicturesOrSizesBeyondTheBoardLimitsAreRefusedWithAMessage)
     const QString small = write("small.png", encoded(solid_picture(4, 4, blue), "PNG"));
     confirm(wide, QStringLiteral("无"), QString(), QString());
     confirm(small, QStringLiteral("无"), QStringLiteral("10000"), QStringLiteral("10000"));
-    EXPECT_TRUE(shape_list.empty());
+    EXPECT_TRUE(board::owned_shape_state().shape_list.empty());
     ASSERT_EQ(messages.size(), 2u);
     for (const QString& text : messages) {
         EXPECT_EQ(text, QString::fromUtf8(board::texts::picture_too_large));
     }
     confirm(small, QStringLiteral("无"), QStringLiteral("8000"), QStringLiteral("8000"));
-    EXPECT_EQ(shape_list.count(), 1);  // 64 million pixels are still allowed
+    EXPECT_EQ(board::owned_shape_state().shape_list.count(),
+              1);  // 64 million pixels are still allowed
     platform::set_message_box_answerer(nullptr);
 }
 
@@ -225,7 +226,7 @@ TEST_F(InsertPicture, SizesPastTheirRangeAreRefusedAndTheWindowStaysOpen) {
             window.ui()->按钮_确定->click();
             EXPECT_EQ(window.result(), 0) << "still open";
             EXPECT_EQ(messages, std::vector<QString>{platform::number_range_message(range)});
-            EXPECT_TRUE(shape_list.empty());
+            EXPECT_TRUE(board::owned_shape_state().shape_list.empty());
         }
     }
     platform::set_message_box_answerer(nullptr);
@@ -238,8 +239,9 @@ TEST_F(InsertPicture, BrowseFillsPathPreviewAndSizeThenTheSelectToolShowsHandles
         asked = request;
         return path;
     });
-    shape_list.append(shape(board::ShapeKind::rectangle, Rect{400, 300, 420, 320}));
-    board::selected_shape = 1;
+    board::owned_shape_state().shape_list.append(
+        shape(board::ShapeKind::rectangle, Rect{400, 300, 420, 320}));
+    board::owned_shape_state().selected_shape = 1;
     board::owned_tool_state().current_tool = board::Tool::select;
 
     board::InsertPictureWindow window(boards.window.get());
@@ -254,9 +256,9 @@ TEST_F(InsertPicture, BrowseFillsPathPreviewAndSizeThenTheSelectToolShowsHandles
     EXPECT_FALSE(window.ui()->图片框1->pixmap().isNull());
     window.insert_picture_ok();
 
-    ASSERT_EQ(shape_list.count(), 2);
-    EXPECT_EQ(shape_list.at(2).bounds, (Rect{0, 0, 320, 240}));
-    EXPECT_EQ(board::selected_shape, 1);  // the new picture is not selected
+    ASSERT_EQ(board::owned_shape_state().shape_list.count(), 2);
+    EXPECT_EQ(board::owned_shape_state().shape_list.at(2).bounds, (Rect{0, 0, 320, 240}));
+    EXPECT_EQ(board::owned_shape_state().selected_shape, 1);  // the new picture is not selected
     EXPECT_EQ(board::selection_state().selected_rect, (Rect{0, 0, 320, 240}));
     EXPECT_TRUE(board::selection_state().handles_shown);
 }

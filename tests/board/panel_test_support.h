@@ -70,7 +70,7 @@ struct PanelBoards {
     }
 
     platform::DrawingBoard& main() { return *boards.main; }
-    platform::DrawingBoard& canvas() { return *board::board_canvas; }
+    platform::DrawingBoard& canvas() { return *board::work_boards().board_canvas; }
     // The panel, loaded and shown by its menu toggle.
     Ui::PropertiesPanel& open_panel() {
         if (!board::properties_panel()) board::toggle_properties_panel();

@@ -4,6 +4,7 @@
 #include "board/panel_test_support.h"
 #include "board/shapes/shape_rendering.h"
 #include "board/panel/user_sizes.h"
+#include "board/shapes/shape_state_owner.h"
 #include "platform/ui/message_box.h"
 
 #include <QSignalSpy>
@@ -183,9 +184,9 @@ TEST_F(PropertiesPanelTest, WithAShapeSelectedOnlyThatShapeChanges) {
         board::ShapeRecord chosen = board_test::shape(c.kind, {50, 50, 120, 100});
         chosen.text = QStringLiteral("字");
         if (c.kind == board::ShapeKind::picture) chosen.picture = board_test::share(board_test::solid_picture(70, 50, board_test::red));
-        board::shape_list.append(other);
-        board::shape_list.append(chosen);
-        board::selected_shape = 2;
+        board::owned_shape_state().shape_list.append(other);
+        board::owned_shape_state().shape_list.append(chosen);
+        board::owned_shape_state().selected_shape = 2;
         const board::ShapeStyle board_style = board::style_from_board();
         pb.remove_ini();
 
@@ -193,8 +194,8 @@ TEST_F(PropertiesPanelTest, WithAShapeSelectedOnlyThatShapeChanges) {
 
         board::ShapeStyle expected = chosen.style;
         if (c.expected_change) c.expected_change(expected);
-        EXPECT_EQ(board::shape_list.at(2).style, expected);
-        EXPECT_EQ(board::shape_list.at(1).style, other.style);
+        EXPECT_EQ(board::owned_shape_state().shape_list.at(2).style, expected);
+        EXPECT_EQ(board::owned_shape_state().shape_list.at(1).style, other.style);
         if (c.board_changed) {
             EXPECT_TRUE(c.board_changed(pb.main()));
         } else {
@@ -207,8 +208,9 @@ TEST_F(PropertiesPanelTest, WithAShapeSelectedOnlyThatShapeChanges) {
 }
 
 TEST_F(PropertiesPanelTest, ASelectedShapesChangeIsRedrawn) {
-    board::shape_list.append(board_test::shape(board::ShapeKind::rectangle, {10, 10, 60, 60}, board_test::white));
-    board::selected_shape = 1;
+    board::owned_shape_state().shape_list.append(
+        board_test::shape(board::ShapeKind::rectangle, {10, 10, 60, 60}, board_test::white));
+    board::owned_shape_state().selected_shape = 1;
     choose(ui.颜色器_刷子色, board_test::red);
     EXPECT_EQ(board_test::pixel(pb.main().image(), 30, 30), board_test::red);
 }
@@ -230,8 +232,8 @@ TEST_F(PropertiesPanelTest, SyncFillsFromTheBoardAndChangesNothing) {
     board::ShapeRecord text = board_test::shape(board::ShapeKind::text, {70, 70, 150, 90});
     text.text = QStringLiteral("字");
     text.style.font.size = 30;
-    board::shape_list.append(rectangle);
-    board::shape_list.append(text);
+    board::owned_shape_state().shape_list.append(rectangle);
+    board::owned_shape_state().shape_list.append(text);
     board::redraw_board(0);
     // The user's own edits earlier in the run.
     ui.编辑框1->setText("18");
@@ -239,7 +241,7 @@ TEST_F(PropertiesPanelTest, SyncFillsFromTheBoardAndChangesNothing) {
 
     for (int selected : {1, 2}) {
         SCOPED_TRACE(selected);
-        board::selected_shape = selected;
+        board::owned_shape_state().selected_shape = selected;
         const QByteArray ini = pb.ini_bytes();
         const QByteArray screen = main.screen_bmp();
         const QByteArray canvas = pb.canvas().image_bmp();
@@ -247,8 +249,8 @@ TEST_F(PropertiesPanelTest, SyncFillsFromTheBoardAndChangesNothing) {
 
         board::sync_properties_panel();
 
-        EXPECT_EQ(board::shape_list.at(1).style, rectangle.style);
-        EXPECT_EQ(board::shape_list.at(2).style, text.style);
+        EXPECT_EQ(board::owned_shape_state().shape_list.at(1).style, rectangle.style);
+        EXPECT_EQ(board::owned_shape_state().shape_list.at(2).style, text.style);
         EXPECT_EQ(pb.ini_bytes(), ini);
         EXPECT_EQ(main.screen_bmp(), screen);
         EXPECT_EQ(pb.canvas().image_bmp(), canvas);
@@ -271,12 +273,12 @@ TEST_F(PropertiesPanelTest, SyncFillsFromTheBoardAndChangesNothing) {
 
     // Showing a shape on the panel holds the handlers too.
     const QByteArray ini = pb.ini_bytes();
-    board::show_shape_on_properties_panel(board::shape_list.at(1));
-    board::show_shape_on_properties_panel(board::shape_list.at(2));
+    board::show_shape_on_properties_panel(board::owned_shape_state().shape_list.at(1));
+    board::show_shape_on_properties_panel(board::owned_shape_state().shape_list.at(2));
     EXPECT_EQ(ui.画笔粗细框->text(), "2");
     EXPECT_EQ(ui.字体大小框->text(), "30");
-    EXPECT_EQ(board::shape_list.at(1).style, rectangle.style);
-    EXPECT_EQ(board::shape_list.at(2).style, text.style);
+    EXPECT_EQ(board::owned_shape_state().shape_list.at(1).style, rectangle.style);
+    EXPECT_EQ(board::owned_shape_state().shape_list.at(2).style, text.style);
     EXPECT_EQ(pb.ini_bytes(), ini);
 }
 
@@ -475,8 +477,9 @@ TEST_F(PropertiesPanelTest, TypingABoardSizeKeepsTheFrameAndTheShapesAtEveryKeys
     board::ShapeRecord backdrop =
         board_test::picture_shape(board_test::solid_picture(568, 387, board_test::blue), {0, 0, 568, 387});
     backdrop.points.front() = board::Point(0, board::FRAME_BACKDROP_MARK);
-    board::shape_list.append(backdrop);
-    board::shape_list.append(board_test::shape(board::ShapeKind::rectangle, {300, 100, 340, 140}, board_test::green));
+    board::owned_shape_state().shape_list.append(backdrop);
+    board::owned_shape_state().shape_list.append(
+        board_test::shape(board::ShapeKind::rectangle, {300, 100, 340, 140}, board_test::green));
     board::redraw_board(0);
     board::place_board_grips();
     // The board is 3, then 35, then 350 pixels wide on the way.

@@ -8,6 +8,7 @@
 #include "board/shapes/shape_commands.h"
 #include "board/shapes/shape_model.h"
 #include "board/shapes/shape_rendering.h"
+#include "board/shapes/shape_state_owner.h"
 #include "board_test_support.h"
 #include "platform/codecs/bmp.h"
 #include "platform/sys/fault.h"
@@ -29,7 +30,6 @@ namespace {
 
 using board::Rect;
 using board::ShapeRecord;
-using board::shape_list;
 using namespace board_test;
 
 struct Message {
@@ -52,15 +52,15 @@ protected:
             return true;
         });
         platform::set_fault_handler([this](int, const QString&) { ++faults; });
-        board::shape_clipboard = ShapeRecord{};
-        board::effect_position = board::Point(0, 0);
+        board::owned_shape_state().shape_clipboard = ShapeRecord{};
+        board::owned_shape_state().effect_position = board::Point(0, 0);
     }
     void TearDown() override {
         platform::set_message_box_answerer(nullptr);
         platform::set_input_box_answerer(nullptr);
         platform::set_font_dialog_answerer(nullptr);
         platform::set_fault_handler(nullptr);
-        board::shape_clipboard = ShapeRecord{};
+        board::owned_shape_state().shape_clipboard = ShapeRecord{};
     }
 
     // Shapes named by their text, bottom to top.
@@ -68,12 +68,13 @@ protected:
         for (const QString& name : names) {
             ShapeRecord record = shape(board::ShapeKind::rectangle, Rect{0, 0, 10, 10});
             record.text = name;
-            shape_list.append(record);
+            board::owned_shape_state().shape_list.append(record);
         }
     }
     static QString order() {
         QString out;
-        for (const ShapeRecord& record : shape_list) out += record.is_frame_backdrop() ? "F" : record.text;
+        for (const ShapeRecord& record : board::owned_shape_state().shape_list)
+            out += record.is_frame_backdrop() ? "F" : record.text;
         return out;
     }
 
@@ -113,37 +114,39 @@ TEST_F(ShapeCommands, LayerMovesAsTheExamplesGiveThem) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        shape_list.clear();
+        board::owned_shape_state().shape_list.clear();
         for (const QChar name : QString::fromUtf8(c.start)) {
             if (name == 'F') {
-                shape_list.append(backdrop());
+                board::owned_shape_state().shape_list.append(backdrop());
             } else {
                 make_named({QString(name)});
             }
         }
-        board::selected_shape = c.selected;
+        board::owned_shape_state().selected_shape = c.selected;
         c.command();
         EXPECT_EQ(order(), QString::fromUtf8(c.result));
-        EXPECT_EQ(board::selected_shape, c.selected);  // the number stays, the shape changes
+        EXPECT_EQ(board::owned_shape_state().selected_shape,
+                  c.selected);  // the number stays, the shape changes
     }
     EXPECT_TRUE(messages.empty());
     EXPECT_EQ(faults, 0);
 }
 
 TEST_F(ShapeCommands, RectangleSentUnderTheBackdropIsDrawnUnderTheFramePicture) {
-    shape_list.append(backdrop(40, 30));
+    board::owned_shape_state().shape_list.append(backdrop(40, 30));
     make_named({"A"});
-    shape_list.append(shape(board::ShapeKind::rectangle, Rect{5, 5, 20, 20}, red));
-    board::selected_shape = 3;
+    board::owned_shape_state().shape_list.append(
+        shape(board::ShapeKind::rectangle, Rect{5, 5, 20, 20}, red));
+    board::owned_shape_state().selected_shape = 3;
     board::shape_to_bottom();
-    EXPECT_EQ(shape_list.at(1).kind, board::ShapeKind::rectangle);
+    EXPECT_EQ(board::owned_shape_state().shape_list.at(1).kind, board::ShapeKind::rectangle);
     EXPECT_EQ(pixel(boards.main->image(), 10, 10), green);  // the frame picture covers it
     EXPECT_EQ(pixel(boards.main->image(), 10, 35), white);
 }
 
 TEST_F(ShapeCommands, LayerMovesWithNothingSelectedAskForASelection) {
     make_named({"A", "B"});
-    board::selected_shape = 0;
+    board::owned_shape_state().selected_shape = 0;
     board::shape_bring_forward();
     board::shape_send_backward();
     board::shape_to_top();
@@ -162,20 +165,20 @@ TEST_F(ShapeCommands, LayerMovesWithNothingSelectedAskForASelection) {
 TEST_F(ShapeCommands, CopiedRectanglePastesTwiceAtTheRightClick) {
     ShapeRecord rectangle = shape(board::ShapeKind::rectangle, Rect{10, 10, 60, 40}, red);
     rectangle.style.pen_width = 3;
-    shape_list.append(rectangle);
-    board::selected_shape = 1;
+    board::owned_shape_state().shape_list.append(rectangle);
+    board::owned_shape_state().selected_shape = 1;
     board::copy_shape();
-    board::effect_position = board::Point(100, 50);
+    board::owned_shape_state().effect_position = board::Point(100, 50);
     board::paste_shape();
     board::paste_shape();
-    ASSERT_EQ(shape_list.count(), 3);
-    EXPECT_EQ(shape_list.at(1).bounds, (Rect{10, 10, 60, 40}));
+    ASSERT_EQ(board::owned_shape_state().shape_list.count(), 3);
+    EXPECT_EQ(board::owned_shape_state().shape_list.at(1).bounds, (Rect{10, 10, 60, 40}));
     for (int n : {2, 3}) {
-        EXPECT_EQ(shape_list.at(n).bounds, (Rect{100, 50, 150, 80}));
-        EXPECT_EQ(shape_list.at(n).style, rectangle.style);
+        EXPECT_EQ(board::owned_shape_state().shape_list.at(n).bounds, (Rect{100, 50, 150, 80}));
+        EXPECT_EQ(board::owned_shape_state().shape_list.at(n).style, rectangle.style);
     }
-    EXPECT_EQ(board::shape_clipboard.bounds, (Rect{10, 10, 60, 40}));
-    EXPECT_EQ(board::selected_shape, 1);  // the pasted shapes are not selected
+    EXPECT_EQ(board::owned_shape_state().shape_clipboard.bounds, (Rect{10, 10, 60, 40}));
+    EXPECT_EQ(board::owned_shape_state().selected_shape, 1);  // the pasted shapes are not selected
     EXPECT_EQ(pixel(boards.main->screen(), 120, 60), pixel(boards.main->screen(), 30, 20));
 }
 
@@ -196,58 +199,62 @@ TEST_F(ShapeCommands, PasteMovesOnlyThePointsThatArePositions) {
         Boards::reset_state();
         ShapeRecord record = shape(c.kind, Rect{10, 10, 30, 30});
         record.points = c.points;
-        shape_list.append(record);
-        board::selected_shape = 1;
+        board::owned_shape_state().shape_list.append(record);
+        board::owned_shape_state().selected_shape = 1;
         board::copy_shape();
-        board::effect_position = board::Point(60, 30);
+        board::owned_shape_state().effect_position = board::Point(60, 30);
         board::paste_shape();
-        ASSERT_EQ(shape_list.count(), 2);
-        EXPECT_EQ(shape_list.at(2).bounds, (Rect{60, 30, 80, 50}));
-        EXPECT_EQ(shape_list.at(2).points, c.pasted);
+        ASSERT_EQ(board::owned_shape_state().shape_list.count(), 2);
+        EXPECT_EQ(board::owned_shape_state().shape_list.at(2).bounds, (Rect{60, 30, 80, 50}));
+        EXPECT_EQ(board::owned_shape_state().shape_list.at(2).points, c.pasted);
     }
 }
 
 TEST_F(ShapeCommands, CutRemovesTheShapeAndPastePutsItBack) {
     make_named({"A"});
-    shape_list.append(shape(board::ShapeKind::ellipse, Rect{10, 10, 50, 50}, red));
-    board::selected_shape = 2;
+    board::owned_shape_state().shape_list.append(
+        shape(board::ShapeKind::ellipse, Rect{10, 10, 50, 50}, red));
+    board::owned_shape_state().selected_shape = 2;
     board::selection_state_for_tests().handles_shown = true;
     board::cut_shape();
     EXPECT_EQ(order(), QStringLiteral("A"));
-    EXPECT_EQ(board::selected_shape, 0);
+    EXPECT_EQ(board::owned_shape_state().selected_shape, 0);
     EXPECT_FALSE(board::selection_state().handles_shown);
     EXPECT_EQ(pixel(boards.main->image(), 30, 30), white);
-    board::effect_position = board::Point(200, 100);
+    board::owned_shape_state().effect_position = board::Point(200, 100);
     board::paste_shape();
-    ASSERT_EQ(shape_list.count(), 2);
-    EXPECT_EQ(shape_list.at(2).bounds, (Rect{200, 100, 240, 140}));
+    ASSERT_EQ(board::owned_shape_state().shape_list.count(), 2);
+    EXPECT_EQ(board::owned_shape_state().shape_list.at(2).bounds, (Rect{200, 100, 240, 140}));
 }
 
 TEST_F(ShapeCommands, NothingSelectedOrCopiedDoesNothingAndSaysNothing) {
     make_named({"A"});
-    board::selected_shape = 0;
+    board::owned_shape_state().selected_shape = 0;
     board::copy_shape();
     board::cut_shape();
     board::paste_shape();  // nothing ever copied
     board::copy_shape_to_clipboard();
     board::delete_shape();
     EXPECT_EQ(order(), QStringLiteral("A"));
-    EXPECT_EQ(board::shape_clipboard.kind, board::ShapeKind::none);
+    EXPECT_EQ(board::owned_shape_state().shape_clipboard.kind, board::ShapeKind::none);
     EXPECT_TRUE(messages.empty());
 }
 
 TEST_F(ShapeCommands, PastedCopyOfTheBackdropIsAnOrdinaryPictureThatClicksReach) {
-    shape_list.append(backdrop(40, 30));
+    board::owned_shape_state().shape_list.append(backdrop(40, 30));
     make_named({"A"});
-    board::selected_shape = 2;
+    board::owned_shape_state().selected_shape = 2;
     board::shape_to_bottom();  // the selection now names the backdrop, at position 2
-    ASSERT_TRUE(shape_list.at(board::selected_shape).is_frame_backdrop());
+    ASSERT_TRUE(board::owned_shape_state()
+                    .shape_list.at(board::owned_shape_state().selected_shape)
+                    .is_frame_backdrop());
     board::copy_shape();
-    board::effect_position = board::Point(100, 100);
+    board::owned_shape_state().effect_position = board::Point(100, 100);
     board::paste_shape();
-    ASSERT_EQ(shape_list.count(), 3);
-    EXPECT_FALSE(shape_list.at(3).is_frame_backdrop());
-    EXPECT_EQ(shape_list.at(3).picture, shape_list.at(2).picture);  // shared, not copied
+    ASSERT_EQ(board::owned_shape_state().shape_list.count(), 3);
+    EXPECT_FALSE(board::owned_shape_state().shape_list.at(3).is_frame_backdrop());
+    EXPECT_EQ(board::owned_shape_state().shape_list.at(3).picture,
+              board::owned_shape_state().shape_list.at(2).picture);  // shared, not copied
     EXPECT_EQ(board::shape_at_point(110, 110), 3);
 }
 
@@ -255,10 +262,10 @@ TEST_F(ShapeCommands, PastedCopyOfTheBackdropIsAnOrdinaryPictureThatClicksReach)
 
 TEST_F(ShapeCommands, ClipboardPictureBecomesAShapeOfItsOwnSizeAndComesBackTheSameSize) {
     QApplication::clipboard()->setImage(solid_picture(200, 100, blue));
-    board::effect_position = board::Point(10, 20);
+    board::owned_shape_state().effect_position = board::Point(10, 20);
     board::paste_picture_from_clipboard();
-    ASSERT_EQ(shape_list.count(), 1);
-    const ShapeRecord& pasted = shape_list.at(1);
+    ASSERT_EQ(board::owned_shape_state().shape_list.count(), 1);
+    const ShapeRecord& pasted = board::owned_shape_state().shape_list.at(1);
     EXPECT_EQ(pasted.kind, board::ShapeKind::picture);
     EXPECT_EQ(pasted.bounds, (Rect{10, 20, 210, 120}));
     EXPECT_EQ(pasted.first_point(), board::Point(0, 0));
@@ -267,37 +274,38 @@ TEST_F(ShapeCommands, ClipboardPictureBecomesAShapeOfItsOwnSizeAndComesBackTheSa
     EXPECT_EQ(pixel(boards.main->screen(), 210, 120), white);
 
     // Copy it out and paste it again: no pixel lost at either edge.
-    board::selected_shape = 1;
+    board::owned_shape_state().selected_shape = 1;
     board::copy_shape_to_clipboard();
     EXPECT_EQ(QApplication::clipboard()->image().size(), QSize(200, 100));
     board::paste_picture_from_clipboard();
-    ASSERT_EQ(shape_list.count(), 2);
-    EXPECT_EQ(shape_list.at(2).bounds, (Rect{10, 20, 210, 120}));
-    EXPECT_EQ(shape_list.at(2).picture->size(), QSize(200, 100));
+    ASSERT_EQ(board::owned_shape_state().shape_list.count(), 2);
+    EXPECT_EQ(board::owned_shape_state().shape_list.at(2).bounds, (Rect{10, 20, 210, 120}));
+    EXPECT_EQ(board::owned_shape_state().shape_list.at(2).picture->size(), QSize(200, 100));
 }
 
 TEST_F(ShapeCommands, ClipboardWithoutAPictureAddsNothing) {
     QApplication::clipboard()->setText(QStringLiteral("文字"));
     board::paste_picture_from_clipboard();
-    EXPECT_TRUE(shape_list.empty());
+    EXPECT_TRUE(board::owned_shape_state().shape_list.empty());
     QApplication::clipboard()->clear();
     board::paste_picture_from_clipboard();
-    EXPECT_TRUE(shape_list.empty());
+    EXPECT_TRUE(board::owned_shape_state().shape_list.empty());
     EXPECT_TRUE(messages.empty());
 }
 
 TEST_F(ShapeCommands, ClipboardPictureBeyondTheBoardLimitsIsRefusedWithAMessage) {
     QApplication::clipboard()->setImage(solid_picture(16385, 1, blue));
     board::paste_picture_from_clipboard();
-    EXPECT_TRUE(shape_list.empty());
+    EXPECT_TRUE(board::owned_shape_state().shape_list.empty());
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, QString::fromUtf8(board::texts::picture_too_large));
 }
 
 TEST_F(ShapeCommands, ShapeAreaAndWholeBoardGoToTheClipboardAtTheirSizes) {
-    shape_list.append(shape(board::ShapeKind::rectangle, Rect{10, 10, 60, 40}, red));
+    board::owned_shape_state().shape_list.append(
+        shape(board::ShapeKind::rectangle, Rect{10, 10, 60, 40}, red));
     board::redraw_board(0);
-    board::selected_shape = 1;
+    board::owned_shape_state().selected_shape = 1;
     board::copy_shape_to_clipboard();
     const QImage area = QApplication::clipboard()->image();
     ASSERT_EQ(area.size(), QSize(50, 30));
@@ -323,10 +331,10 @@ QImage halves() {
 TEST_F(ShapeCommands, FlipWithNothingSelectedFlipsTheBackdropOnTheBoard) {
     ShapeRecord frame = picture_shape(halves(), Rect{0, 0, 100, 50});
     frame.points.front() = board::Point(0, board::FRAME_BACKDROP_MARK);
-    shape_list.append(frame);
-    const platform::Picture before = shape_list.at(1).picture;
+    board::owned_shape_state().shape_list.append(frame);
+    const platform::Picture before = board::owned_shape_state().shape_list.at(1).picture;
     board::flip_picture_shape(1, 0);
-    const ShapeRecord& flipped = shape_list.at(1);
+    const ShapeRecord& flipped = board::owned_shape_state().shape_list.at(1);
     EXPECT_NE(flipped.picture, before);
     EXPECT_EQ(pixel(*flipped.picture, 0, 0), blue);
     EXPECT_EQ(pixel(*flipped.picture, 99, 0), red);
@@ -361,8 +369,8 @@ TEST_F(ShapeCommands, FlipAndRotateTellWhatIsMissing) {
         messages.clear();
         ShapeRecord text = shape(board::ShapeKind::text, Rect{0, 0, 40, 20});
         text.text = QStringLiteral("字");
-        shape_list.append(text);
-        board::selected_shape = c.text_selected ? 1 : 0;
+        board::owned_shape_state().shape_list.append(text);
+        board::owned_shape_state().selected_shape = c.text_selected ? 1 : 0;
         c.command();
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_EQ(messages[0].text, QString::fromUtf8(c.message));
@@ -387,13 +395,13 @@ TEST_F(ShapeCommands, RotationKeepsTheCentre) {
         SCOPED_TRACE(c.angle);
         Boards::reset_state();
         prompts.clear();
-        shape_list.append(picture_shape(halves(), Rect{0, 0, 100, 50}));
-        board::selected_shape = 1;
+        board::owned_shape_state().shape_list.append(picture_shape(halves(), Rect{0, 0, 100, 50}));
+        board::owned_shape_state().selected_shape = 1;
         angle = QString::fromUtf8(c.angle);
         board::rotate_picture_shape();
         ASSERT_EQ(prompts.size(), 1u);
         EXPECT_EQ(prompts[0], QStringLiteral("输入要旋转的角度："));
-        const ShapeRecord& turned = shape_list.at(1);
+        const ShapeRecord& turned = board::owned_shape_state().shape_list.at(1);
         EXPECT_EQ(turned.bounds, c.bounds);
         EXPECT_EQ(turned.picture->size(), c.size);
         EXPECT_EQ(turned.first_point().x(), int(boards.main->background_colour()));
@@ -402,21 +410,22 @@ TEST_F(ShapeCommands, RotationKeepsTheCentre) {
     }
     // A quarter turn to the left puts the right half on top.
     Boards::reset_state();
-    shape_list.append(picture_shape(halves(), Rect{0, 0, 100, 50}));
-    board::selected_shape = 1;
+    board::owned_shape_state().shape_list.append(picture_shape(halves(), Rect{0, 0, 100, 50}));
+    board::owned_shape_state().selected_shape = 1;
     angle = QStringLiteral("90");
     board::rotate_picture_shape();
-    EXPECT_EQ(pixel(*shape_list.at(1).picture, 25, 10), blue);
-    EXPECT_EQ(pixel(*shape_list.at(1).picture, 25, 90), red);
+    EXPECT_EQ(pixel(*board::owned_shape_state().shape_list.at(1).picture, 25, 10), blue);
+    EXPECT_EQ(pixel(*board::owned_shape_state().shape_list.at(1).picture, 25, 90), red);
 }
 
 TEST_F(ShapeCommands, RotationCornersTakeTheBackgroundAndStayTransparent) {
     boards.main->set_background_colour(0x00C0C0C0);
-    shape_list.append(picture_shape(solid_picture(40, 40, red), Rect{100, 100, 140, 140}));
-    board::selected_shape = 1;
+    board::owned_shape_state().shape_list.append(
+        picture_shape(solid_picture(40, 40, red), Rect{100, 100, 140, 140}));
+    board::owned_shape_state().selected_shape = 1;
     angle = QStringLiteral("45");
     board::rotate_picture_shape();
-    const ShapeRecord& turned = shape_list.at(1);
+    const ShapeRecord& turned = board::owned_shape_state().shape_list.at(1);
     EXPECT_EQ(turned.picture->size(), QSize(57, 57));
     EXPECT_EQ(pixel(*turned.picture, 0, 0), 0x00C0C0C0u);
     EXPECT_EQ(pixel(*turned.picture, 28, 28), red);
@@ -429,12 +438,14 @@ TEST_F(ShapeCommands, RotationTurnsWhatTheShapeShows) {
     for (int y = 0; y < 5; ++y) {
         for (int x = 5; x < 10; ++x) small.setPixel(x, y, platform::colour_from_bgr(blue).rgb());
     }
-    shape_list.append(shape(board::ShapeKind::rectangle, Rect{0, 0, 200, 200}, green));
-    shape_list.append(picture_shape(small, Rect{50, 50, 150, 100}, int(red)));
-    board::selected_shape = 2;
+    board::owned_shape_state().shape_list.append(
+        shape(board::ShapeKind::rectangle, Rect{0, 0, 200, 200}, green));
+    board::owned_shape_state().shape_list.append(
+        picture_shape(small, Rect{50, 50, 150, 100}, int(red)));
+    board::owned_shape_state().selected_shape = 2;
     angle = QStringLiteral("90");
     board::rotate_picture_shape();
-    const ShapeRecord& turned = shape_list.at(2);
+    const ShapeRecord& turned = board::owned_shape_state().shape_list.at(2);
     ASSERT_EQ(turned.picture->size(), QSize(50, 100));
     EXPECT_EQ(turned.bounds, (Rect{75, 25, 125, 125}));
     for (int y = 0; y < 100; ++y) {
@@ -451,10 +462,10 @@ TEST_F(ShapeCommands, RotationTurnsWhatTheShapeShows) {
 TEST_F(ShapeCommands, FlipKeepsSeeThroughPixels) {
     QImage picture = solid_picture(4, 2, blue).convertToFormat(QImage::Format_ARGB32);
     picture.setPixel(0, 0, qRgba(0, 0, 0, 0));
-    shape_list.append(picture_shape(picture, Rect{0, 0, 4, 2}));
-    board::selected_shape = 1;
+    board::owned_shape_state().shape_list.append(picture_shape(picture, Rect{0, 0, 4, 2}));
+    board::owned_shape_state().selected_shape = 1;
     board::flip_picture_shape(1, 1);
-    const QImage& flipped = *shape_list.at(1).picture;
+    const QImage& flipped = *board::owned_shape_state().shape_list.at(1).picture;
     EXPECT_EQ(qAlpha(flipped.pixel(3, 1)), 0);
     EXPECT_EQ(qAlpha(flipped.pixel(0, 0)), 255);
 }
@@ -462,45 +473,46 @@ TEST_F(ShapeCommands, FlipKeepsSeeThroughPixels) {
 TEST_F(ShapeCommands, RotationPastTheBoardLimitsIsRefusedAndChangesNothing) {
     // 12000 x 5000 turned by 45 degrees needs about 12021 x 12021 pixels: more than a board holds.
     ShapeRecord record = picture_shape(solid_picture(10, 10, red), Rect{0, 0, 12000, 5000});
-    shape_list.append(record);
-    board::selected_shape = 1;
+    board::owned_shape_state().shape_list.append(record);
+    board::owned_shape_state().selected_shape = 1;
     angle = QStringLiteral("45");
     board::rotate_picture_shape();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, QString::fromUtf8(board::texts::rotated_picture_too_large));
-    EXPECT_EQ(shape_list.at(1).bounds, record.bounds);
-    EXPECT_EQ(shape_list.at(1).picture, record.picture);
+    EXPECT_EQ(board::owned_shape_state().shape_list.at(1).bounds, record.bounds);
+    EXPECT_EQ(board::owned_shape_state().shape_list.at(1).picture, record.picture);
 }
 
 TEST_F(ShapeCommands, CancelledAngleChangesNothing) {
     const ShapeRecord record = picture_shape(halves(), Rect{0, 0, 100, 50});
-    shape_list.append(record);
-    board::selected_shape = 1;
+    board::owned_shape_state().shape_list.append(record);
+    board::owned_shape_state().selected_shape = 1;
     angle.reset();
     board::rotate_picture_shape();
-    EXPECT_EQ(shape_list.at(1).picture, record.picture);
-    EXPECT_EQ(shape_list.at(1).bounds, record.bounds);
+    EXPECT_EQ(board::owned_shape_state().shape_list.at(1).picture, record.picture);
+    EXPECT_EQ(board::owned_shape_state().shape_list.at(1).bounds, record.bounds);
 }
 
 // ---- delete, clear, undo
 
 TEST_F(ShapeCommands, DeletingOneOfTwoShapesSharingAPictureKeepsTheOthersPicture) {
-    shape_list.append(picture_shape(solid_picture(20, 20, blue), Rect{0, 0, 20, 20}));
-    board::selected_shape = 1;
+    board::owned_shape_state().shape_list.append(
+        picture_shape(solid_picture(20, 20, blue), Rect{0, 0, 20, 20}));
+    board::owned_shape_state().selected_shape = 1;
     board::copy_shape();
-    board::effect_position = board::Point(50, 50);
+    board::owned_shape_state().effect_position = board::Point(50, 50);
     board::paste_shape();
-    ASSERT_EQ(shape_list.count(), 2);
-    const std::weak_ptr<const QImage> shared = shape_list.at(1).picture;
+    ASSERT_EQ(board::owned_shape_state().shape_list.count(), 2);
+    const std::weak_ptr<const QImage> shared = board::owned_shape_state().shape_list.at(1).picture;
     board::delete_shape();
-    ASSERT_EQ(shape_list.count(), 1);
-    EXPECT_EQ(board::selected_shape, 0);
+    ASSERT_EQ(board::owned_shape_state().shape_list.count(), 1);
+    EXPECT_EQ(board::owned_shape_state().selected_shape, 0);
     EXPECT_FALSE(board::selection_state().handles_shown);
     EXPECT_FALSE(shared.expired());
     EXPECT_EQ(pixel(boards.main->screen(), 55, 55), blue);
     EXPECT_EQ(pixel(boards.main->screen(), 5, 5), white);
     // The held copy goes on drawing after the last shape went too.
-    board::selected_shape = 1;
+    board::owned_shape_state().selected_shape = 1;
     board::delete_shape();
     EXPECT_FALSE(shared.expired());
     board::paste_shape();
@@ -508,15 +520,15 @@ TEST_F(ShapeCommands, DeletingOneOfTwoShapesSharingAPictureKeepsTheOthersPicture
 }
 
 TEST_F(ShapeCommands, ClearTakesEveryShapeAndTheBackdrop) {
-    shape_list.append(backdrop());
+    board::owned_shape_state().shape_list.append(backdrop());
     make_named({"A", "B"});
-    board::selected_shape = 2;
+    board::owned_shape_state().selected_shape = 2;
     auto* box = new QLineEdit(boards.window.get());
     board::set_text_box(box);
     box->show();
     board::clear_board_command();
-    EXPECT_TRUE(shape_list.empty());
-    EXPECT_EQ(board::selected_shape, 0);
+    EXPECT_TRUE(board::owned_shape_state().shape_list.empty());
+    EXPECT_EQ(board::owned_shape_state().selected_shape, 0);
     EXPECT_TRUE(box->isHidden());
     EXPECT_EQ(pixel(boards.main->screen(), 5, 5), white);
     EXPECT_TRUE(messages.empty());
@@ -524,19 +536,19 @@ TEST_F(ShapeCommands, ClearTakesEveryShapeAndTheBackdrop) {
 
 TEST_F(ShapeCommands, UndoTakesTheTopShapeWhateverAddedIt) {
     make_named({"A", "B", "C"});
-    board::selected_shape = 1;
+    board::owned_shape_state().selected_shape = 1;
     board::copy_shape();
     board::paste_shape();
     EXPECT_EQ(order(), QStringLiteral("ABCA"));
     board::undo_last_shape();
     EXPECT_EQ(order(), QStringLiteral("ABC"));
-    board::selected_shape = 2;
+    board::owned_shape_state().selected_shape = 2;
     board::delete_shape();
     board::undo_last_shape();  // the shape now last, not the deleted one
     EXPECT_EQ(order(), QStringLiteral("A"));
     board::undo_last_shape();
     board::undo_last_shape();  // an empty list: nothing
-    EXPECT_TRUE(shape_list.empty());
+    EXPECT_TRUE(board::owned_shape_state().shape_list.empty());
 }
 
 TEST_F(ShapeCommands, UndoAfterEveryCommandLeavesAValidSelection) {
@@ -568,15 +580,17 @@ TEST_F(ShapeCommands, UndoAfterEveryCommandLeavesAValidSelection) {
         for (int selected = 0; selected <= 3; ++selected) {
             SCOPED_TRACE(std::string(name) + " with shape " + std::to_string(selected));
             Boards::reset_state();
-            shape_list.append(backdrop());
-            shape_list.append(picture_shape(solid_picture(10, 10, blue), Rect{5, 5, 15, 15}));
+            board::owned_shape_state().shape_list.append(backdrop());
+            board::owned_shape_state().shape_list.append(
+                picture_shape(solid_picture(10, 10, blue), Rect{5, 5, 15, 15}));
             make_named({"C"});
-            board::selected_shape = selected;
+            board::owned_shape_state().selected_shape = selected;
             board::copy_shape();
             command();
             board::undo_last_shape();
-            EXPECT_GE(board::selected_shape, 0);
-            EXPECT_LE(board::selected_shape, shape_list.count());
+            EXPECT_GE(board::owned_shape_state().selected_shape, 0);
+            EXPECT_LE(board::owned_shape_state().selected_shape,
+                      board::owned_shape_state().shape_list.count());
             // Every command again on what is left reads nothing beyond the list.
             for (const auto& again : commands) again.second();
         }
@@ -590,8 +604,8 @@ TEST_F(ShapeCommands, FontOfASelectedTextKeepsItsAngleAndLeavesTheBoard) {
     ShapeRecord text = shape(board::ShapeKind::text, Rect{10, 10, 60, 30});
     text.text = QStringLiteral("字");
     text.style.font.angle = 450;
-    shape_list.append(text);
-    board::selected_shape = 1;
+    board::owned_shape_state().shape_list.append(text);
+    board::owned_shape_state().selected_shape = 1;
     const board::FontSpec board_font = boards.main->font();
     const std::uint32_t board_colour = boards.main->text_colour();
     platform::FontChoice offered;
@@ -606,19 +620,21 @@ TEST_F(ShapeCommands, FontOfASelectedTextKeepsItsAngleAndLeavesTheBoard) {
     board::font_command();
     EXPECT_EQ(offered.font.face, board_font.face);
     EXPECT_EQ(offered.font.size, board_font.size);
-    const board::FontSpec& changed = shape_list.at(1).style.font;
+    const board::FontSpec& changed = board::owned_shape_state().shape_list.at(1).style.font;
     EXPECT_EQ(changed.face, QStringLiteral("黑体"));
     EXPECT_EQ(changed.size, 24);
     EXPECT_TRUE(changed.bold);
     EXPECT_EQ(changed.angle, 450);
-    EXPECT_EQ(shape_list.at(1).style.text_colour, text.style.text_colour);
+    EXPECT_EQ(board::owned_shape_state().shape_list.at(1).style.text_colour,
+              text.style.text_colour);
     EXPECT_EQ(boards.main->font(), board_font);
     EXPECT_EQ(boards.main->text_colour(), board_colour);
 }
 
 TEST_F(ShapeCommands, FontWithoutATextSelectedGoesToTheBoardAndTheTextBox) {
-    shape_list.append(shape(board::ShapeKind::rectangle, Rect{0, 0, 10, 10}));
-    board::selected_shape = 1;
+    board::owned_shape_state().shape_list.append(
+        shape(board::ShapeKind::rectangle, Rect{0, 0, 10, 10}));
+    board::owned_shape_state().selected_shape = 1;
     auto* box = new QLineEdit(boards.window.get());
     board::set_text_box(box);
     board::FontSpec font = boards.main->font();
@@ -637,7 +653,7 @@ TEST_F(ShapeCommands, FontWithoutATextSelectedGoesToTheBoardAndTheTextBox) {
     EXPECT_EQ(boards.main->text_colour(), 0x00FF00u);
     EXPECT_EQ(box->font(), boards.main->board_font());
     EXPECT_EQ(platform::bgr_from_colour(box->palette().color(QPalette::Text)), 0x00FF00u);
-    EXPECT_EQ(shape_list.at(1).style.font, board::FontSpec{});
+    EXPECT_EQ(board::owned_shape_state().shape_list.at(1).style.font, board::FontSpec{});
 
     platform::set_font_dialog_answerer([](platform::FontChoice&) { return false; });
     board::font_command();  // cancelled

@@ -1,6 +1,7 @@
 // The shape record as a value, the checked shape list, shared pictures, and the styles that
 // travel between the visible board, the shapes and the canvas.
 #include "board/shapes/shape_model.h"
+#include "board/shapes/shape_state_owner.h"
 #include "board/work_boards.h"
 #include "board_test_support.h"
 #include "platform/sys/fault.h"
@@ -13,7 +14,6 @@
 namespace {
 
 using board::ShapeRecord;
-using board::shape_list;
 using namespace board_test;
 
 class FaultCounter {
@@ -51,7 +51,7 @@ TEST(ShapeModel, DefaultRecordAndStyle) {
     EXPECT_FALSE(style.font.bold || style.font.italic || style.font.underline ||
                  style.font.strike_out);
     EXPECT_EQ(board::FRAME_BACKDROP_MARK, 0x5472A0);
-    EXPECT_EQ(board::shape_clipboard.point_count(), 1);
+    EXPECT_EQ(board::owned_shape_state().shape_clipboard.point_count(), 1);
 }
 
 TEST(ShapeModel, RectNormalises) {
@@ -62,38 +62,38 @@ TEST(ShapeModel, RectNormalises) {
 }
 
 TEST(ShapeModel, ListIsOneBasedAndChecked) {
-    shape_list.clear();
+    board::owned_shape_state().shape_list.clear();
     for (const char* kind : {"直线", "矩形", "椭圆"}) {
         ShapeRecord record;
         record.set_kind_from_name(QString::fromUtf8(kind));
-        shape_list.append(record);
+        board::owned_shape_state().shape_list.append(record);
     }
-    EXPECT_EQ(shape_list.at(1).stored_kind_name(), "直线");
-    EXPECT_EQ(shape_list.at(3).stored_kind_name(), "椭圆");
-    shape_list.move(1, 3);
-    EXPECT_EQ(shape_list.at(1).stored_kind_name(), "矩形");
-    EXPECT_EQ(shape_list.at(3).stored_kind_name(), "直线");
+    EXPECT_EQ(board::owned_shape_state().shape_list.at(1).stored_kind_name(), "直线");
+    EXPECT_EQ(board::owned_shape_state().shape_list.at(3).stored_kind_name(), "椭圆");
+    board::owned_shape_state().shape_list.move(1, 3);
+    EXPECT_EQ(board::owned_shape_state().shape_list.at(1).stored_kind_name(), "矩形");
+    EXPECT_EQ(board::owned_shape_state().shape_list.at(3).stored_kind_name(), "直线");
     ShapeRecord text;
     text.kind = board::ShapeKind::text;
-    shape_list.insert(1, text);
-    EXPECT_EQ(shape_list.at(1).stored_kind_name(), "文字");
-    shape_list.remove(2);
-    EXPECT_EQ(shape_list.count(), 3);
-    EXPECT_EQ(shape_list.at(2).stored_kind_name(), "椭圆");
+    board::owned_shape_state().shape_list.insert(1, text);
+    EXPECT_EQ(board::owned_shape_state().shape_list.at(1).stored_kind_name(), "文字");
+    board::owned_shape_state().shape_list.remove(2);
+    EXPECT_EQ(board::owned_shape_state().shape_list.count(), 3);
+    EXPECT_EQ(board::owned_shape_state().shape_list.at(2).stored_kind_name(), "椭圆");
 
     FaultCounter counter;
-    shape_list.at(0).set_kind_from_name(QStringLiteral("scribbled"));
-    const ShapeRecord& scratch = shape_list.at(4);
+    board::owned_shape_state().shape_list.at(0).set_kind_from_name(QStringLiteral("scribbled"));
+    const ShapeRecord& scratch = board::owned_shape_state().shape_list.at(4);
     EXPECT_EQ(scratch.kind, board::ShapeKind::none) << "the scratch record is blank again";
     EXPECT_TRUE(scratch.stored_kind_name().isEmpty());
-    shape_list.remove(4);
-    shape_list.insert(5, text);
-    shape_list.move(0, 1);
-    EXPECT_EQ(shape_list.at(1).point(2), board::Point(0, 0));
+    board::owned_shape_state().shape_list.remove(4);
+    board::owned_shape_state().shape_list.insert(5, text);
+    board::owned_shape_state().shape_list.move(0, 1);
+    EXPECT_EQ(board::owned_shape_state().shape_list.at(1).point(2), board::Point(0, 0));
     EXPECT_EQ(counter.faults, 6);
     EXPECT_EQ(counter.last_code, platform::fault_index_out_of_range);
-    EXPECT_EQ(shape_list.count(), 3);
-    shape_list.clear();
+    EXPECT_EQ(board::owned_shape_state().shape_list.count(), 3);
+    board::owned_shape_state().shape_list.clear();
 }
 
 TEST(ShapeModel, KindsAndTheirStoredNames) {
@@ -129,37 +129,38 @@ TEST(ShapeModel, KindsAndTheirStoredNames) {
 }
 
 TEST(ShapeModel, CopiesAreIndependentButSharePictures) {
-    shape_list.clear();
+    board::owned_shape_state().shape_list.clear();
     ShapeRecord original = picture_shape(solid_picture(4, 4, red), {0, 0, 4, 4});
     original.points.push_back(board::Point(5, 6));
     const std::weak_ptr<const QImage> picture = original.picture;
 
-    board::shape_clipboard = original;
-    shape_list.append(board::shape_clipboard);
-    shape_list.append(board::shape_clipboard);
+    board::owned_shape_state().shape_clipboard = original;
+    board::owned_shape_state().shape_list.append(board::owned_shape_state().shape_clipboard);
+    board::owned_shape_state().shape_list.append(board::owned_shape_state().shape_clipboard);
     original.unload_picture();
-    board::shape_clipboard.unload_picture();
-    shape_list.at(1).point(2) = board::Point(50, 60);
-    shape_list.at(1).bounds.right = 40;
-    EXPECT_EQ(shape_list.at(2).point(2), board::Point(5, 6));
-    EXPECT_EQ(shape_list.at(2).bounds.right, 4);
-    EXPECT_EQ(shape_list.at(1).picture, shape_list.at(2).picture);
+    board::owned_shape_state().shape_clipboard.unload_picture();
+    board::owned_shape_state().shape_list.at(1).point(2) = board::Point(50, 60);
+    board::owned_shape_state().shape_list.at(1).bounds.right = 40;
+    EXPECT_EQ(board::owned_shape_state().shape_list.at(2).point(2), board::Point(5, 6));
+    EXPECT_EQ(board::owned_shape_state().shape_list.at(2).bounds.right, 4);
+    EXPECT_EQ(board::owned_shape_state().shape_list.at(1).picture,
+              board::owned_shape_state().shape_list.at(2).picture);
 
     // Deleting one copy keeps the other's picture.
-    shape_list.remove(1);
-    ASSERT_TRUE(shape_list.at(1).picture);
-    EXPECT_EQ(shape_list.at(1).picture->width(), 4);
+    board::owned_shape_state().shape_list.remove(1);
+    ASSERT_TRUE(board::owned_shape_state().shape_list.at(1).picture);
+    EXPECT_EQ(board::owned_shape_state().shape_list.at(1).picture->width(), 4);
     EXPECT_FALSE(picture.expired());
 
     // Unloading drops the list's holds; the picture goes with the last one.
-    ShapeRecord kept = shape_list.at(1);
+    ShapeRecord kept = board::owned_shape_state().shape_list.at(1);
     board::unload_shape_pictures();
-    EXPECT_FALSE(shape_list.at(1).picture);
-    EXPECT_EQ(shape_list.count(), 1);
+    EXPECT_FALSE(board::owned_shape_state().shape_list.at(1).picture);
+    EXPECT_EQ(board::owned_shape_state().shape_list.count(), 1);
     EXPECT_FALSE(picture.expired());
     kept.unload_picture();
     EXPECT_TRUE(picture.expired());
-    shape_list.clear();
+    board::owned_shape_state().shape_list.clear();
 }
 
 TEST(ShapeModel, BackdropIsToldByItsFirstPoint) {
@@ -167,6 +168,48 @@ TEST(ShapeModel, BackdropIsToldByItsFirstPoint) {
     EXPECT_FALSE(record.is_frame_backdrop());
     record.points.front() = board::Point(0, board::FRAME_BACKDROP_MARK);
     EXPECT_TRUE(record.is_frame_backdrop());
+}
+
+// What frames/ may do to the shapes from outside: each keeps the selection on the shape it named.
+TEST(ShapeModel, FrameBackdropsComeAndGoUnderTheShapes) {
+    const auto backdrop = [](int marker) {
+        ShapeRecord record;
+        record.kind = board::ShapeKind::picture;
+        record.points.front() = board::Point(0, board::FRAME_BACKDROP_MARK);
+        record.bounds = board::Rect{0, 0, marker, marker};
+        return record;
+    };
+    ShapeRecord square;
+    square.kind = board::ShapeKind::rectangle;
+    square.bounds = board::Rect{5, 5, 9, 9};
+    const board::ShapeState& state = board::shape_state();
+
+    board::replace_shapes({square, square});
+    board::owned_shape_state().selected_shape = 2;
+    board::replace_shapes({square});
+    EXPECT_EQ(state.shape_list.count(), 1);
+    EXPECT_EQ(state.selected_shape, 0) << "a draft's shapes start unselected";
+
+    board::owned_shape_state().selected_shape = 1;
+    board::set_frame_backdrop(backdrop(10));
+    ASSERT_EQ(state.shape_list.count(), 2);
+    EXPECT_TRUE(state.shape_list.at(1).is_frame_backdrop());
+    EXPECT_EQ(state.selected_shape, 2) << "the selection moves up with its shape";
+
+    board::set_frame_backdrop(backdrop(20));
+    ASSERT_EQ(state.shape_list.count(), 2) << "the next frame takes the backdrop's place";
+    EXPECT_EQ(state.shape_list.at(1).bounds.right, 20);
+    EXPECT_EQ(state.selected_shape, 2);
+
+    board::remove_frame_backdrops();
+    ASSERT_EQ(state.shape_list.count(), 1);
+    EXPECT_EQ(state.shape_list.at(1).kind, board::ShapeKind::rectangle);
+    EXPECT_EQ(state.selected_shape, 1);
+
+    board::set_effect_position(board::Point(7, 8));
+    EXPECT_EQ(state.effect_position, board::Point(7, 8));
+    board::set_effect_position(board::Point(0, 0));
+    board::replace_shapes({});
 }
 
 board::ShapeStyle sample_style() {
@@ -197,7 +240,7 @@ TEST(ShapeModel, StylesTravelBetweenBoardShapeAndCanvas) {
     EXPECT_EQ(board::style_from_board(), style);
 
     board::apply_shape_style(style);
-    const platform::DrawingBoard& canvas = *board::board_canvas;
+    const platform::DrawingBoard& canvas = *board::work_boards().board_canvas;
     EXPECT_EQ(canvas.draw_unit(), 3);
     EXPECT_EQ(canvas.pen_type(), 4);
     EXPECT_EQ(canvas.draw_mode(), 6);

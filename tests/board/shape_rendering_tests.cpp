@@ -2,6 +2,7 @@
 // rectangle and the drawing of one shape on the visible board.
 #include "board/shapes/shape_rendering.h"
 #include "board/shapes/bmp_pixel.h"
+#include "board/shapes/shape_state_owner.h"
 #include "board_test_support.h"
 
 #include <QClipboard>
@@ -18,7 +19,6 @@ namespace {
 using board::Point;
 using board::Rect;
 using board::ShapeRecord;
-using board::shape_list;
 using namespace board_test;
 
 constexpr std::uint32_t grey = board::empty_pixel_colour;
@@ -68,16 +68,18 @@ class ShapeBoardTest : public ::testing::Test {
 protected:
     Boards boards;
     platform::DrawingBoard& main = *boards.main;
-    platform::DrawingBoard& canvas = *board::board_canvas;
+    platform::DrawingBoard& canvas = *board::work_boards().board_canvas;
 };
 
 TEST_F(ShapeBoardTest, RedrawShowsEveryShapeInItsOwnStyle) {
-    shape_list.append(shape(board::ShapeKind::rectangle, {10, 10, 50, 50}, red));
-    shape_list.append(shape(board::ShapeKind::ellipse, {100, 10, 140, 50}, blue));
+    board::owned_shape_state().shape_list.append(
+        shape(board::ShapeKind::rectangle, {10, 10, 50, 50}, red));
+    board::owned_shape_state().shape_list.append(
+        shape(board::ShapeKind::ellipse, {100, 10, 140, 50}, blue));
     // A shape of no known kind draws nothing.
     ShapeRecord unknown = shape(board::ShapeKind::none, {200, 10, 240, 50}, green);
     unknown.set_kind_from_name(QStringLiteral("圆弧"));
-    shape_list.append(unknown);
+    board::owned_shape_state().shape_list.append(unknown);
     board::redraw_board(0);
     EXPECT_EQ(board::tool_state().polygon_open, true);
     EXPECT_EQ(pixel(main.screen(), 30, 30), red);
@@ -91,8 +93,8 @@ TEST_F(ShapeBoardTest, RectangleCornersFollowTheFirstPoint) {
     square.points.front() = Point(0, 10);  // x = 0: square, whatever y says
     ShapeRecord rounded = shape(board::ShapeKind::rectangle, {100, 10, 140, 50}, red);
     rounded.points.front() = Point(20, 20);
-    shape_list.append(square);
-    shape_list.append(rounded);
+    board::owned_shape_state().shape_list.append(square);
+    board::owned_shape_state().shape_list.append(rounded);
     board::redraw_board(0);
     EXPECT_EQ(pixel(main.screen(), 10, 10), black);
     EXPECT_EQ(pixel(main.screen(), 100, 10), white);
@@ -102,10 +104,10 @@ TEST_F(ShapeBoardTest, RectangleCornersFollowTheFirstPoint) {
 TEST_F(ShapeBoardTest, PicturesStretchAndLeaveOutTheirTransparentColour) {
     QImage image = solid_picture(4, 4, red);
     image.setPixelColor(0, 0, platform::colour_from_bgr(blue));
-    shape_list.append(picture_shape(image, {0, 0, 40, 40}, int(blue)));
+    board::owned_shape_state().shape_list.append(picture_shape(image, {0, 0, 40, 40}, int(blue)));
     // Black cannot be transparent: a first point x of 0 is opaque.
     QImage with_black = solid_picture(4, 4, black);
-    shape_list.append(picture_shape(with_black, {100, 0, 104, 4}, 0));
+    board::owned_shape_state().shape_list.append(picture_shape(with_black, {100, 0, 104, 4}, 0));
     board::redraw_board(0);
     EXPECT_EQ(pixel(main.screen(), 5, 5), white) << "transparent: the board shows";
     EXPECT_EQ(pixel(main.screen(), 15, 5), red);
@@ -115,25 +117,27 @@ TEST_F(ShapeBoardTest, PicturesStretchAndLeaveOutTheirTransparentColour) {
 }
 
 TEST_F(ShapeBoardTest, ModeOneKeepsTheVisibleBoardAndLeavesOutTheSelectedShape) {
-    shape_list.append(shape(board::ShapeKind::rectangle, {10, 10, 50, 50}, red));
-    shape_list.append(shape(board::ShapeKind::rectangle, {100, 10, 140, 50}, blue));
+    board::owned_shape_state().shape_list.append(
+        shape(board::ShapeKind::rectangle, {10, 10, 50, 50}, red));
+    board::owned_shape_state().shape_list.append(
+        shape(board::ShapeKind::rectangle, {100, 10, 140, 50}, blue));
     main.draw_picture(solid_picture(568, 387, green), 0, 0, 568, 387);
     main.invalidate();
     const QImage shown = main.screen().copy();
 
-    board::selected_shape = 0;
+    board::owned_shape_state().selected_shape = 0;
     board::redraw_board(1);
     EXPECT_EQ(main.screen(), shown);
     EXPECT_EQ(main.image(), shown);
     EXPECT_EQ(board::tool_state().polygon_open, false);
-    EXPECT_EQ(pixel(board::back_buffer->image(), 30, 30), red);
-    EXPECT_EQ(pixel(board::back_buffer->image(), 120, 30), blue);
+    EXPECT_EQ(pixel(board::work_boards().back_buffer->image(), 30, 30), red);
+    EXPECT_EQ(pixel(board::work_boards().back_buffer->image(), 120, 30), blue);
 
-    board::selected_shape = 2;
+    board::owned_shape_state().selected_shape = 2;
     board::redraw_board(1);
     EXPECT_EQ(main.screen(), shown);
-    EXPECT_EQ(pixel(board::back_buffer->image(), 30, 30), red);
-    EXPECT_EQ(pixel(board::back_buffer->image(), 120, 30), white);
+    EXPECT_EQ(pixel(board::work_boards().back_buffer->image(), 30, 30), red);
+    EXPECT_EQ(pixel(board::work_boards().back_buffer->image(), 120, 30), white);
 }
 
 TEST_F(ShapeBoardTest, PointListsAreOpenChains) {
@@ -164,13 +168,16 @@ void expect_hits(const std::vector<HitCase>& cases) {
 TEST_F(ShapeBoardTest, HitTestFindsTheShapeUnderThePoint) {
     // 1: a hollow rectangle, 2: a hollow ellipse, 3: a thin diagonal line, 4: the same line
     // drawn leftwards, 5: a horizontal line.
-    shape_list.append(shape(board::ShapeKind::rectangle, {10, 10, 50, 50}, white, 0));
-    shape_list.append(shape(board::ShapeKind::ellipse, {100, 10, 160, 50}, white, 0));
-    shape_list.append(shape(board::ShapeKind::line, {200, 10, 240, 50}));
+    board::owned_shape_state().shape_list.append(
+        shape(board::ShapeKind::rectangle, {10, 10, 50, 50}, white, 0));
+    board::owned_shape_state().shape_list.append(
+        shape(board::ShapeKind::ellipse, {100, 10, 160, 50}, white, 0));
+    board::owned_shape_state().shape_list.append(shape(board::ShapeKind::line, {200, 10, 240, 50}));
     ShapeRecord leftwards = shape(board::ShapeKind::line, {300, 10, 340, 50});
     leftwards.points.front() = Point(1, 0);
-    shape_list.append(leftwards);
-    shape_list.append(shape(board::ShapeKind::line, {10, 100, 100, 100}));
+    board::owned_shape_state().shape_list.append(leftwards);
+    board::owned_shape_state().shape_list.append(
+        shape(board::ShapeKind::line, {10, 100, 100, 100}));
     expect_hits({
         {"hollow rectangle middle", 30, 30, 1},
         {"rectangle edge included", 50, 50, 1},
@@ -187,19 +194,19 @@ TEST_F(ShapeBoardTest, HitTestFindsTheShapeUnderThePoint) {
         {"zero-height line, a row below", 55, 101, 0},
     });
     EXPECT_EQ(board::shape_at_point(55, 100), 5);
-    EXPECT_EQ(board::hit_rect, (Rect{10, 100, 100, 100}));
+    EXPECT_EQ(board::owned_shape_state().hit_rect, (Rect{10, 100, 100, 100}));
 }
 
 TEST_F(ShapeBoardTest, HitTestSeesThroughTransparentPixelsButNeverTheBackdrop) {
     ShapeRecord backdrop = picture_shape(solid_picture(568, 387, green), {0, 0, 568, 387});
     backdrop.points.front() = Point(0, board::FRAME_BACKDROP_MARK);
-    shape_list.append(backdrop);
-    shape_list.append(shape(board::ShapeKind::text, {0, 0, 10, 10}));
+    board::owned_shape_state().shape_list.append(backdrop);
+    board::owned_shape_state().shape_list.append(shape(board::ShapeKind::text, {0, 0, 10, 10}));
     QImage image = solid_picture(20, 20, red);
     for (int y = 5; y < 15; ++y) {
         for (int x = 5; x < 15; ++x) image.setPixelColor(x, y, platform::colour_from_bgr(blue));
     }
-    shape_list.append(picture_shape(image, {0, 0, 20, 20}, int(blue)));
+    board::owned_shape_state().shape_list.append(picture_shape(image, {0, 0, 20, 20}, int(blue)));
     expect_hits({
         {"opaque picture pixel", 2, 2, 3},
         {"transparent pixel: the text box below", 8, 8, 2},
@@ -213,44 +220,49 @@ TEST_F(ShapeBoardTest, HitTestUsesAFreehandLinesPenWidth) {
     ShapeRecord freehand = shape(board::ShapeKind::freehand, {0, 0, 40, 20});
     freehand.points = {Point(0, 0), Point(20, 20), Point(40, 0)};
     freehand.style.pen_width = 5;
-    shape_list.append(freehand);
+    board::owned_shape_state().shape_list.append(freehand);
     expect_hits({{"beside the vertex, inside the wide pen", 20, 18, 1},
                  {"in the V", 20, 8, 0}});
-    EXPECT_EQ(board::hit_test_board->pen_width(), 5);
+    EXPECT_EQ(board::work_boards().hit_test_board->pen_width(), 5);
 }
 
 TEST_F(ShapeBoardTest, CutRemovesShapesWhollyInsideAndLeavesThoseWithoutPixels) {
-    shape_list.append(shape(board::ShapeKind::rectangle, {20, 20, 30, 30}, red));
+    board::owned_shape_state().shape_list.append(
+        shape(board::ShapeKind::rectangle, {20, 20, 30, 30}, red));
     ShapeRecord unknown = shape(board::ShapeKind::unknown, {0, 0, 200, 200});
     unknown.unknown_kind = QStringLiteral("云朵");
-    shape_list.append(unknown);
-    shape_list.append(shape(board::ShapeKind::rectangle, {25, 25, 28, 28}, red));
+    board::owned_shape_state().shape_list.append(unknown);
+    board::owned_shape_state().shape_list.append(
+        shape(board::ShapeKind::rectangle, {25, 25, 28, 28}, red));
     // all = 0 leaves the last shape alone.
     board::cut_area_from_shapes({10, 10, 40, 40}, 0);
-    ASSERT_EQ(shape_list.count(), 2);
-    EXPECT_EQ(shape_list.at(1).kind, board::ShapeKind::unknown) << "an unknown kind is left as it is";
-    EXPECT_EQ(shape_list.at(1).stored_kind_name(), QStringLiteral("云朵"));
-    EXPECT_EQ(shape_list.at(1).bounds, (Rect{0, 0, 200, 200}));
-    EXPECT_EQ(shape_list.at(2).bounds, (Rect{25, 25, 28, 28}));
+    ASSERT_EQ(board::owned_shape_state().shape_list.count(), 2);
+    EXPECT_EQ(board::owned_shape_state().shape_list.at(1).kind, board::ShapeKind::unknown)
+        << "an unknown kind is left as it is";
+    EXPECT_EQ(board::owned_shape_state().shape_list.at(1).stored_kind_name(),
+              QStringLiteral("云朵"));
+    EXPECT_EQ(board::owned_shape_state().shape_list.at(1).bounds, (Rect{0, 0, 200, 200}));
+    EXPECT_EQ(board::owned_shape_state().shape_list.at(2).bounds, (Rect{25, 25, 28, 28}));
 
     // The line's box overlaps the area, its pixels do not.
-    shape_list.clear();
-    shape_list.append(shape(board::ShapeKind::line, {0, 0, 100, 100}));
+    board::owned_shape_state().shape_list.clear();
+    board::owned_shape_state().shape_list.append(shape(board::ShapeKind::line, {0, 0, 100, 100}));
     board::cut_area_from_shapes({70, 0, 100, 20}, 1);
-    ASSERT_EQ(shape_list.count(), 1);
-    EXPECT_EQ(shape_list.at(1).kind, board::ShapeKind::line);
-    EXPECT_EQ(shape_list.at(1).bounds, (Rect{0, 0, 100, 100}));
-    EXPECT_FALSE(shape_list.at(1).picture);
+    ASSERT_EQ(board::owned_shape_state().shape_list.count(), 1);
+    EXPECT_EQ(board::owned_shape_state().shape_list.at(1).kind, board::ShapeKind::line);
+    EXPECT_EQ(board::owned_shape_state().shape_list.at(1).bounds, (Rect{0, 0, 100, 100}));
+    EXPECT_FALSE(board::owned_shape_state().shape_list.at(1).picture);
 }
 
 TEST_F(ShapeBoardTest, CutLeavesATransparentHoleAndTheCanvasBackground) {
     canvas.set_background_colour(0x123456);
-    shape_list.append(shape(board::ShapeKind::ellipse, {0, 0, 100, 60}, red));
+    board::owned_shape_state().shape_list.append(
+        shape(board::ShapeKind::ellipse, {0, 0, 100, 60}, red));
     board::cut_area_from_shapes({40, 20, 60, 40}, 1);
     EXPECT_EQ(canvas.background_colour(), 0x123456u);
 
-    ASSERT_EQ(shape_list.count(), 1);
-    const ShapeRecord& cut = shape_list.at(1);
+    ASSERT_EQ(board::owned_shape_state().shape_list.count(), 1);
+    const ShapeRecord& cut = board::owned_shape_state().shape_list.at(1);
     EXPECT_EQ(cut.kind, board::ShapeKind::picture);
     EXPECT_EQ(cut.bounds, (Rect{0, 0, 100, 60}));
     EXPECT_EQ(cut.first_point().x(), int(grey));
@@ -272,7 +284,7 @@ TEST_F(ShapeBoardTest, CutLeavesATransparentHoleAndTheCanvasBackground) {
     const std::weak_ptr<const QImage> first = cut.picture;
     board::cut_area_from_shapes({10, 20, 20, 40}, 1);
     EXPECT_TRUE(first.expired());
-    EXPECT_EQ(pixel(*shape_list.at(1).picture, 15, 30), grey);
+    EXPECT_EQ(pixel(*board::owned_shape_state().shape_list.at(1).picture, 15, 30), grey);
 }
 
 struct TrimCase {
@@ -299,14 +311,15 @@ TEST_F(ShapeBoardTest, CutTrimsTheBoxOfAShapeCutAcrossOneWay) {
     canvas.set_background_colour(white);
     for (const TrimCase& c : cases) {
         SCOPED_TRACE(c.name);
-        shape_list.clear();
-        shape_list.append(shape(board::ShapeKind::ellipse, c.shape_box, red));
+        board::owned_shape_state().shape_list.clear();
+        board::owned_shape_state().shape_list.append(
+            shape(board::ShapeKind::ellipse, c.shape_box, red));
         board::redraw_board(0);
         const QImage whole = main.screen().copy();
 
         board::cut_area_from_shapes(c.area, 1);
-        ASSERT_EQ(shape_list.count(), 1);
-        const ShapeRecord& cut = shape_list.at(1);
+        ASSERT_EQ(board::owned_shape_state().shape_list.count(), 1);
+        const ShapeRecord& cut = board::owned_shape_state().shape_list.at(1);
         EXPECT_EQ(cut.kind, board::ShapeKind::picture);
         EXPECT_EQ(cut.bounds, c.trimmed);
         ASSERT_TRUE(cut.picture);
@@ -336,11 +349,11 @@ TEST_F(ShapeBoardTest, CutTrimsTheBoxOfAShapeCutAcrossOneWay) {
     }
 
     // A flat line cut in its middle becomes a picture of no height: it shows nothing.
-    shape_list.clear();
-    shape_list.append(shape(board::ShapeKind::line, {0, 50, 100, 50}));
+    board::owned_shape_state().shape_list.clear();
+    board::owned_shape_state().shape_list.append(shape(board::ShapeKind::line, {0, 50, 100, 50}));
     board::cut_area_from_shapes({40, 40, 60, 60}, 1);
-    EXPECT_EQ(shape_list.at(1).kind, board::ShapeKind::picture);
-    EXPECT_FALSE(shape_list.at(1).picture);
+    EXPECT_EQ(board::owned_shape_state().shape_list.at(1).kind, board::ShapeKind::picture);
+    EXPECT_FALSE(board::owned_shape_state().shape_list.at(1).picture);
     board::redraw_board(0);
     EXPECT_EQ(pixel(main.screen(), 10, 50), white);
 }
@@ -350,7 +363,7 @@ TEST_F(ShapeBoardTest, ShapeOnTheBoardTakesTheBoardsAttributes) {
     main.set_brush_colour(green);
     ShapeRecord rounded = shape(board::ShapeKind::rectangle, {10, 10, 50, 50}, red);
     rounded.points.front() = Point(20, 20);
-    shape_list.append(rounded);
+    board::owned_shape_state().shape_list.append(rounded);
     board::draw_shape_on_board(1);
     EXPECT_EQ(pixel(main.screen(), 10, 10), blue) << "square corners on the board";
     EXPECT_EQ(pixel(main.screen(), 30, 30), green);
@@ -361,7 +374,8 @@ TEST_F(ShapeBoardTest, ShapeOnTheBoardTakesTheBoardsAttributes) {
     image.setPixelColor(0, 0, platform::colour_from_bgr(0x00FFFF));
     image.setPixelColor(1, 0, platform::colour_from_bgr(blue));
     main.draw_picture(solid_picture(20, 20, green), 100, 100, 20, 20);
-    shape_list.append(picture_shape(image, {100, 100, 110, 110}, int(blue)));
+    board::owned_shape_state().shape_list.append(
+        picture_shape(image, {100, 100, 110, 110}, int(blue)));
     board::draw_shape_on_board(2);
     EXPECT_EQ(pixel(main.screen(), 100, 100), green);
     EXPECT_EQ(pixel(main.screen(), 101, 100), blue);
@@ -372,7 +386,8 @@ TEST_F(ShapeBoardTest, ShapeAreaToTheClipboardIsWhatTheBoardShows) {
     clipboard->setImage(solid_picture(2, 2, green));
     if (clipboard->image().isNull()) GTEST_SKIP() << "no clipboard on this platform";
 
-    shape_list.append(shape(board::ShapeKind::rectangle, {20, 20, 60, 50}, red));
+    board::owned_shape_state().shape_list.append(
+        shape(board::ShapeKind::rectangle, {20, 20, 60, 50}, red));
     board::redraw_board(0);
     // Handles of a smaller selection lie inside the shape's box and go along.
     board::selection_state_for_tests().selected_rect = {30, 30, 40, 40};

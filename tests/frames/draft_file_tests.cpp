@@ -1,5 +1,6 @@
 // Drafts: the layout byte for byte, round trips through save and open, damaged drafts that
 // change nothing, and saves that fail without losing the old draft.
+#include "board/work_boards_owner.h"
 #include "board/panel/panel_hooks.h"
 #include "frames/drafts/draft_file.h"
 #include "frames/drafts/draft_file_commands.h"
@@ -7,6 +8,7 @@
 #include "frames/frames_texts.h"
 #include "board/board_canvases.h"
 #include "board/shapes/shape_model.h"
+#include "board/shapes/shape_state_owner.h"
 #include "platform/codecs/digest.h"
 #include "platform/text/gbk.h"
 
@@ -193,19 +195,19 @@ protected:
         make_boards(QSize(40, 30));
         scratch = main_board->make_copy();
         scratch->set_background_colour(board::empty_pixel_colour);
-        board::scratch_board = scratch.get();
+        board::owned_work_boards().scratch_board = scratch.get();
         back = main_board->make_copy();
-        board::back_buffer = back.get();
-        board::shape_list.clear();
+        board::owned_work_boards().back_buffer = back.get();
+        board::owned_shape_state().shape_list.clear();
         draft_path = folder.filePath(QStringLiteral("work.cg"));
         answer_path = draft_path;
     }
 
     void TearDown() override {
-        board::shape_list.clear();
-        board::selected_shape = 0;
-        board::scratch_board = nullptr;
-        board::back_buffer = nullptr;
+        board::owned_shape_state().shape_list.clear();
+        board::owned_shape_state().selected_shape = 0;
+        board::owned_work_boards().scratch_board = nullptr;
+        board::owned_work_boards().back_buffer = nullptr;
         FramesTest::TearDown();
     }
 
@@ -270,7 +272,8 @@ protected:
         State s;
         s.frames.assign(frames::frame_table.begin(), frames::frame_table.end());
         s.working_file = file_bytes(frames::frame_file_path());
-        for (const board::ShapeRecord& record : board::shape_list) s.kinds.push_back(record.stored_kind_name());
+        for (const board::ShapeRecord& record : board::owned_shape_state().shape_list)
+            s.kinds.push_back(record.stored_kind_name());
         s.board = main_board->size();
         return s;
     }
@@ -310,11 +313,14 @@ TEST_F(DraftTest, FramesOnlyDraftIsTheWorkingFileThenTheIndexInListOrder) {
     // Other work in the store; opening brings back the three frames in their list order.
     ASSERT_TRUE(frames::reset_frame_store());
     add_frame(solid(4, 4, qRgb(1, 2, 3)), 55);
-    board::shape_list.append(shape(board::ShapeKind::line, {QPoint(0, 0)}, {0, 0, 5, 5}));
+    board::owned_shape_state().shape_list.append(
+        shape(board::ShapeKind::line, {QPoint(0, 0)}, {0, 0, 5, 5}));
     std::optional<QSize> panel_size;
-    board::panel_hooks.show_board_size = [&panel_size](int w, int h) { panel_size = QSize(w, h); };
+    board::PanelHooks hooks = board::panel_hooks();
+    hooks.show_board_size = [&panel_size](int w, int h) { panel_size = QSize(w, h); };
+    board::install_panel_hooks(hooks);
     EXPECT_TRUE(open(draft_path).empty());
-    board::panel_hooks = {};
+    board::install_panel_hooks({});
     EXPECT_EQ(panel_size, QSize(8, 6)) << "the panel's size boxes";
     EXPECT_EQ(dialogs.back().kind, 0);
     EXPECT_EQ(dialogs.back().filter, QStringLiteral("草稿文件(*.cg)|*.cg"));
@@ -330,14 +336,15 @@ TEST_F(DraftTest, FramesOnlyDraftIsTheWorkingFileThenTheIndexInListOrder) {
         EXPECT_EQ(frames::frame_table.at(i).picture_key, platform::digest_text(picture)) << i;
     }
     // A draft without shapes empties the list; the board takes the first frame's size.
-    EXPECT_TRUE(board::shape_list.empty());
+    EXPECT_TRUE(board::owned_shape_state().shape_list.empty());
     EXPECT_EQ(main_board->size(), QSize(8, 6));
     EXPECT_EQ(canvas->size(), QSize(8, 6));
     EXPECT_EQ(progress.value(), 0);
 }
 
 TEST_F(DraftTest, ShapesOnlyDraftLeavesTheLoadedFramesAlone) {
-    board::shape_list.append(shape(board::ShapeKind::rectangle, {QPoint(0, 0)}, {10, 20, 110, 70}));
+    board::owned_shape_state().shape_list.append(
+        shape(board::ShapeKind::rectangle, {QPoint(0, 0)}, {10, 20, 110, 70}));
     ASSERT_EQ(save(), std::vector<QString>{saved_text});
     const QByteArray draft = file_bytes(draft_path);
     EXPECT_TRUE(draft.startsWith(bytes_of(frames::DRAFT_FRAME_SEPARATOR) + bytes_of(frames::DRAFT_SHAPES_MARKER) +
@@ -345,14 +352,14 @@ TEST_F(DraftTest, ShapesOnlyDraftLeavesTheLoadedFramesAlone) {
     EXPECT_TRUE(draft.endsWith(gbk(",假,假,假,假,9,宋体=") + bytes_of(frames::SHAPE_PICTURES_MARKER)));
 
     add_frame(noise(6, 6, 9), 40);
-    board::shape_list.clear();
+    board::owned_shape_state().shape_list.clear();
     const State before = state();
     EXPECT_TRUE(open(draft_path).empty());
     EXPECT_EQ(state().frames.size(), before.frames.size());
     EXPECT_EQ(state().working_file, before.working_file);
     EXPECT_EQ(main_board->size(), before.board);
-    ASSERT_EQ(board::shape_list.count(), 1);
-    EXPECT_EQ(board::shape_list.at(1).bounds, (board::Rect{10, 20, 110, 70}));
+    ASSERT_EQ(board::owned_shape_state().shape_list.count(), 1);
+    EXPECT_EQ(board::owned_shape_state().shape_list.at(1).bounds, (board::Rect{10, 20, 110, 70}));
 }
 
 TEST_F(DraftTest, ShapesComeBackWithTheirPointsStylesAndFonts) {
@@ -369,15 +376,17 @@ TEST_F(DraftTest, ShapesComeBackWithTheirPointsStylesAndFonts) {
     plain.text = QStringLiteral("不粗");
     plain.style.font.italic = true;
     plain.style.font.strike_out = true;
-    for (const board::ShapeRecord& record : {polygon, line, bold, plain}) board::shape_list.append(record);
-    const std::vector<board::ShapeRecord> saved(board::shape_list.begin(), board::shape_list.end());
+    for (const board::ShapeRecord& record : {polygon, line, bold, plain})
+        board::owned_shape_state().shape_list.append(record);
+    const std::vector<board::ShapeRecord> saved(board::owned_shape_state().shape_list.begin(),
+                                                board::owned_shape_state().shape_list.end());
 
     ASSERT_EQ(save(), std::vector<QString>{saved_text});
-    board::shape_list.clear();
+    board::owned_shape_state().shape_list.clear();
     EXPECT_TRUE(open(draft_path).empty());
-    ASSERT_EQ(board::shape_list.count(), 4);
+    ASSERT_EQ(board::owned_shape_state().shape_list.count(), 4);
     for (int i = 1; i <= 4; ++i) {
-        const board::ShapeRecord& got = board::shape_list.at(i);
+        const board::ShapeRecord& got = board::owned_shape_state().shape_list.at(i);
         const board::ShapeRecord& want = saved[static_cast<std::size_t>(i - 1)];
         EXPECT_EQ(got.kind, want.kind) << i;
         EXPECT_EQ(got.points, want.points) << i;
@@ -385,8 +394,8 @@ TEST_F(DraftTest, ShapesComeBackWithTheirPointsStylesAndFonts) {
         EXPECT_EQ(got.text, want.text) << i;
         EXPECT_EQ(got.style, want.style) << i;
     }
-    EXPECT_TRUE(board::shape_list.at(3).style.font.bold);
-    EXPECT_FALSE(board::shape_list.at(4).style.font.bold);
+    EXPECT_TRUE(board::owned_shape_state().shape_list.at(3).style.font.bold);
+    EXPECT_FALSE(board::owned_shape_state().shape_list.at(4).style.font.bold);
 }
 
 TEST_F(DraftTest, PictureShapesAreStoredAtTheirBoundsSizeNumberedInListOrder) {
@@ -394,15 +403,16 @@ TEST_F(DraftTest, PictureShapesAreStoredAtTheirBoundsSizeNumberedInListOrder) {
     // holding a marker: stored with one low bit changed.
     const QImage big = noise(30, 20, 4);
     QImage small = solid(4, 3, qRgb(0x21, 0x23, 0x25));
-    board::shape_list.append(picture_shape(big, {0, 0, 10, 8}));
-    board::shape_list.append(shape(board::ShapeKind::rectangle, {QPoint(0, 0)}, {1, 1, 5, 5}));
-    board::shape_list.append(picture_shape(small, {2, 2, 8, 7}));
+    board::owned_shape_state().shape_list.append(picture_shape(big, {0, 0, 10, 8}));
+    board::owned_shape_state().shape_list.append(
+        shape(board::ShapeKind::rectangle, {QPoint(0, 0)}, {1, 1, 5, 5}));
+    board::owned_shape_state().shape_list.append(picture_shape(small, {2, 2, 8, 7}));
     QImage marked = solid(8, 1, qRgb(0, 0, 0));
     const QByteArray marker = bytes_of(frames::SHAPE_PICTURE_SEPARATOR);  // "^&%$" = 5E 26 25 24
     // BMP stores blue, green, red: the pixel (R, G, B) = (0x25, 0x26, 0x5E) then (x, x, 0x24).
     marked.setPixel(0, 0, qRgb(0x25, 0x26, 0x5E));
     marked.setPixel(1, 0, qRgb(0x00, 0x00, 0x24));
-    board::shape_list.append(picture_shape(marked, {0, 0, 8, 1}));
+    board::owned_shape_state().shape_list.append(picture_shape(marked, {0, 0, 8, 1}));
 
     ASSERT_EQ(save(), std::vector<QString>{saved_text});
     const QByteArray draft = file_bytes(draft_path);
@@ -417,17 +427,17 @@ TEST_F(DraftTest, PictureShapesAreStoredAtTheirBoundsSizeNumberedInListOrder) {
     EXPECT_EQ(count_of(pictures, frames::SHAPE_PICTURE_SEPARATOR), 3);
     EXPECT_TRUE(pictures.endsWith(marker));
 
-    board::shape_list.clear();
+    board::owned_shape_state().shape_list.clear();
     EXPECT_TRUE(open(draft_path).empty());
-    ASSERT_EQ(board::shape_list.count(), 4);
-    const QImage first = *board::shape_list.at(1).picture;
+    ASSERT_EQ(board::owned_shape_state().shape_list.count(), 4);
+    const QImage first = *board::owned_shape_state().shape_list.at(1).picture;
     EXPECT_EQ(first.size(), QSize(10, 8));
     EXPECT_EQ(first.pixel(9, 7), big.pixel(9, 7));
-    const QImage third = *board::shape_list.at(3).picture;
+    const QImage third = *board::owned_shape_state().shape_list.at(3).picture;
     EXPECT_EQ(third.size(), QSize(6, 5));
     EXPECT_EQ(third.pixel(3, 2), small.pixel(3, 2));
     EXPECT_EQ(third.pixel(5, 4), qRgb(0xEB, 0xEB, 0xEB));
-    const QImage fourth = *board::shape_list.at(4).picture;
+    const QImage fourth = *board::owned_shape_state().shape_list.at(4).picture;
     int changed = 0;
     for (int x = 0; x < 8; ++x) {
         const QRgb a = fourth.pixel(x, 0);
@@ -437,7 +447,7 @@ TEST_F(DraftTest, PictureShapesAreStoredAtTheirBoundsSizeNumberedInListOrder) {
         EXPECT_EQ((a ^ b) & 0xFFFFFF, (a ^ b) & 0x010101u) << x;
     }
     EXPECT_EQ(changed, 1);
-    EXPECT_FALSE(board::shape_list.at(2).picture);
+    EXPECT_FALSE(board::owned_shape_state().shape_list.at(2).picture);
 }
 
 TEST_F(DraftTest, ARecordWithoutPointsKeepsTheDefaultPoint) {
@@ -448,15 +458,17 @@ TEST_F(DraftTest, ARecordWithoutPointsKeepsTheDefaultPoint) {
     const QString path = folder.filePath(QStringLiteral("no_points.cg"));
     ASSERT_TRUE(frames_test::write_file(path, draft));
     EXPECT_TRUE(open(path).empty());
-    ASSERT_EQ(board::shape_list.count(), 1);
-    EXPECT_EQ(board::shape_list.at(1).points, std::vector<QPoint>{QPoint(0, 0)});
-    EXPECT_EQ(board::shape_list.at(1).bounds, (board::Rect{1, 2, 30, 40}));
-    EXPECT_EQ(board::shape_list.at(1).style.text_back_colour, 0xFF000000u);
+    ASSERT_EQ(board::owned_shape_state().shape_list.count(), 1);
+    EXPECT_EQ(board::owned_shape_state().shape_list.at(1).points,
+              std::vector<QPoint>{QPoint(0, 0)});
+    EXPECT_EQ(board::owned_shape_state().shape_list.at(1).bounds, (board::Rect{1, 2, 30, 40}));
+    EXPECT_EQ(board::owned_shape_state().shape_list.at(1).style.text_back_colour, 0xFF000000u);
 }
 
 TEST_F(DraftTest, CancelledDialogsDoNothing) {
     add_frame(noise(6, 5, 1), 30);
-    board::shape_list.append(shape(board::ShapeKind::line, {QPoint(0, 0)}, {0, 0, 5, 5}));
+    board::owned_shape_state().shape_list.append(
+        shape(board::ShapeKind::line, {QPoint(0, 0)}, {0, 0, 5, 5}));
     const State before = state();
     answers.push_back(QString());
     EXPECT_TRUE(save().empty());
@@ -505,7 +517,7 @@ TEST_F(DraftTest, SaveRefusalsAndFailuresSaySoAndLeaveTheOldDraftWhole) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        board::shape_list.clear();
+        board::owned_shape_state().shape_list.clear();
         ASSERT_TRUE(frames::reset_frame_store());
         c.arrange();
         const std::vector<QString> shown = save();
@@ -523,8 +535,8 @@ TEST_F(DraftTest, DamagedDraftsSayWhatIsWrongAndChangeNothing) {
     add_frame(noise(12, 7, 2), 200);
     board::ShapeRecord text = shape(board::ShapeKind::text, {QPoint(1, 1)}, {1, 1, 30, 12});
     text.text = QString::fromLatin1("#!%^&$!*");
-    board::shape_list.append(text);
-    board::shape_list.append(picture_shape(noise(5, 4, 3), {0, 0, 5, 4}));
+    board::owned_shape_state().shape_list.append(text);
+    board::owned_shape_state().shape_list.append(picture_shape(noise(5, 4, 3), {0, 0, 5, 4}));
     ASSERT_EQ(save(), std::vector<QString>{saved_text});
     const QByteArray good = file_bytes(draft_path);
     const qsizetype frames_end = frames::frame_file_length();
@@ -536,8 +548,9 @@ TEST_F(DraftTest, DamagedDraftsSayWhatIsWrongAndChangeNothing) {
     // The state to keep: other frames, another shape, another board size.
     ASSERT_TRUE(frames::reset_frame_store());
     add_frame(solid(3, 3, qRgb(9, 9, 9)), 70);
-    board::shape_list.clear();
-    board::shape_list.append(shape(board::ShapeKind::ellipse, {QPoint(0, 0)}, {0, 0, 9, 9}));
+    board::owned_shape_state().shape_list.clear();
+    board::owned_shape_state().shape_list.append(
+        shape(board::ShapeKind::ellipse, {QPoint(0, 0)}, {0, 0, 9, 9}));
     const State before = state();
 
     const QString index = QString::fromUtf8(frames::texts::draft_damaged_index);
@@ -581,24 +594,26 @@ TEST_F(DraftTest, DamagedDraftsSayWhatIsWrongAndChangeNothing) {
         EXPECT_EQ(open(path), std::vector<QString>{c.message});
         EXPECT_EQ(messages.back().flags, platform::mb_icon_warning);
         EXPECT_TRUE(state() == before);
-        EXPECT_EQ(board::shape_list.count(), 1);
+        EXPECT_EQ(board::owned_shape_state().shape_list.count(), 1);
     }
     // The good one still opens, its text with the separator included.
     EXPECT_TRUE(open(draft_path).empty());
-    ASSERT_EQ(board::shape_list.count(), 2);
-    EXPECT_EQ(board::shape_list.at(1).text, QString::fromLatin1("#!%^&$!*"));
+    ASSERT_EQ(board::owned_shape_state().shape_list.count(), 2);
+    EXPECT_EQ(board::owned_shape_state().shape_list.at(1).text, QString::fromLatin1("#!%^&$!*"));
     EXPECT_EQ(frames::frame_table.count(), 2);
 }
 
 TEST_F(DraftTest, AFrameStoreThatCannotTakeTheFramesLeavesEverythingAsItWas) {
     add_frame(noise(64, 64, 1), 100);
     add_frame(noise(64, 64, 2), 200);
-    board::shape_list.append(shape(board::ShapeKind::line, {QPoint(0, 0)}, {0, 0, 9, 9}));
+    board::owned_shape_state().shape_list.append(
+        shape(board::ShapeKind::line, {QPoint(0, 0)}, {0, 0, 9, 9}));
     ASSERT_EQ(save(), std::vector<QString>{saved_text});
     ASSERT_TRUE(frames::reset_frame_store());
     add_frame(solid(3, 3, qRgb(9, 9, 9)), 70);
-    board::shape_list.clear();
-    board::shape_list.append(shape(board::ShapeKind::ellipse, {QPoint(0, 0)}, {0, 0, 9, 9}));
+    board::owned_shape_state().shape_list.clear();
+    board::owned_shape_state().shape_list.append(
+        shape(board::ShapeKind::ellipse, {QPoint(0, 0)}, {0, 0, 9, 9}));
     const State before = state();
     struct Case {
         const char* name;
@@ -616,7 +631,7 @@ TEST_F(DraftTest, AFrameStoreThatCannotTakeTheFramesLeavesEverythingAsItWas) {
         limit.reset();
         EXPECT_EQ(shown, std::vector<QString>{QStringLiteral("写入帧文件失败")});
         EXPECT_TRUE(state() == before);
-        EXPECT_EQ(board::shape_list.at(1).kind, board::ShapeKind::ellipse);
+        EXPECT_EQ(board::owned_shape_state().shape_list.at(1).kind, board::ShapeKind::ellipse);
         EXPECT_EQ(progress.value(), 0);
     }
     EXPECT_TRUE(open(draft_path).empty());
@@ -692,15 +707,16 @@ TEST_F(DraftRoundTripTest, EveryValueTheProgramHoldsSavesAndOpensAgain) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(frames::reset_frame_store());
-        board::shape_list.clear();
+        board::owned_shape_state().shape_list.clear();
         for (const auto& [picture, delay] : c.frames) add_picture(picture, delay);
-        for (const board::ShapeRecord& record : c.shapes) board::shape_list.append(record);
+        for (const board::ShapeRecord& record : c.shapes)
+            board::owned_shape_state().shape_list.append(record);
         ASSERT_EQ(save(), std::vector<QString>{saved_text});
 
         // Other work in between.
         ASSERT_TRUE(frames::reset_frame_store());
         if (!c.frames.empty()) add_frame(solid(3, 3, qRgb(9, 9, 9)), 70);
-        board::shape_list.clear();
+        board::owned_shape_state().shape_list.clear();
         EXPECT_TRUE(open(draft_path).empty());
 
         if (!c.frames.empty()) {
@@ -712,9 +728,9 @@ TEST_F(DraftRoundTripTest, EveryValueTheProgramHoldsSavesAndOpensAgain) {
                 EXPECT_EQ(frames::frame_table.at(n).picture_key, platform::digest_text(picture)) << n;
             }
         }
-        ASSERT_EQ(board::shape_list.count(), int(c.shapes.size()));
-        for (int i = 1; i <= board::shape_list.count(); ++i) {
-            const board::ShapeRecord& got = board::shape_list.at(i);
+        ASSERT_EQ(board::owned_shape_state().shape_list.count(), int(c.shapes.size()));
+        for (int i = 1; i <= board::owned_shape_state().shape_list.count(); ++i) {
+            const board::ShapeRecord& got = board::owned_shape_state().shape_list.at(i);
             const board::ShapeRecord& want = c.shapes[std::size_t(i - 1)];
             EXPECT_EQ(got.kind, want.kind) << i;
             EXPECT_EQ(got.stored_kind_name(), want.stored_kind_name()) << i;
@@ -793,8 +809,9 @@ TEST_F(DraftTest, EveryFramePictureIsCheckedBeforeAnythingChanges) {
             SCOPED_TRACE(std::string(c.name) + (unlisted_block ? ", read frame by frame" : ", copied whole"));
             ASSERT_TRUE(frames::reset_frame_store());
             add_frame(solid(3, 3, qRgb(9, 9, 9)), 70);
-            board::shape_list.clear();
-            board::shape_list.append(shape(board::ShapeKind::ellipse, {QPoint(0, 0)}, {0, 0, 9, 9}));
+            board::owned_shape_state().shape_list.clear();
+            board::owned_shape_state().shape_list.append(
+                shape(board::ShapeKind::ellipse, {QPoint(0, 0)}, {0, 0, 9, 9}));
             main_board->set_board_size(40, 30);
             const State before = state();
             const QString path = folder.filePath(QStringLiteral("pictures.cg"));

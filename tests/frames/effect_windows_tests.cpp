@@ -1,6 +1,7 @@
 // The four effect windows driven through their controls: what they copy in, what they refuse,
 // and the frames they make.
-#include "board/effect_position.h"
+#include "board/shapes/shape_model.h"
+#include "board/shapes/shape_state_owner.h"
 #include "frames/effects/effect_colour_text_window.h"
 #include "frames/effects/effect_generators.h"
 #include "frames/effects/effect_reveal_window.h"
@@ -48,7 +49,7 @@ protected:
         make_boards(QSize(200, 120));
         main_board->set_background_colour(0xFFFFFF);
         canvas->set_background_colour(0xFFFFFF);
-        board::effect_position = QPoint(0, 0);
+        board::owned_shape_state().effect_position = QPoint(0, 0);
         frames::fix_effect_seed_for_tests(5);
     }
     void TearDown() override {
@@ -82,15 +83,15 @@ protected:
 };
 
 TEST_F(EffectWindowsTest, TextWindowsStartAtTheEffectPositionAndWriteItBack) {
-    board::effect_position = QPoint(120, 45);
+    board::owned_shape_state().effect_position = QPoint(120, 45);
     frames::EffectTypingWindow typing;
     EXPECT_EQ(typing.ui()->编辑框X->text(), "120");
     EXPECT_EQ(typing.ui()->编辑框Y->text(), "45");
     EXPECT_EQ(typing.ui()->组合框1->currentText(), "帧列表后");  // no frame selected
     typing.ui()->编辑框X->setText(QStringLiteral("x"));
-    EXPECT_EQ(board::effect_position, QPoint(0, 45));
+    EXPECT_EQ(board::owned_shape_state().effect_position, QPoint(0, 45));
 
-    board::effect_position = QPoint(7, 8);
+    board::owned_shape_state().effect_position = QPoint(7, 8);
     frames::EffectRevealWindow reveal;
     EXPECT_EQ(reveal.ui()->编辑框X->text(), "7");
     EXPECT_EQ(reveal.ui()->组合框3->currentText(), "帧列表后");

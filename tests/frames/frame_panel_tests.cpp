@@ -1,6 +1,7 @@
 // The frame list panel: duplicate-group numbering, the rows it keeps, its window rules.
 #include "board/board_test_support.h"
 #include "board/shapes/shape_model.h"
+#include "board/shapes/shape_state_owner.h"
 #include "frames/editing/frame_panel.h"
 #include "frames/store/frame_store.h"
 #include "frames/store/frame_table.h"
@@ -268,14 +269,15 @@ protected:
 
     static int backdrop_count() {
         int count = 0;
-        for (const board::ShapeRecord& shape : board::shape_list) count += shape.is_frame_backdrop();
+        for (const board::ShapeRecord& shape : board::owned_shape_state().shape_list)
+            count += shape.is_frame_backdrop();
         return count;
     }
 
     static void expect_backdrop(int width, int height) {
-        ASSERT_FALSE(board::shape_list.empty());
+        ASSERT_FALSE(board::owned_shape_state().shape_list.empty());
         EXPECT_EQ(backdrop_count(), 1);
-        const board::ShapeRecord& backdrop = board::shape_list.at(1);
+        const board::ShapeRecord& backdrop = board::owned_shape_state().shape_list.at(1);
         EXPECT_TRUE(backdrop.is_frame_backdrop());
         EXPECT_EQ(backdrop.kind, board::ShapeKind::picture);
         EXPECT_EQ(backdrop.point(1), board::Point(0, board::FRAME_BACKDROP_MARK));
@@ -292,27 +294,28 @@ protected:
 };
 
 TEST_F(FrameBoardTest, ChoosingARowShowsItsFrameAsTheOnlyBackdrop) {
-    board::shape_list.append(board_test::shape(board::ShapeKind::rectangle, {100, 100, 120, 120},
-                                               board_test::red));
+    board::owned_shape_state().shape_list.append(
+        board_test::shape(board::ShapeKind::rectangle, {100, 100, 120, 120}, board_test::red));
     QTreeWidget* list = frame_list();
     list->setCurrentItem(list->topLevelItem(1));
     EXPECT_EQ(frames::frame_panel_state().current_frame, 2);
     EXPECT_EQ(frames::delay_box_text(), "120");
     EXPECT_EQ(status_text(), "当前帧：2");
-    ASSERT_EQ(board::shape_list.count(), 2);
+    ASSERT_EQ(board::owned_shape_state().shape_list.count(), 2);
     expect_backdrop(30, 15);
-    EXPECT_EQ(board::shape_list.at(2).kind, board::ShapeKind::rectangle) << "drawn shapes stay";
+    EXPECT_EQ(board::owned_shape_state().shape_list.at(2).kind, board::ShapeKind::rectangle)
+        << "drawn shapes stay";
     EXPECT_EQ(board_test::pixel(boards.main->screen(), 5, 5), board_test::green);
     EXPECT_EQ(board_test::pixel(boards.main->screen(), 110, 110), board_test::red);
 
     list->setCurrentItem(list->topLevelItem(2));
     EXPECT_EQ(frames::frame_panel_state().current_frame, 3);
-    ASSERT_EQ(board::shape_list.count(), 2);
+    ASSERT_EQ(board::owned_shape_state().shape_list.count(), 2);
     expect_backdrop(40, 20);
     EXPECT_EQ(board_test::pixel(boards.main->screen(), 35, 5), board_test::blue);
 
     list->setCurrentItem(list->topLevelItem(0));
-    ASSERT_EQ(board::shape_list.count(), 2);
+    ASSERT_EQ(board::owned_shape_state().shape_list.count(), 2);
     expect_backdrop(20, 10);
     EXPECT_EQ(board_test::pixel(boards.main->screen(), 25, 5), board_test::white);
 }
@@ -338,25 +341,28 @@ TEST_F(FrameBoardTest, RowsOfDiscardedFramesShowNothing) {
     QTreeWidget* list = frame_list();
     list->setCurrentItem(list->topLevelItem(2));
     EXPECT_EQ(frames::frame_panel_state().current_frame, 0);
-    EXPECT_TRUE(board::shape_list.empty());
+    EXPECT_TRUE(board::owned_shape_state().shape_list.empty());
     EXPECT_EQ(frames::delay_box_text(), "300");
 }
 
 TEST_F(FrameBoardTest, BackdropGoesUnderTheSelection) {
-    board::shape_list.append(board_test::shape(board::ShapeKind::ellipse, {0, 0, 5, 5}));
-    board::selected_shape = 1;
+    board::owned_shape_state().shape_list.append(
+        board_test::shape(board::ShapeKind::ellipse, {0, 0, 5, 5}));
+    board::owned_shape_state().selected_shape = 1;
     frames::show_frame_as_backdrop(1);
     expect_backdrop(20, 10);
-    EXPECT_EQ(board::selected_shape, 2);
-    EXPECT_EQ(board::shape_list.at(board::selected_shape).kind, board::ShapeKind::ellipse);
+    EXPECT_EQ(board::owned_shape_state().selected_shape, 2);
+    EXPECT_EQ(
+        board::owned_shape_state().shape_list.at(board::owned_shape_state().selected_shape).kind,
+        board::ShapeKind::ellipse);
     frames::show_frame_as_backdrop(2);
-    EXPECT_EQ(board::selected_shape, 2);
+    EXPECT_EQ(board::owned_shape_state().selected_shape, 2);
     expect_backdrop(30, 15);
 
     // Frame numbers out of range change nothing.
     frames::show_frame_as_backdrop(0);
     frames::show_frame_as_backdrop(4);
-    EXPECT_EQ(board::shape_list.count(), 2);
+    EXPECT_EQ(board::owned_shape_state().shape_list.count(), 2);
     expect_backdrop(30, 15);
 }
 
@@ -364,9 +370,9 @@ TEST_F(FrameBoardTest, FrameLoadedOntoTheBoardLeavesNoCanvasBackground) {
     frames::frame_load_into_board(3);
     EXPECT_EQ(board_test::pixel(boards.main->screen(), 39, 19), board_test::blue);
     EXPECT_EQ(board_test::pixel(boards.main->image(), 40, 20), board_test::white);
-    board::board_canvas->clear();
-    EXPECT_EQ(board_test::pixel(board::board_canvas->image(), 5, 5), board_test::white);
-    EXPECT_TRUE(board::shape_list.empty()) << "the frame is not a shape";
+    board::work_boards().board_canvas->clear();
+    EXPECT_EQ(board_test::pixel(board::work_boards().board_canvas->image(), 5, 5), board_test::white);
+    EXPECT_TRUE(board::owned_shape_state().shape_list.empty()) << "the frame is not a shape";
 
     const QImage before = boards.main->image().copy();
     frames::frame_load_into_board(0);

@@ -6,6 +6,7 @@
 #include "board/board_tools_support.h"
 #include "board/shapes/shape_commands.h"
 #include "board/shapes/shape_rendering.h"
+#include "board/shapes/shape_state_owner.h"
 #include "frames/editing/frame_commands.h"
 #include "frames/editing/frame_panel.h"
 #include "frames/editing/frame_pictures.h"
@@ -40,8 +41,10 @@ protected:
         frames::set_current_frame(0);
         frames::install_board_hooks();
         frames::install_crop_hook();
-        board::panel_hooks.loaded = [] { return true; };
-        board::panel_hooks.show_board_size = [this](int w, int h) { panel_size = QSize(w, h); };
+        board::PanelHooks hooks = board::panel_hooks();
+        hooks.loaded = [] { return true; };
+        hooks.show_board_size = [this](int w, int h) { panel_size = QSize(w, h); };
+        board::install_panel_hooks(hooks);
         ui = frames::frame_panel()->ui();
         frames::frame_panel()->show();
         for (unsigned seed = 1; seed <= 3; ++seed) add_frame(noise(568, 387, seed));
@@ -83,7 +86,8 @@ protected:
 
 TEST_F(FramePanelValuesTest, ACropShowsTheCurrentFrameCroppedFromItsRow) {
     frames::set_frame_list_current_row(1);
-    board::shape_list.append(board_test::shape(board::ShapeKind::rectangle, Rect{300, 200, 400, 300}, board_test::green));
+    board::owned_shape_state().shape_list.append(board_test::shape(
+        board::ShapeKind::rectangle, Rect{300, 200, 400, 300}, board_test::green));
     // The frame shown moves to row 1 while the current row stays: the two part.
     frames::move_frame_up();
     ASSERT_EQ(frames::frame_panel_state().current_frame, 1);
@@ -115,7 +119,8 @@ TEST_F(FramePanelValuesTest, ACropShowsTheCurrentFrameCroppedFromItsRow) {
 
 TEST_F(FramePanelValuesTest, AppendedPicturesBecomeTheCurrentRowUnderTheShapes) {
     frames::set_frame_list_current_row(0);
-    board::shape_list.append(board_test::shape(board::ShapeKind::ellipse, Rect{10, 10, 100, 60}, board_test::blue));
+    board::owned_shape_state().shape_list.append(
+        board_test::shape(board::ShapeKind::ellipse, Rect{10, 10, 100, 60}, board_test::blue));
     const QImage appended = noise(568, 387, 9);
     const QStringList chosen{write_in_folder(QStringLiteral("a.bmp"), platform::encode_bmp24(appended))};
     frames::file_chooser_hook = [chosen](int, int) { return chosen; };
@@ -138,16 +143,17 @@ TEST_F(FramePanelValuesTest, DeletingAllFramesLeavesNoFramePictureAndCountsNone)
     boards.main->set_background_picture(frames::read_frame_picture(2));
     frames::set_frame_list_current_row(1);
     ASSERT_EQ(panel_status(), QStringLiteral("当前帧：2"));
-    board::shape_list.append(board_test::shape(board::ShapeKind::ellipse, Rect{10, 10, 100, 60}, board_test::blue));
-    board::selected_shape = 2;
+    board::owned_shape_state().shape_list.append(
+        board_test::shape(board::ShapeKind::ellipse, Rect{10, 10, 100, 60}, board_test::blue));
+    board::owned_shape_state().selected_shape = 2;
     board::redraw_board(0);
 
     frames::delete_all_frames();
     EXPECT_TRUE(frame_table.empty());
     EXPECT_EQ(panel_status(), QStringLiteral("帧数：0"));
-    ASSERT_EQ(board::shape_list.count(), 1) << "the user's shape stays";
-    EXPECT_EQ(board::shape_list.at(1).kind, board::ShapeKind::ellipse);
-    EXPECT_EQ(board::selected_shape, 1) << "still the same shape";
+    ASSERT_EQ(board::owned_shape_state().shape_list.count(), 1) << "the user's shape stays";
+    EXPECT_EQ(board::owned_shape_state().shape_list.at(1).kind, board::ShapeKind::ellipse);
+    EXPECT_EQ(board::owned_shape_state().selected_shape, 1) << "still the same shape";
 
     const QImage blank =
         board_test::solid_picture(568, 387, board_test::white).convertToFormat(boards.main->screen().format());

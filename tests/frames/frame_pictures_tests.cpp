@@ -3,6 +3,7 @@
 #include "board/main_board.h"
 #include "board/shapes/shape_model.h"
 #include "board/panel/panel_state_owner.h"
+#include "board/shapes/shape_state_owner.h"
 #include "board/tools/tool_state_owner.h"
 #include "frames/editing/frame_panel.h"
 #include "frames/editing/frame_pictures.h"
@@ -49,8 +50,8 @@ protected:
     }
     void TearDown() override {
         frames::file_chooser_hook = nullptr;
-        board::shape_list.clear();
-        board::selected_shape = 0;
+        board::owned_shape_state().shape_list.clear();
+        board::owned_shape_state().selected_shape = 0;
         board::owned_tool_state().rubber_band = board::Rect{};
         FramesTest::TearDown();
     }
@@ -284,8 +285,8 @@ TEST_F(FramePicturesTest, StampsTheSelectedShapeOntoTheSelectedFramesOnly) {
     shape.style.pen_colour = 0x0000FF;    // red
     shape.style.brush_colour = 0x00FF00;  // green
     shape.style.draw_mode = 12;
-    board::shape_list.append(shape);
-    board::selected_shape = 1;
+    board::owned_shape_state().shape_list.append(shape);
+    board::owned_shape_state().selected_shape = 1;
     select_rows({});
     frames::stamp_shape_on_frames();
     EXPECT_EQ(message_texts().back(), QStringLiteral("请选择要添加到的帧！"));

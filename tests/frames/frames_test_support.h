@@ -1,6 +1,7 @@
 #pragma once
 // What the frame tests share: a program folder of their own with a working frame file, the main
 // board and canvas, and the file dialog and message boxes answered in-process and recorded.
+#include "board/work_boards_owner.h"
 #include "board/main_board.h"
 #include "board/work_boards.h"
 #include "frames/dialog_hooks.h"
@@ -162,7 +163,7 @@ protected:
         platform::set_message_box_answerer(nullptr);
         frames::destroy_frame_panel();
         frames::destroy_recording_panel();
-        board::board_canvas = nullptr;
+        board::owned_work_boards().board_canvas = nullptr;
         board::set_main_board(nullptr);
         WorkingFrameFileTest::TearDown();
     }
@@ -178,7 +179,7 @@ protected:
     void make_boards(std::optional<QSize> size = std::nullopt) {
         make_main_board(size);
         canvas = main_board->make_copy();
-        board::board_canvas = canvas.get();
+        board::owned_work_boards().board_canvas = canvas.get();
     }
 
     // A frame stored as a 24-bit BMP, keeping the delay as given (0 included).

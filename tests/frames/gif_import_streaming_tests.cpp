@@ -4,6 +4,7 @@
 #include "frames/recording/recording.h"
 #include "frames_test_support.h"
 #include "board/shapes/shape_model.h"
+#include "board/shapes/shape_state_owner.h"
 #include "platform/ui/status_bar.h"
 
 #include "ui_frame_panel.h"
@@ -90,7 +91,7 @@ protected:
 
     void TearDown() override {
         frames::set_recording_parts({});
-        board::shape_list.clear();
+        board::owned_shape_state().shape_list.clear();
         FramesTest::TearDown();
     }
 
@@ -158,7 +159,7 @@ TEST_F(GifStreamingTest, MemoryDoesNotGrowWithTheNumberOfFrames) {
 TEST_F(GifStreamingTest, TheBoardListAndStatusBarShowTheNewFrames) {
     for (Way way : {Way::open, Way::split}) {
         SCOPED_TRACE(way == Way::open ? "opened" : "split");
-        board::shape_list.clear();
+        board::owned_shape_state().shape_list.clear();
         frames::frame_panel()->ui()->帧列表框->setCurrentItem(nullptr);
         import(way, tiny_frames_gif(20, 10, 3));
         ASSERT_EQ(frame_table.count(), 3);
@@ -166,8 +167,8 @@ TEST_F(GifStreamingTest, TheBoardListAndStatusBarShowTheNewFrames) {
         EXPECT_EQ(main_board->width(), 20);
         EXPECT_EQ(main_board->height(), 10);
         // Frame 1 (all red) is the backdrop, drawn on the board.
-        ASSERT_FALSE(board::shape_list.empty());
-        EXPECT_TRUE(board::shape_list.at(1).is_frame_backdrop());
+        ASSERT_FALSE(board::owned_shape_state().shape_list.empty());
+        EXPECT_TRUE(board::owned_shape_state().shape_list.at(1).is_frame_backdrop());
         EXPECT_EQ(main_board->image().pixel(0, 0), 0xFFFF0000u);
         EXPECT_EQ(main_board->image().pixel(19, 9), 0xFFFF0000u);
         Ui::FramePanel* panel = frames::frame_panel()->ui();

@@ -91,9 +91,11 @@ protected:
 TEST_F(GifImportTest, OpenReplacesFramesAndSizesTheBoard) {
     answer_path = write_in_folder(QStringLiteral("three.gif"), encode_gif(10, 7, three_frames()));
     std::optional<QSize> panel_size;
-    board::panel_hooks.show_board_size = [&panel_size](int w, int h) { panel_size = QSize(w, h); };
+    board::PanelHooks hooks = board::panel_hooks();
+    hooks.show_board_size = [&panel_size](int w, int h) { panel_size = QSize(w, h); };
+    board::install_panel_hooks(hooks);
     frames::open_gif();
-    board::panel_hooks = {};
+    board::install_panel_hooks({});
     EXPECT_EQ(panel_size, QSize(10, 7)) << "the panel's size boxes";
     ASSERT_FALSE(dialogs.empty());
     EXPECT_EQ(dialogs.back().kind, 0);

@@ -224,8 +224,8 @@ TEST_F(BoardRecordingTest, SingleCaptureAddsOneFrameWithTheDelayBoxesDelayAsBack
     EXPECT_EQ(frame_table.at(1).delay_ms, 250);
     EXPECT_EQ(corner_of_frame(1), red);
     EXPECT_EQ(h().frame_list()->topLevelItemCount(), 1);
-    ASSERT_FALSE(board::shape_list.empty());
-    EXPECT_TRUE(board::shape_list.at(1).is_frame_backdrop());
+    ASSERT_FALSE(board::shape_state().shape_list.empty());
+    EXPECT_TRUE(board::shape_state().shape_list.at(1).is_frame_backdrop());
     EXPECT_EQ(frames::mode(), frames::mode_idle);
 
     // Not while recording or playing.

@@ -2,10 +2,10 @@
 // square on the board, the status bar, the popup menu, the timers and the grips.
 #include "app/main_window.h"
 #include "board/tools/board_mouse.h"
-#include "board/effect_position.h"
-#include "board/main_board.h"
 #include "board/shapes/shape_model.h"
+#include "board/main_board.h"
 #include "board/panel/panel_state_owner.h"
+#include "board/shapes/shape_state_owner.h"
 #include "board/tools/tool_state_owner.h"
 #include "frames/editing/frame_panel.h"
 #include "frames/recording/recording_panel.h"
@@ -36,7 +36,7 @@ protected:
     void TearDown() override {
         board::owned_tool_state().current_tool = board::Tool::none;
         board::owned_tool_state().mouse_state = 0;
-        board::shape_list.clear();
+        board::owned_shape_state().shape_list.clear();
         window.reset();
         frames::destroy_frame_panel();
         frames::destroy_recording_panel();
@@ -75,11 +75,11 @@ TEST_F(BoardWiring, BoardEventsReachTheToolsStatusAndPopup) {
     ui().主画板->deliver_left_press(10, 10, 0);
     ui().主画板->deliver_move(50, 40, 0);
     ui().主画板->deliver_left_release(50, 40, 0);
-    ASSERT_EQ(board::shape_list.count(), 1);
-    EXPECT_EQ(board::shape_list.at(1).bounds, (board::Rect{10, 10, 50, 40}));
+    ASSERT_EQ(board::owned_shape_state().shape_list.count(), 1);
+    EXPECT_EQ(board::owned_shape_state().shape_list.at(1).bounds, (board::Rect{10, 10, 50, 40}));
 
     ui().主画板->deliver_right_press(70, 80, 0);
-    EXPECT_EQ(board::effect_position, board::Point(70, 80));
+    EXPECT_EQ(board::owned_shape_state().effect_position, board::Point(70, 80));
     EXPECT_TRUE(ui().菜单_弹出->isVisible());
     ui().菜单_弹出->hide();
 }

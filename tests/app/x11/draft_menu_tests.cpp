@@ -2,6 +2,7 @@
 // board, work boards and working frame file.
 #include "app/main_window.h"
 #include "board/shapes/shape_model.h"
+#include "board/shapes/shape_state_owner.h"
 #include "frames/dialog_hooks.h"
 #include "frames/editing/frame_panel.h"
 #include "frames/store/frame_store.h"
@@ -41,7 +42,7 @@ protected:
     }
     void TearDown() override {
         platform::set_message_box_answerer(nullptr);
-        board::shape_list.clear();
+        board::owned_shape_state().shape_list.clear();
         window.reset();
         frames::file_dialog_hook = nullptr;
         frames::destroy_frame_panel();
@@ -67,21 +68,21 @@ TEST_F(DraftMenuTest, SaveAndOpenItemsRunTheDraftCommands) {
     picture.kind = board::ShapeKind::picture;
     picture.bounds = {0, 0, 30, 20};
     picture.picture = std::make_shared<const QImage>(QImage(40, 10, QImage::Format_RGB32));
-    board::shape_list.append(rectangle);
-    board::shape_list.append(picture);
+    board::owned_shape_state().shape_list.append(rectangle);
+    board::owned_shape_state().shape_list.append(picture);
     messages.clear();
     ui().菜单_保存草稿->trigger();
     EXPECT_EQ(messages, std::vector<QString>{QStringLiteral("保存完毕！")});
     EXPECT_TRUE(QFile::exists(folder.filePath(QStringLiteral("menu.cg"))));
 
-    board::shape_list.clear();
+    board::owned_shape_state().shape_list.clear();
     messages.clear();
     ui().菜单_打开草稿->trigger();
     EXPECT_TRUE(messages.empty());
-    ASSERT_EQ(board::shape_list.count(), 2);
-    EXPECT_EQ(board::shape_list.at(1).bounds, (board::Rect{10, 20, 110, 70}));
-    ASSERT_TRUE(board::shape_list.at(2).picture);
-    EXPECT_EQ(board::shape_list.at(2).picture->size(), QSize(30, 20));
+    ASSERT_EQ(board::owned_shape_state().shape_list.count(), 2);
+    EXPECT_EQ(board::owned_shape_state().shape_list.at(1).bounds, (board::Rect{10, 20, 110, 70}));
+    ASSERT_TRUE(board::owned_shape_state().shape_list.at(2).picture);
+    EXPECT_EQ(board::owned_shape_state().shape_list.at(2).picture->size(), QSize(30, 20));
 }
 
 }  // namespace

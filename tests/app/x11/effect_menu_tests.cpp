@@ -1,7 +1,8 @@
 // The "特效" menu items and their popup twins open the effect windows beside the main window,
 // one window each, placed at the effect position.
 #include "app/main_window.h"
-#include "board/effect_position.h"
+#include "board/shapes/shape_model.h"
+#include "board/shapes/shape_state_owner.h"
 #include "frames/editing/frame_panel.h"
 #include "frames/recording/recording_panel.h"
 #include "platform/sys/paths.h"
@@ -34,7 +35,7 @@ protected:
         window.reset();
         frames::destroy_frame_panel();
         frames::destroy_recording_panel();
-        board::effect_position = QPoint(0, 0);
+        board::owned_shape_state().effect_position = QPoint(0, 0);
         platform::set_message_box_answerer(nullptr);
         platform::set_program_folder_for_tests(QString());
     }
@@ -78,7 +79,7 @@ TEST_F(EffectMenuTest, EveryItemOpensItsWindowOnce) {
 }
 
 TEST_F(EffectMenuTest, ThePopupItemPlacesTheEffectAtTheRightClick) {
-    board::effect_position = QPoint(120, 45);
+    board::owned_shape_state().effect_position = QPoint(120, 45);
     trigger("弹出_添加打字效果");
     const QList<QWidget*> typing = windows_titled(QStringLiteral("打字效果动画添加"));
     ASSERT_EQ(typing.size(), 1);

@@ -1,8 +1,10 @@
 // The main window on a real X server: start-up state, menus, panels and the working frame file.
 #include "app/main_window.h"
+#include "app/settings.h"
 #include "board/panel/settings_file.h"
 #include "board/shapes/shape_clipboard_commands.h"
 #include "board/shapes/shape_model.h"
+#include "board/shapes/shape_state_owner.h"
 #include "frames/editing/frame_panel.h"
 #include "frames/recording/recording_panel.h"
 #include "platform/board/drawing_board.h"
@@ -99,6 +101,7 @@ TEST_F(MainWindowTest, StoredSettingsAreRead) {
     EXPECT_EQ(ui().菜单_录制停止->text(), QStringLiteral("录制停止(&C)  Ctrl+F9"));
     EXPECT_EQ(ui().主画板->pen_width(), 5);
     EXPECT_EQ(ui().主画板->background_colour(), 255u);
+    EXPECT_EQ(app::settings_path(), ini) << "the one settings file, named once at start";
 }
 
 TEST_F(MainWindowTest, MenuTreeInStoredOrder) {
@@ -239,35 +242,36 @@ TEST_F(MainWindowTest, WorkingFrameFileLivesAsLongAsTheWindow) {
 
 TEST_F(MainWindowTest, ShapeMenuItemsAndTheirPopupTwinsRunTheirCommandOnce) {
     start();
-    board::shape_list.clear();
+    board::owned_shape_state().shape_list.clear();
     for (const char* name : {"A", "B", "C"}) {
         board::ShapeRecord record;
         record.kind = board::ShapeKind::rectangle;
         record.bounds = board::Rect{0, 0, 10, 10};
         record.text = QString::fromUtf8(name);
-        board::shape_list.append(record);
+        board::owned_shape_state().shape_list.append(record);
     }
     const auto order = [] {
         QString out;
-        for (const board::ShapeRecord& record : board::shape_list) out += record.text;
+        for (const board::ShapeRecord& record : board::owned_shape_state().shape_list)
+            out += record.text;
         return out;
     };
-    board::selected_shape = 2;
+    board::owned_shape_state().selected_shape = 2;
     // Run twice, a swap would undo itself.
     ui().弹出_上移一层->trigger();
     EXPECT_EQ(order(), QStringLiteral("ACB"));
     ui().菜单_下移一层->trigger();  // the selection's number stays: now C goes down
     EXPECT_EQ(order(), QStringLiteral("CAB"));
     ui().弹出_复制->trigger();
-    board::effect_position = board::Point(50, 60);
+    board::owned_shape_state().effect_position = board::Point(50, 60);
     ui().弹出_粘贴->trigger();
     EXPECT_EQ(order(), QStringLiteral("CABA"));
-    EXPECT_EQ(board::shape_list.at(4).bounds, (board::Rect{50, 60, 60, 70}));
+    EXPECT_EQ(board::owned_shape_state().shape_list.at(4).bounds, (board::Rect{50, 60, 60, 70}));
     ui().菜单_撤消->trigger();
     EXPECT_EQ(order(), QStringLiteral("CAB"));
     ui().弹出_删除->trigger();
     EXPECT_EQ(order(), QStringLiteral("CB"));
-    EXPECT_EQ(board::selected_shape, 0);
+    EXPECT_EQ(board::owned_shape_state().selected_shape, 0);
     EXPECT_EQ(ui().菜单_导入图片->shortcut(), QKeySequence("Ctrl+R"));
-    board::shape_list.clear();
+    board::owned_shape_state().shape_list.clear();
 }

@@ -209,7 +209,7 @@ TEST_F(HotkeyRecordingTest, F2WhileAMessageBoxIsOpenIsIgnoredAndAfterwardsStopsT
     qputenv("PULSE_SERVER", "unix:/nonexistent/welkmoor-no-sound");
     if (platform::SoundRecorder::available()) GTEST_SKIP() << "an audio input exists here";
     int record_id = 0;
-    for (const app::HotkeyEntry& entry : app::hotkeys.entries()) {
+    for (const app::HotkeyEntry& entry : app::hotkeys().entries()) {
         if (entry.name == QStringLiteral("录制")) record_id = entry.id;
     }
     ASSERT_NE(record_id, 0);

@@ -2,6 +2,7 @@
 // the same shapes drawn by the shape routines.
 #include "board/board_tools_support.h"
 #include "board/shapes/shape_rendering.h"
+#include "board/shapes/shape_state_owner.h"
 
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -118,14 +119,15 @@ TEST_F(BoardPointer, DragShapesMatchTheShapeRoutines) {
     board::owned_tool_state().current_tool = board::Tool::arrow;
     drag({{500, 50}, {450, 100}, {420, 180}});
 
-    ASSERT_EQ(board::shape_list.count(), 4);
-    EXPECT_EQ(board::shape_list.at(1).bounds, (Rect{30, 40, 120, 90}));
-    EXPECT_EQ(board::shape_list.at(2).bounds, (Rect{200, 120, 300, 200}));
-    EXPECT_EQ(board::shape_list.at(3).bounds, (Rect{20, 300, 400, 350}));
-    EXPECT_EQ(board::shape_list.at(4).bounds, (Rect{420, 50, 500, 180}));
-    EXPECT_EQ(board::shape_list.at(4).first_point(), Point(1, 0));
+    ASSERT_EQ(board::owned_shape_state().shape_list.count(), 4);
+    EXPECT_EQ(board::owned_shape_state().shape_list.at(1).bounds, (Rect{30, 40, 120, 90}));
+    EXPECT_EQ(board::owned_shape_state().shape_list.at(2).bounds, (Rect{200, 120, 300, 200}));
+    EXPECT_EQ(board::owned_shape_state().shape_list.at(3).bounds, (Rect{20, 300, 400, 350}));
+    EXPECT_EQ(board::owned_shape_state().shape_list.at(4).bounds, (Rect{420, 50, 500, 180}));
+    EXPECT_EQ(board::owned_shape_state().shape_list.at(4).first_point(), Point(1, 0));
 
-    const std::vector<board::ShapeRecord> shapes(board::shape_list.begin(), board::shape_list.end());
+    const std::vector<board::ShapeRecord> shapes(board::owned_shape_state().shape_list.begin(),
+                                                 board::owned_shape_state().shape_list.end());
     const QImage expected = drawn_by_routines(shapes);
     EXPECT_NE(expected, drawn_by_routines({}));
     EXPECT_TRUE(screen_shows(expected));
@@ -138,7 +140,7 @@ TEST_F(BoardPointer, RealClicksMakeNoShapeAndNeverRestOnAVertex) {
         press();
         release();
     }
-    EXPECT_EQ(board::shape_list.count(), 0);
+    EXPECT_EQ(board::owned_shape_state().shape_list.count(), 0);
 
     // Clicks with the polygon tool add vertices; the server's moves after a click do not make
     // the pointer rest on the vertex just added.
@@ -156,8 +158,8 @@ TEST_F(BoardPointer, RealClicksMakeNoShapeAndNeverRestOnAVertex) {
     x.button(3, true);
     x.button(3, false);
     EXPECT_TRUE(test_x11::wait_until([] { return board::owned_tool_state().mouse_state == 0; }));
-    ASSERT_EQ(board::shape_list.count(), 1);
-    EXPECT_EQ(board::shape_list.at(1).kind, board::ShapeKind::polygon);
+    ASSERT_EQ(board::owned_shape_state().shape_list.count(), 1);
+    EXPECT_EQ(board::owned_shape_state().shape_list.at(1).kind, board::ShapeKind::polygon);
 }
 
 TEST_F(BoardPointer, FreehandLineMatchesTheShapeRoutines) {
@@ -166,8 +168,8 @@ TEST_F(BoardPointer, FreehandLineMatchesTheShapeRoutines) {
     for (int k = 0; k <= 40; ++k) path.emplace_back(60 + k * 8, 200 + int(60 * std::sin(k / 5.0)));
     drag(path);
 
-    ASSERT_EQ(board::shape_list.count(), 1);
-    const board::ShapeRecord& line = board::shape_list.at(1);
+    ASSERT_EQ(board::owned_shape_state().shape_list.count(), 1);
+    const board::ShapeRecord& line = board::owned_shape_state().shape_list.at(1);
     EXPECT_EQ(line.kind, board::ShapeKind::freehand);
     EXPECT_EQ(line.points.front(), path.front());
     EXPECT_EQ(line.points.back(), path.back());
@@ -177,14 +179,16 @@ TEST_F(BoardPointer, FreehandLineMatchesTheShapeRoutines) {
 }
 
 TEST_F(BoardPointer, EraserSquareFollowsAndErasesUnderThePointer) {
-    board::shape_list.append(shape(board::ShapeKind::rectangle, {100, 100, 300, 200}, green));
+    board::owned_shape_state().shape_list.append(
+        shape(board::ShapeKind::rectangle, {100, 100, 300, 200}, green));
     board::redraw_board(0);
     board::owned_tool_state().current_tool = board::Tool::eraser;
     boards.eraser->show();
     move_to({150, 150});
     move_to({160, 150});
     EXPECT_TRUE(test_x11::wait_until([&] { return boards.eraser->pos() == QPoint(156, 146); }));
-    EXPECT_EQ(board::shape_list.at(1).kind, board::ShapeKind::rectangle) << "moving alone erases nothing";
+    EXPECT_EQ(board::owned_shape_state().shape_list.at(1).kind, board::ShapeKind::rectangle)
+        << "moving alone erases nothing";
 
     // The press lands on the square, which takes it; the moves while held erase along.
     x.button(1, true);
@@ -193,7 +197,7 @@ TEST_F(BoardPointer, EraserSquareFollowsAndErasesUnderThePointer) {
     move_to({240, 150});
     x.button(1, false);
     EXPECT_TRUE(test_x11::wait_until([] { return board::owned_tool_state().mouse_state == 0; }));
-    EXPECT_EQ(board::shape_list.at(1).kind, board::ShapeKind::picture);
+    EXPECT_EQ(board::owned_shape_state().shape_list.at(1).kind, board::ShapeKind::picture);
 
     board::redraw_board(0);
     const QImage& shown = boards.main->screen();

@@ -5,6 +5,7 @@
 #include "board/shapes/shape_clipboard_commands.h"
 #include "board/shapes/shape_model.h"
 #include "board/shapes/shape_rendering.h"
+#include "board/shapes/shape_state_owner.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -25,7 +26,6 @@
 namespace {
 
 using board::Rect;
-using board::shape_list;
 using namespace board_test;
 using test_x11::wait_until;
 using test_x11::XClient;
@@ -157,7 +157,7 @@ class XClipboard : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_NE(client.display, nullptr);
-        board::effect_position = board::Point(0, 0);
+        board::owned_shape_state().effect_position = board::Point(0, 0);
     }
 
     // Runs a copy command until this process owns the clipboard (the other clients' windows are
@@ -184,9 +184,10 @@ protected:
 };
 
 TEST_F(XClipboard, ShapeAreaGoesToAnotherClientAndComesBackAsTheSamePicture) {
-    shape_list.append(shape(board::ShapeKind::rectangle, Rect{10, 10, 60, 40}, red));
+    board::owned_shape_state().shape_list.append(
+        shape(board::ShapeKind::rectangle, Rect{10, 10, 60, 40}, red));
     board::redraw_board(0);
-    board::selected_shape = 1;
+    board::owned_shape_state().selected_shape = 1;
     copy(board::copy_shape_to_clipboard);
 
     const std::vector<QByteArray> targets = clipboard_targets(client);
@@ -201,10 +202,10 @@ TEST_F(XClipboard, ShapeAreaGoesToAnotherClientAndComesBackAsTheSamePicture) {
     // The other client now offers what it read; the board pastes it at the right click.
     const auto owner = offer("image/png", png);
     ASSERT_TRUE(owner->owns());
-    board::effect_position = board::Point(200, 100);
+    board::owned_shape_state().effect_position = board::Point(200, 100);
     board::paste_picture_from_clipboard();
-    ASSERT_EQ(shape_list.count(), 2);
-    EXPECT_EQ(shape_list.at(2).bounds, (Rect{200, 100, 250, 130}));
+    ASSERT_EQ(board::owned_shape_state().shape_list.count(), 2);
+    EXPECT_EQ(board::owned_shape_state().shape_list.at(2).bounds, (Rect{200, 100, 250, 130}));
     const QImage& shown = boards.main->screen();
     EXPECT_EQ(pixel(shown, 200, 100), black);
     EXPECT_EQ(pixel(shown, 225, 115), red);
@@ -213,7 +214,8 @@ TEST_F(XClipboard, ShapeAreaGoesToAnotherClientAndComesBackAsTheSamePicture) {
 }
 
 TEST_F(XClipboard, WholeBoardIsReadableByAnotherClient) {
-    shape_list.append(shape(board::ShapeKind::ellipse, Rect{100, 100, 200, 150}, blue));
+    board::owned_shape_state().shape_list.append(
+        shape(board::ShapeKind::ellipse, Rect{100, 100, 200, 150}, blue));
     board::redraw_board(0);
     copy(board::copy_board_to_clipboard);
     const QImage read = QImage::fromData(read_clipboard(client, "image/png"), "PNG");
@@ -227,14 +229,14 @@ TEST_F(XClipboard, TextOfAnotherClientIsNoPicture) {
     ASSERT_TRUE(owner->owns());
     EXPECT_TRUE(board::clipboard_picture_bytes().isEmpty());
     board::paste_picture_from_clipboard();
-    EXPECT_TRUE(shape_list.empty());
+    EXPECT_TRUE(board::owned_shape_state().shape_list.empty());
 }
 
 TEST_F(XClipboard, BytesThatAreNoPictureAddNoShape) {
     const auto owner = offer("image/png", QByteArray("not a png"));
     ASSERT_TRUE(owner->owns());
     board::paste_picture_from_clipboard();
-    EXPECT_TRUE(shape_list.empty());
+    EXPECT_TRUE(board::owned_shape_state().shape_list.empty());
 }
 
 }  // namespace

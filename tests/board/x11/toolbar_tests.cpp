@@ -4,6 +4,7 @@
 #include "board/panel_test_support.h"
 #include "board/board_canvases.h"
 #include "board/shapes/shape_rendering.h"
+#include "board/shapes/shape_state_owner.h"
 #include "support/waiting.h"
 
 #include <QAbstractButton>
@@ -23,13 +24,13 @@ protected:
         bar = new QWidget(pb.boards.window.get());
         bar->setGeometry(0, 0, 650, 29);
         board::build_toolbar(bar);
-        board::playback_hooks = {[this] { ++plays; }, [this] { ++stops; }, [this] { ++pauses; }};
+        board::install_playback_hooks({[this] { ++plays; }, [this] { ++stops; }, [this] { ++pauses; }});
         pb.boards.window->move(400, 100);
         pb.boards.window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(pb.boards.window.get(), test_support::patience_ms));
     }
     void TearDown() override {
-        board::playback_hooks = {};
+        board::install_playback_hooks({});
         board::show_current_frame_hook = nullptr;
         board::current_frame_hook = nullptr;
     }
@@ -101,8 +102,9 @@ TEST_F(ToolbarTest, ToolButtonsAreOneExclusiveGroupWithNonePressedAtStart) {
 
 TEST_F(ToolbarTest, PlaybackButtonsRunTheirHooksAndLeaveTheTool) {
     click(0);
-    board::shape_list.append(board_test::shape(board::ShapeKind::rectangle, {1, 1, 9, 9}));
-    board::selected_shape = 1;
+    board::owned_shape_state().shape_list.append(
+        board_test::shape(board::ShapeKind::rectangle, {1, 1, 9, 9}));
+    board::owned_shape_state().selected_shape = 1;
     click(14);
     board::set_toolbar_button_enabled(15, true);
     board::set_toolbar_button_enabled(16, true);
@@ -112,11 +114,12 @@ TEST_F(ToolbarTest, PlaybackButtonsRunTheirHooksAndLeaveTheTool) {
     EXPECT_EQ(pauses, 1);
     EXPECT_EQ(stops, 1);
     EXPECT_EQ(board::tool_state().current_tool, board::Tool::select);
-    EXPECT_EQ(board::selected_shape, 1) << "the select tool keeps its selection";
+    EXPECT_EQ(board::owned_shape_state().selected_shape, 1)
+        << "the select tool keeps its selection";
     click(2);
-    board::selected_shape = 1;
+    board::owned_shape_state().selected_shape = 1;
     click(14);
-    EXPECT_EQ(board::selected_shape, 0) << "any other tool drops it";
+    EXPECT_EQ(board::owned_shape_state().selected_shape, 0) << "any other tool drops it";
     board::set_toolbar_button_enabled(14, false);
     click(14);
     EXPECT_EQ(plays, 2) << "a disabled button does nothing";
@@ -209,16 +212,18 @@ TEST_F(ToolbarTest, EveryClickHidesTheTextBoxAndStopsTheSpray) {
 
 TEST_F(ToolbarTest, ClearEmptiesTheShapesAndTheBoardShowsIt) {
     platform::DrawingBoard& main = pb.main();
-    board::shape_list.append(board_test::shape(board::ShapeKind::rectangle, {10, 10, 60, 60}, board_test::red));
-    board::shape_list.append(board_test::picture_shape(board_test::solid_picture(20, 20, board_test::blue), {80, 80, 100, 100}));
-    const platform::Picture picture = board::shape_list.at(2).picture;
+    board::owned_shape_state().shape_list.append(
+        board_test::shape(board::ShapeKind::rectangle, {10, 10, 60, 60}, board_test::red));
+    board::owned_shape_state().shape_list.append(board_test::picture_shape(
+        board_test::solid_picture(20, 20, board_test::blue), {80, 80, 100, 100}));
+    const platform::Picture picture = board::owned_shape_state().shape_list.at(2).picture;
     board::redraw_board(0);
-    board::selected_shape = 1;
+    board::owned_shape_state().selected_shape = 1;
     ASSERT_EQ(board_test::pixel(main.image(), 30, 30), board_test::red);
 
     click(12);
-    EXPECT_TRUE(board::shape_list.empty());
-    EXPECT_EQ(board::selected_shape, 0);
+    EXPECT_TRUE(board::owned_shape_state().shape_list.empty());
+    EXPECT_EQ(board::owned_shape_state().selected_shape, 0);
     EXPECT_EQ(picture.use_count(), 1) << "the shapes' pictures are let go";
     EXPECT_EQ(board_test::pixel(main.image(), 30, 30), board_test::white);
     EXPECT_EQ(board_test::pixel(main.screen(), 90, 90), board_test::white);
@@ -227,10 +232,11 @@ TEST_F(ToolbarTest, ClearEmptiesTheShapesAndTheBoardShowsIt) {
     int shown_frames = 0;
     board::current_frame_hook = [] { return 1; };
     board::show_current_frame_hook = [&shown_frames] { ++shown_frames; };
-    board::shape_list.append(board_test::shape(board::ShapeKind::ellipse, {1, 1, 5, 5}));
+    board::owned_shape_state().shape_list.append(
+        board_test::shape(board::ShapeKind::ellipse, {1, 1, 5, 5}));
     click(12);
     EXPECT_EQ(shown_frames, 1);
-    EXPECT_TRUE(board::shape_list.empty());
+    EXPECT_TRUE(board::owned_shape_state().shape_list.empty());
 }
 
 TEST_F(ToolbarTest, DroppingTheHandlesRefillsThePanelWithoutWritingBack) {
@@ -239,8 +245,8 @@ TEST_F(ToolbarTest, DroppingTheHandlesRefillsThePanelWithoutWritingBack) {
     click(0);
     board::ShapeRecord rectangle = board_test::shape(board::ShapeKind::rectangle, {10, 10, 60, 60});
     rectangle.style.pen_width = 7;
-    board::shape_list.append(rectangle);
-    board::selected_shape = 1;
+    board::owned_shape_state().shape_list.append(rectangle);
+    board::owned_shape_state().selected_shape = 1;
     board::selection_state_for_tests().selected_rect = rectangle.bounds;
     board::draw_selection_handles();
     board::show_shape_on_properties_panel(rectangle);
@@ -250,9 +256,9 @@ TEST_F(ToolbarTest, DroppingTheHandlesRefillsThePanelWithoutWritingBack) {
 
     click(9);  // the crop tool keeps the selection, but the handles go
     EXPECT_FALSE(board::selection_state().handles_shown);
-    EXPECT_EQ(board::selected_shape, 1);
+    EXPECT_EQ(board::owned_shape_state().selected_shape, 1);
     EXPECT_EQ(ui.画笔粗细框->text(), "2");
-    EXPECT_EQ(board::shape_list.at(1).style, rectangle.style);
+    EXPECT_EQ(board::owned_shape_state().shape_list.at(1).style, rectangle.style);
     EXPECT_EQ(pb.ini_bytes(), ini);
     EXPECT_EQ(pb.main().screen_bmp(), pb.main().image_bmp()) << "the handles are off the board";
 }

@@ -1,7 +1,8 @@
 // One screenshot per effect: a frame each effect window made, shown on a board on the X server
 // and grabbed from the screen, against the same frame drawn through the effect's own routine
 // with the same seed.
-#include "board/effect_position.h"
+#include "board/shapes/shape_model.h"
+#include "board/shapes/shape_state_owner.h"
 #include "frames/effects/effect_colour_text_window.h"
 #include "frames/effects/effect_generators.h"
 #include "frames/effects/effect_reveal_window.h"
@@ -40,7 +41,7 @@ protected:
         main_board->set_brush_colour(0x00C0FF);
         main_board->rectangle(5, 5, 60, 40);
         board_image = main_board->image().copy();
-        board::effect_position = QPoint(30, 20);
+        board::owned_shape_state().effect_position = QPoint(30, 20);
         frames::fix_effect_seed_for_tests(21);
     }
     void TearDown() override {
@@ -109,10 +110,9 @@ TEST_F(EffectScreenshotTest, Typing) {
     std::unique_ptr<platform::DrawingBoard> reference = main_board->make_copy();
     frames::put_board_image(*reference, board_image);
     const int points = reference->font_size();
-    for (const frames::TypedCharacter& typed :
-         frames::typed_characters(QStringLiteral("ab\nc"), board::effect_position,
-                                  frames::measure_char_width(points),
-                                  frames::measure_char_height(points))) {
+    for (const frames::TypedCharacter& typed : frames::typed_characters(
+             QStringLiteral("ab\nc"), board::owned_shape_state().effect_position,
+             frames::measure_char_width(points), frames::measure_char_height(points))) {
         reference->text_out(typed.at.x(), typed.at.y(), typed.text);
     }
     const QImage expected = rgb32(reference->image_bmp());

@@ -2,6 +2,7 @@
 // and repaints it between ticks, moves the pointer and clicks.
 #include "board/panel/panel_hooks.h"
 #include "board/shapes/shape_rendering.h"
+#include "board/shapes/shape_state_owner.h"
 #include "frames/x11/recording_harness.h"
 #include "platform/capture/cursor_image.h"
 
@@ -162,14 +163,16 @@ TEST_F(X11RecordingTest, SingleCaptureOfTheRegionFitsTheBoardAndBecomesTheBackdr
     EXPECT_EQ(Harness::frame_image(1).size(), QSize(100, 80));
     EXPECT_EQ(h().boards.main->size(), QSize(100, 80));
     EXPECT_EQ(centre_of(h().boards.main->image()), bgr(rgb_blue));
-    ASSERT_FALSE(board::shape_list.empty());
-    EXPECT_TRUE(board::shape_list.at(1).is_frame_backdrop());
+    ASSERT_FALSE(board::owned_shape_state().shape_list.empty());
+    EXPECT_TRUE(board::owned_shape_state().shape_list.at(1).is_frame_backdrop());
 }
 
 TEST_F(X11RecordingTest, ACaptureOrAPickThatResizesTheBoardLeavesThePanelsAndTheGripsTrue) {
     std::optional<QSize> panel_size;
-    board::panel_hooks.loaded = [] { return true; };
-    board::panel_hooks.show_board_size = [&panel_size](int w, int h) { panel_size = QSize(w, h); };
+    board::PanelHooks hooks = board::panel_hooks();
+    hooks.loaded = [] { return true; };
+    hooks.show_board_size = [&panel_size](int w, int h) { panel_size = QSize(w, h); };
+    board::install_panel_hooks(hooks);
     platform::DrawingBoard& board = *h().boards.main;
     const auto expect_grips_on_the_edges = [&board, this] {
         const QRect at = board.geometry();
@@ -178,7 +181,8 @@ TEST_F(X11RecordingTest, ACaptureOrAPickThatResizesTheBoardLeavesThePanelsAndThe
         EXPECT_EQ(h().boards.grips[1]->pos(), QPoint(at.right() + 1, at.bottom() + 1));
         EXPECT_EQ(h().boards.grips[2]->pos(), QPoint(at.x() + at.width() / 2, at.bottom() + 1));
     };
-    board::shape_list.append(board_test::shape(board::ShapeKind::rectangle, {10, 10, 50, 40}, board_test::green));
+    board::owned_shape_state().shape_list.append(
+        board_test::shape(board::ShapeKind::rectangle, {10, 10, 50, 40}, board_test::green));
     board::redraw_board(0);
     board::place_board_grips();
 
@@ -204,7 +208,7 @@ TEST_F(X11RecordingTest, ACaptureOrAPickThatResizesTheBoardLeavesThePanelsAndThe
     ASSERT_EQ(board.size(), QSize(150, 100));
     EXPECT_EQ(panel_size, QSize(150, 100));
     expect_grips_on_the_edges();
-    board::panel_hooks = {};
+    board::install_panel_hooks({});
 }
 
 TEST_F(X11RecordingTest, PickingFollowsThePointerAndTheClickPicksAndPreviews) {
