@@ -1,6 +1,6 @@
 // The whole-board copies, the sizing of the canvases, the selection handles and the grips.
 #include "board/board_canvases.h"
-#include "board_test_support.h"
+#include "support/board_test_support.h"
 
 #include <QLineEdit>
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 #include "board/shapes/shape_rendering.h"
 #include "board/shapes/shape_state_owner.h"
 #include "board/work_boards.h"
-#include "board_tools_support.h"
+#include "support/board_tools_support.h"
 #include "platform/ui/message_box.h"
 
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 #include "board/shapes/shape_commands.h"
 #include "board/shapes/shape_rendering.h"
 #include "board/shapes/shape_state_owner.h"
-#include "board_tools_support.h"
+#include "support/board_tools_support.h"
 #include "platform/codecs/bmp.h"
 #include "platform/ui/message_box.h"
 

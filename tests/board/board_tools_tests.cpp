@@ -10,7 +10,7 @@
 #include "board/tools/spray_eraser.h"
 #include "board/tools/text_tool.h"
 #include "board/work_boards.h"
-#include "board_tools_support.h"
+#include "support/board_tools_support.h"
 #include "platform/sys/paths.h"
 #include "platform/text/gbk.h"
 

@@ -7,7 +7,7 @@
 #include "board/shapes/shape_rendering.h"
 #include "board/shapes/shape_state_owner.h"
 #include "board/tools/tool_state.h"
-#include "board_test_support.h"
+#include "support/board_test_support.h"
 #include "platform/ui/colour_control.h"
 #include "platform/ui/file_dialog.h"
 #include "platform/ui/message_box.h"

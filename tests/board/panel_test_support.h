@@ -2,7 +2,7 @@
 // The board's pieces with the properties panel and the toolbar's registrations for tests: a
 // program folder of its own (so vizar.ini starts absent), the text box, the eraser square, the
 // two tool timers and the panel's menu item. Undone on destruction.
-#include "board/board_test_support.h"
+#include "support/board_test_support.h"
 #include "board/panel/properties_panel.h"
 #include "board/panel/settings_file.h"
 #include "board/panel/toolbar.h"

@@ -9,7 +9,7 @@
 #include "board/shapes/shape_model.h"
 #include "board/shapes/shape_rendering.h"
 #include "board/shapes/shape_state_owner.h"
-#include "board_test_support.h"
+#include "support/board_test_support.h"
 #include "platform/codecs/bmp.h"
 #include "platform/sys/fault.h"
 #include "platform/ui/font_dialog.h"

@@ -3,7 +3,7 @@
 #include "board/shapes/shape_model.h"
 #include "board/shapes/shape_state_owner.h"
 #include "board/work_boards.h"
-#include "board_test_support.h"
+#include "support/board_test_support.h"
 #include "platform/sys/fault.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "board/shapes/shape_rendering.h"
 #include "board/shapes/bmp_pixel.h"
 #include "board/shapes/shape_state_owner.h"
-#include "board_test_support.h"
+#include "support/board_test_support.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

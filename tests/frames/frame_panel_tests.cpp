@@ -1,5 +1,5 @@
 // The frame list panel: duplicate-group numbering, the rows it keeps, its window rules.
-#include "board/board_test_support.h"
+#include "support/board_test_support.h"
 #include "board/shapes/shape_model.h"
 #include "board/shapes/shape_state_owner.h"
 #include "frames/editing/frame_panel.h"

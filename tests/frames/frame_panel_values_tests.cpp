@@ -3,7 +3,7 @@
 // full redraw would not change, a current row that names the frame the board shows, and panel
 // values that tell the truth.
 #include "board/board_canvases.h"
-#include "board/board_tools_support.h"
+#include "support/board_tools_support.h"
 #include "board/shapes/shape_commands.h"
 #include "board/shapes/shape_rendering.h"
 #include "board/shapes/shape_state_owner.h"

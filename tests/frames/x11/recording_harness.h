@@ -8,7 +8,7 @@
 // The timers are started and stopped by the code under test, but a test drives the ticks by
 // calling frames::recording_timer_tick() itself and never runs the event loop while a timer
 // is running, so that every tick is one the test asked for.
-#include "board/board_test_support.h"
+#include "support/board_test_support.h"
 #include "board/panel/toolbar.h"
 #include "frames/editing/frame_panel.h"
 #include "frames/store/frame_store.h"
