@@ -25,11 +25,9 @@
 namespace board {
 
 namespace {
+
 // This unit is one of the shapes' owners.
 ShapeState& shapes = owned_shape_state();
-}  // namespace
-
-namespace {
 
 const QString top_left_choice = QStringLiteral("左上角色");
 

@@ -26,11 +26,9 @@
 namespace board {
 
 namespace {
+
 // This unit is one of the shapes' owners.
 ShapeState& shapes = owned_shape_state();
-}  // namespace
-
-namespace {
 
 // The panel owns its state.
 PanelState& state = owned_panel_state();

@@ -25,11 +25,9 @@
 namespace board {
 
 namespace {
+
 // This unit is one of the shapes' owners.
 ShapeState& shapes = owned_shape_state();
-}  // namespace
-
-namespace {
 
 QWidget* owner_window() {
     platform::DrawingBoard* board = main_board();

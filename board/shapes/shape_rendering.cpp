@@ -16,11 +16,9 @@
 namespace board {
 
 namespace {
+
 // This unit is one of the shapes' owners.
 ShapeState& shapes = owned_shape_state();
-}  // namespace
-
-namespace {
 
 // Head length in pixels and half-angle: pi / 6 as a single-precision value, which the corner
 // positions depend on at their rounding points.

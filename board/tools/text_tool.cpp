@@ -21,11 +21,9 @@
 namespace board {
 
 namespace {
+
 // This unit is one of the shapes' owners.
 ShapeState& shapes = owned_shape_state();
-}  // namespace
-
-namespace {
 
 // This unit is one of the tool state's owners.
 ToolState& tools = owned_tool_state();
