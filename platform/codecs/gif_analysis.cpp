@@ -30,11 +30,6 @@ constexpr double kServesFirst = 2.0;
 // A frame uses only the first entries of its table when the error grows no more than this.
 constexpr double kPrefixRatio = 1.05;
 constexpr double kPrefixExtra = 1.0;
-// Weight of the changes in the frames ahead, when the first frame is quantised into the global
-// table: their own pixel count, but at least kAheadWeight times the first frame's, so that the
-// few colours a screen changes to still get entries and a video's frames count as much as the
-// first.
-constexpr double kAheadWeight = 0.25;
 
 thread_local std::unique_ptr<ColourHistogram> tl_histogram;
 
@@ -217,29 +212,47 @@ void analyse_first(GifJob& job, const std::vector<GifJobPtr>& ahead) {
             colours.push_back(c.colour);
         }
     } else {
-        // Quantised from the frame and the changes ahead (see kAheadWeight).
+        // Quantised from the frame and the changes ahead.
         lossy = true;
-        ColourHistogram both;
+        // Each pixel weighs as many of the frames (this one and those ahead) as show it, as if
+        // the whole stretch were counted frame by frame: a still desktop outweighs a title bar
+        // that changes every frame, while a picture that changes everywhere counts in every
+        // frame. Frames are walked from the last: `until` holds the frame that next changes a
+        // pixel.
+        const auto frames = static_cast<std::uint32_t>(ahead.size() + 1);
+        std::vector<std::uint8_t> until(static_cast<std::size_t>(src.width) * static_cast<std::size_t>(src.height),
+                                        static_cast<std::uint8_t>(frames));
         const qint64 pixels = qint64(src.width) * src.height;
         const int step = static_cast<int>(std::max<qint64>(1, (pixels + (1 << 23) - 1) >> 23));
+        // Bins hold 32-bit sums of 8-bit channels: all weights together stay below 2^24. The
+        // weights sum to frames × pixels before scaling; rounding adds at most 1 a pixel counted.
+        const double counted = double(pixels / step + 1) + double(ahead_pixels / ahead_step + qint64(ahead.size()));
+        const double unit = std::min(1.0, (double((1 << 24) - (1 << 20)) - counted) / (double(frames) * double(pixels)));
+        auto weigh = [unit](double w) { return static_cast<std::uint32_t>(std::max(1.0, w * unit + 0.5)); };
+        ColourHistogram both;
+        for (std::size_t j = ahead.size(); j-- > 0;) {
+            const GifJobPtr& a = ahead[j];
+            const PixelView s = view_of(a->source), p = view_of(a->previous);
+            const QRect r = ahead_rects[j];
+            const auto shown_from = static_cast<std::uint8_t>(j + 1);
+            qint64 n = 0;
+            for (int y = r.top(); y <= r.bottom(); ++y) {
+                const std::uint32_t* sr = s.row(y);
+                const std::uint32_t* pr = p.row(y);
+                std::uint8_t* u = until.data() + static_cast<std::size_t>(y) * src.width;
+                for (int x = r.left(); x <= r.right(); ++x) {
+                    if (sr[x] == pr[x]) continue;
+                    if (n++ % ahead_step == 0) both.add(sr[x], weigh(double(u[x] - shown_from) * ahead_step));
+                    u[x] = shown_from;
+                }
+            }
+        }
         qint64 n = 0;
         for (int y = 0; y < src.height; ++y) {
             const std::uint32_t* s = src.row(y);
+            const std::uint8_t* u = until.data() + static_cast<std::size_t>(y) * src.width;
             for (int x = 0; x < src.width; ++x)
-                if (step == 1 || n++ % step == 0) both.add(s[x]);
-        }
-        const double later_total = static_cast<double>(later.total());
-        // Each sampled pixel ahead stands for ahead_step pixels, each of the frame's for step.
-        // Bins hold 32-bit sums of 8-bit channels: all weights together stay below 2^24.
-        const double own_total = static_cast<double>(both.total());
-        const double room = double(1 << 24) - own_total - static_cast<double>(later_colours.size());
-        const double scale =
-            later_total > 0 ? std::min(std::max(kAheadWeight * own_total / later_total, static_cast<double>(ahead_step) / step),
-                                       std::max(0.0, room) / later_total)
-                            : 0.0;
-        for (const WeightedColour& c : later_colours) {
-            const auto w = static_cast<std::uint32_t>(std::min(double(1 << 20), std::max(1.0, c.weight * scale)));
-            both.add(c.colour, w);
+                if (step == 1 || n++ % step == 0) both.add(s[x], weigh(double(u[x]) * step));
         }
         colours = quantize_colours(both.colours(), 255);
         // The table's error on the frame's own colours, measured as later frames' are.
