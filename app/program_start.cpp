@@ -9,6 +9,7 @@
 #include "board/panel/settings_file.h"
 #include "frames/store/frame_store.h"
 #include "frames/store/frame_store_replacement.h"
+#include "frames/store/frame_table_owner.h"
 #include "platform/sys/diagnostics.h"
 #include "platform/sys/termination_signals.h"
 #include "platform/ui/clipboard_handover.h"
@@ -38,7 +39,7 @@ QPointer<MainWindow> the_main_window;
 
 void init_globals() {
     globals_released = false;
-    frames::frame_table.clear();
+    frames::owned_frame_table().clear();
     hotkeys() = HotkeyRegistry();
     gdiplus().gdiplus_start();
 }
@@ -46,7 +47,7 @@ void init_globals() {
 void release_globals() {
     if (globals_released) return;
     globals_released = true;
-    frames::frame_table.clear();
+    frames::owned_frame_table().clear();
     // A replaced working file may still be closing on its own thread: the process does not
     // end under it.
     frames::FrameStoreReplacement::wait_for_old_files();

@@ -19,6 +19,7 @@
 #include "frames/store/frame_store_replacement.h"
 #include "frames/store/frame_table.h"
 #include "frames/main_window_parts.h"
+#include "frames/store/frame_table_owner.h"
 #include "platform/board/drawing_board.h"
 #include "platform/codecs/bmp.h"
 #include "platform/sys/paths.h"
@@ -127,7 +128,7 @@ int main(int argc, char** argv) {
         platform::set_message_box_answerer(nullptr);
         frames::destroy_frame_panel();
         frames::close_and_delete_working_frame_file();
-        frames::frame_table.clear();
+        frames::owned_frame_table().clear();
         board::owned_shape_state().shape_list.clear();
         board::set_main_board(nullptr);
         platform::set_program_folder_for_tests(QString());

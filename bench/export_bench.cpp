@@ -14,6 +14,7 @@
 #include "frames/main_window_parts.h"
 #include "frames/recording/recording_panel.h"
 #include "frames/export/save_window.h"
+#include "frames/store/frame_table_owner.h"
 #include "platform/board/drawing_board.h"
 #include "platform/codecs/bmp.h"
 #include "platform/sys/paths.h"
@@ -154,7 +155,7 @@ int main(int argc, char** argv) {
         platform::set_message_box_answerer(nullptr);
         frames::destroy_recording_panel();
         frames::close_and_delete_working_frame_file();
-        frames::frame_table.clear();
+        frames::owned_frame_table().clear();
         board::set_main_board(nullptr);
         platform::set_program_folder_for_tests(QString());
         return status;

@@ -20,6 +20,7 @@
 #include "frames/editing/frame_panel.h"
 #include "frames/store/frame_store.h"
 #include "frames/store/frame_table.h"
+#include "frames/store/frame_table_owner.h"
 #include "frames/store/frame_writer.h"
 #include "frames/main_window_parts.h"
 #include "frames/recording/recording.h"
@@ -336,7 +337,7 @@ int main(int argc, char** argv) {
         frames::missing_service_hook = nullptr;
         platform::set_message_box_answerer(nullptr);
         frames::close_and_delete_working_frame_file();
-        frames::frame_table.clear();
+        frames::owned_frame_table().clear();
         board::set_main_board(nullptr);
         window.reset();
         platform::set_program_folder_for_tests(QString());

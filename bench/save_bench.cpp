@@ -15,6 +15,7 @@
 #include "frames/store/frame_store.h"
 #include "frames/store/frame_table.h"
 #include "frames/export/save_window.h"
+#include "frames/store/frame_table_owner.h"
 #include "platform/board/drawing_board.h"
 #include "platform/codecs/bmp.h"
 #include "platform/codecs/gif_encoder.h"
@@ -226,7 +227,7 @@ int main(int argc, char** argv) {
     }
 
     frames::close_and_delete_working_frame_file();
-    frames::frame_table.clear();
+    frames::owned_frame_table().clear();
     board::set_main_board(nullptr);
     window.reset();
     platform::set_program_folder_for_tests(QString());

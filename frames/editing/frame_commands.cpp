@@ -48,7 +48,7 @@ std::vector<int> frames_of_rows(const std::vector<int>& rows) {
 
 // current_frame keeps naming the frame the board shows.
 void swap_records(int a, int b) {
-    std::swap(frame_table.at(a), frame_table.at(b));
+    swap_frame_records(a, b);
     const int shown = frame_panel_state().current_frame;
     if (shown == a) {
         set_current_frame(b);
@@ -202,7 +202,7 @@ void append_selected_frames() {
             report_frame_write_failure();
             break;
         }
-        frame_table.append(copy);
+        append_frame_record(copy);
     }
     frames_changed();
 }
@@ -245,7 +245,7 @@ void frames_remove_consecutive_duplicates() {
         return;
     }
     // The group numbers as integers: from ten groups on their digits run together.
-    const std::vector<int> groups = frame_table.number_duplicate_groups();
+    const std::vector<int> groups = number_duplicate_groups();
     const int cycle = repeated_cycle_length(groups);
     if (cycle > 0) {
         std::vector<int> surplus;

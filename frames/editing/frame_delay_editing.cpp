@@ -5,6 +5,7 @@
 #include "frames/editing/frame_commands.h"
 #include "frames/editing/frame_list.h"
 #include "frames/store/frame_store_batch.h"
+#include "frames/store/frame_store.h"
 #include "frames/store/frame_table.h"
 #include "platform/text/number.h"
 #include "platform/ui/arrow_edit.h"
@@ -63,7 +64,7 @@ void apply_delay_to_selected() {
     for (const int row : rows) {
         if (row >= frame_table.count()) break;
         set_frame_list_delay_text(row, text);
-        frame_table.at(row + 1).delay_ms = delay;
+        set_frame_delay(row + 1, delay);
     }
 }
 
@@ -85,7 +86,7 @@ void scale_all_delays() {
             // What the list shows: a delay typed into the box is in its cells already.
             const int delay = scaled_delay(platform::text_to_real(frame_list_delay_text(row)), factor);
             set_frame_list_delay_text(row, QString::number(delay));
-            frame_table.at(row + 1).delay_ms = delay;
+            set_frame_delay(row + 1, delay);
         }
     }
     edited = false;

@@ -332,7 +332,7 @@ void store_single_capture(const QByteArray& picture) {
         report_frame_write_failure();
         return;
     }
-    frame_table.append(record);
+    append_frame_record(record);
     frames_changed();
     show_frame_as_backdrop(status.frame_counter);
     // The new frame under the shapes, as every later redraw shows it.

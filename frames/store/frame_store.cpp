@@ -2,6 +2,7 @@
 
 #include "frames/store/frame_store_io.h"
 
+#include "frames/store/frame_table_owner.h"
 #include "frames/store/frame_writer.h"
 #include "platform/codecs/digest.h"
 #include "platform/sys/exclusive_file.h"
@@ -308,6 +309,14 @@ void set_frame_file_path_for_tests(const QString& path) { working_path = path; }
 
 QByteArray frame_separator() { return QByteArray(FRAME_SEPARATOR.data(), qsizetype(FRAME_SEPARATOR.size())); }
 
+void append_frame_record(const FrameRecord& record) { owned_frame_table().append(record); }
+
+void swap_frame_records(int a, int b) { std::swap(owned_frame_table().at(a), owned_frame_table().at(b)); }
+
+void set_frame_delay(int n, int delay_ms) { owned_frame_table().at(n).delay_ms = delay_ms; }
+
+std::vector<int> number_duplicate_groups() { return owned_frame_table().number_duplicate_groups(); }
+
 bool reopen_working_frame_file() {
     settle_frame_writes();
     if (working_file.is_open()) return true;
@@ -329,7 +338,7 @@ QByteArray read_frame_picture(int n) {
 }
 
 void shift_frame_offsets(std::int64_t changed_offset, std::int64_t amount, bool grow) {
-    for (FrameRecord& record : frame_table) {
+    for (FrameRecord& record : owned_frame_table()) {
         if (record.file_offset > changed_offset) record.file_offset += grow ? amount : -amount;
     }
 }
@@ -338,7 +347,7 @@ bool replace_frame_picture(int n, QByteArrayView picture) {
     if (!check_frame_number(n, 1, frame_table.count())) return false;
     const int fd = open_fd();
     if (fd < 0 || broken) return false;
-    FrameRecord& record = frame_table.at(n);
+    FrameRecord& record = owned_frame_table().at(n);
     const std::int64_t size = file_size(fd);
     if (!record_fits(record, size)) return false;
 
@@ -421,9 +430,9 @@ bool add_frame_picture(QByteArrayView picture, int position, bool notify, int de
     record.duplicate_group = 0;
     if (!append_frame_block(picture, record)) return false;
     if (position < 1) {
-        frame_table.append(record);
+        owned_frame_table().append(record);
     } else {
-        frame_table.insert(position, record);
+        owned_frame_table().insert(position, record);
     }
     if (notify) frames_changed();
     return true;
@@ -451,7 +460,7 @@ bool delete_frame_block(std::int64_t offset, std::int64_t length) {
 
 bool reset_frame_store() {
     settle_frame_writes();
-    frame_table.clear();
+    owned_frame_table().clear();
     const int fd = open_fd();
     if (fd < 0) return false;
     if (!truncate_to(fd, 0)) return false;

@@ -23,6 +23,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <vector>
 #include <string_view>
 
 namespace frames {
@@ -92,6 +93,15 @@ bool add_frame_picture(QByteArrayView picture, int position, bool notify, int de
 // and its delay_ms and duplicate_group are left as they were. For capture and imports that
 // build their records themselves.
 bool append_frame_block(QByteArrayView picture, FrameRecord& record);
+
+// Lists a record at the end of the table whose picture append_frame_block has just written.
+void append_frame_record(const FrameRecord& record);
+// Swaps frames a and b in the list; their pictures stay where they are in the file.
+void swap_frame_records(int a, int b);
+// Sets frame n's delay, 1 <= n <= count().
+void set_frame_delay(int n, int delay_ms);
+// Numbers the table's duplicate groups now and returns every frame's group in list order.
+std::vector<int> number_duplicate_groups();
 
 // Removes length bytes at offset (a block is picture_length + 8 bytes), moving what follows
 // forward, and shifts the offsets of the records behind it. The caller removes the record.

@@ -4,6 +4,7 @@
 #include "frames/store/frame_store_io.h"
 #include "frames/store/frame_store_replacement.h"
 #include "frames/store/frame_table.h"
+#include "frames/store/frame_table_owner.h"
 #include "platform/codecs/digest.h"
 
 #include <QFile>
@@ -262,7 +263,7 @@ bool delete_in_place(const std::vector<Action>& actions, bool& tiled) {
         record.file_offset = new_offset[static_cast<std::size_t>(n - 1)];
         kept.append(record);
     }
-    frame_table = std::move(kept);
+    owned_frame_table() = std::move(kept);
     ::lseek(fd, 0, SEEK_END);
     return true;
 }
@@ -304,12 +305,12 @@ bool rebuild(const std::vector<Action>& actions, const FramePictureMaker* make, 
 
     // The committed table is in storage order; the list keeps its own.
     const FrameTable stored = std::move(frame_table);
-    frame_table = FrameTable();
+    owned_frame_table() = FrameTable();
     for (std::size_t i = 0; i < stored_as.size(); ++i) {
         if (stored_as[i] < 0) continue;
         FrameRecord record = stored.at(stored_as[i]);
         record.duplicate_group = groups[i];
-        frame_table.append(record);
+        owned_frame_table().append(record);
     }
     return true;
 }
@@ -348,7 +349,7 @@ bool rewrite_in_place(std::vector<Action> actions, const FramePictureMaker& make
         if (!write_at(fd, record.file_offset, picture.constData(), picture.size())) return undo();
         new_keys.emplace_back(n, platform::digest_text(picture));
     }
-    for (const auto& [n, key] : new_keys) frame_table.at(n).picture_key = key;
+    for (const auto& [n, key] : new_keys) owned_frame_table().at(n).picture_key = key;
     return true;
 }
 
@@ -373,7 +374,7 @@ bool delete_frames(const std::vector<int>& frame_numbers) {
 
 bool replace_frame_picture_with_key(int n, QByteArrayView picture) {
     if (!replace_frame_picture(n, picture)) return false;
-    frame_table.at(n).picture_key = platform::digest_text(picture);
+    owned_frame_table().at(n).picture_key = platform::digest_text(picture);
     return true;
 }
 
@@ -382,7 +383,7 @@ FrameAdditions::FrameAdditions() : length_before_(frame_file_length()) {}
 bool FrameAdditions::roll_back() {
     if (length_before_ < 0) return false;
     for (int n = frame_table.count(); n >= 1; --n) {
-        if (frame_table.at(n).file_offset >= length_before_) frame_table.remove(n);
+        if (owned_frame_table().at(n).file_offset >= length_before_) owned_frame_table().remove(n);
     }
     const std::int64_t length_now = frame_file_length();
     if (length_now <= length_before_) return length_now == length_before_;

@@ -2,6 +2,7 @@
 
 #include "frames/store/frame_store.h"
 #include "frames/store/frame_store_io.h"
+#include "frames/store/frame_table_owner.h"
 #include "platform/codecs/digest.h"
 #include "platform/sys/exclusive_file.h"
 
@@ -290,7 +291,7 @@ bool FrameStoreReplacement::commit() {
     fd_ = -1;
     ok_ = false;
     ::lseek(working_fd, 0, SEEK_END);
-    frame_table = std::move(table_);
+    owned_frame_table() = std::move(table_);
     table_ = FrameTable();
     mark_frame_store_consistent();
     return true;

@@ -1,5 +1,6 @@
 #include "frames/store/frame_table.h"
 
+#include "frames/store/frame_table_owner.h"
 #include "platform/sys/fault.h"
 
 #include <QHash>
@@ -8,7 +9,13 @@
 
 namespace frames {
 
-FrameTable frame_table;
+namespace {
+FrameTable the_frame_table;
+}  // namespace
+
+const FrameTable& frame_table = the_frame_table;
+
+FrameTable& owned_frame_table() { return the_frame_table; }
 void (*frame_table_settle_hook)() = nullptr;
 
 bool check_frame_number(int n, int first, int last) {
@@ -102,7 +109,7 @@ QString FrameTable::duplicate_group_text() const {
 }
 
 void frames_changed() {
-    frame_table.number_duplicate_groups();
+    owned_frame_table().number_duplicate_groups();
     // A copy: a listener may come or go meanwhile.
     const std::vector<Listener> now = listeners;
     for (const Listener& listener : now) listener.call();

@@ -80,8 +80,9 @@ private:
 // must check a frame number before they change anything.
 bool check_frame_number(int n, int first, int last);
 
-// Every frame of the animation, in list order.
-extern FrameTable frame_table;
+// Every frame of the animation, in list order. Read-only outside the store: its units change it
+// through frame_table_owner.h, everyone else through the store's routines.
+extern const FrameTable& frame_table;
 
 // The one way of telling that frames were added, removed, moved or given delays: numbers the
 // duplicate groups anew, then calls every listener (the frame panel redraws its list).

@@ -1,6 +1,7 @@
 #include "frames/store/frame_writer.h"
 
 #include "frames/store/frame_store_io.h"
+#include "frames/store/frame_table_owner.h"
 
 #include <condition_variable>
 #include <deque>
@@ -133,7 +134,7 @@ void deliver(bool wait) {
     frame_table_settle_hook = nullptr;
     for (Finished& f : results) {
         if (f.written) {
-            frame_table.append(f.record);
+            owned_frame_table().append(f.record);
         } else {
             failure_seen = true;
         }

@@ -9,6 +9,7 @@
 #include "app/update_window.h"
 #include "board/panel/settings_file.h"
 #include "frames/store/frame_table.h"
+#include "frames/store/frame_table_owner.h"
 #include "platform/archive/zip_archive.h"
 #include "platform/net/http_fetch.h"
 #include "platform/sys/paths.h"
@@ -146,7 +147,7 @@ public:
         app::reset_update_state();
         settings::write(settings::update_address, server.base());
         settings::write(settings::update_public_key, public_key_hex());
-        frames::frame_table.clear();
+        frames::owned_frame_table().clear();
         app::update_check_done_for_tests = [this] { ++checks_done; };
         platform::set_message_box_answerer([this](const QString& text, int flags, const QString&) {
             messages.push_back(text);
@@ -164,7 +165,7 @@ public:
         app::set_update_executable_for_tests(QString());
         platform::set_program_folder_for_tests(QString());
         app::reset_update_state();
-        frames::frame_table.clear();
+        frames::owned_frame_table().clear();
     }
 
     QByteArray public_key_hex() const {
@@ -438,7 +439,7 @@ TEST_F(OnlineUpdateTest, TheAutomaticFlagStartsOnFirstActivation) {
 }
 
 TEST_F(OnlineUpdateTest, FramesAtStakeAskFirstAndNoKeepsEverything) {
-    frames::frame_table.append(frames::FrameRecord{});
+    frames::owned_frame_table().append(frames::FrameRecord{});
     answer = platform::answer_no;
     reply("3.1.8.0|lib.so,Welkmoor-3.1.8,");
     offer("lib.so", "new library");

@@ -9,6 +9,7 @@
 #include "board/board_canvases.h"
 #include "board/shapes/shape_model.h"
 #include "board/shapes/shape_state_owner.h"
+#include "frames/store/frame_table_owner.h"
 #include "platform/codecs/digest.h"
 #include "platform/text/gbk.h"
 
@@ -292,8 +293,8 @@ TEST_F(DraftTest, FramesOnlyDraftIsTheWorkingFileThenTheIndexInListOrder) {
     add_frame(noise(8, 6, 3), 0x00242A40);
     // List order differs from storage order: the last stored is listed first.
     std::vector<frames::FrameRecord> stored(frames::frame_table.begin(), frames::frame_table.end());
-    frames::frame_table.clear();
-    for (int i : {2, 0, 1}) frames::frame_table.append(stored[static_cast<std::size_t>(i)]);
+    frames::owned_frame_table().clear();
+    for (int i : {2, 0, 1}) frames::owned_frame_table().append(stored[static_cast<std::size_t>(i)]);
     const QByteArray working = file_bytes(frames::frame_file_path());
 
     ASSERT_EQ(save(), std::vector<QString>{saved_text});
@@ -505,7 +506,7 @@ TEST_F(DraftTest, SaveRefusalsAndFailuresSaySoAndLeaveTheOldDraftWhole) {
         {"offset beyond 32 bits",
          [this] {
              add_frame(noise(4, 4, 1));
-             frames::frame_table.at(1).file_offset = std::int64_t{1} << 31;
+             frames::owned_frame_table().at(1).file_offset = std::int64_t{1} << 31;
          },
          QString::fromUtf8(frames::texts::draft_too_large)},
         {"disk full while writing",
@@ -653,7 +654,7 @@ protected:
     // One frame stored as the given bytes with the given delay.
     void add_picture(const QByteArray& picture, int delay_ms) {
         ASSERT_TRUE(frames::add_frame_picture(picture, 0, false, delay_ms));
-        frames::frame_table.at(frames::frame_table.count()).delay_ms = delay_ms;
+        frames::owned_frame_table().at(frames::owned_frame_table().count()).delay_ms = delay_ms;
     }
 };
 

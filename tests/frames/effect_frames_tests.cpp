@@ -3,6 +3,7 @@
 #include "frames/effects/effect_frames.h"
 #include "frames/editing/frame_panel.h"
 #include "frames/store/frame_store.h"
+#include "frames/store/frame_table_owner.h"
 #include "frames_test_support.h"
 
 #include <QByteArray>
@@ -22,7 +23,7 @@ protected:
         for (std::size_t i = 0; i < delays.size(); ++i) {
             const QByteArray label = "f" + QByteArray::number(static_cast<int>(i) + 1);
             ASSERT_TRUE(frames::add_frame_picture(label, 0, false, delays[i]));
-            frames::frame_table.at(frames::frame_table.count()).delay_ms = delays[i];
+            frames::owned_frame_table().at(frames::owned_frame_table().count()).delay_ms = delays[i];
         }
     }
 

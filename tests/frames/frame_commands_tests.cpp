@@ -6,6 +6,7 @@
 #include "frames/store/frame_store_batch.h"
 #include "frames/store/frame_table.h"
 #include "frames/frames_test_support.h"
+#include "frames/store/frame_table_owner.h"
 #include "platform/codecs/bmp.h"
 #include "platform/codecs/digest.h"
 #include "platform/ui/arrow_edit.h"
@@ -22,6 +23,7 @@
 namespace {
 
 using frames::frame_table;
+using frames::owned_frame_table;
 using frames_test::solid;
 
 constexpr QRgb colours[] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00, 0xFF00FFFF, 0xFFFF00FF};
@@ -69,7 +71,7 @@ protected:
 
 TEST_F(FrameCommandsTest, DeletingRowsOneAndThreeShowsTheFrameNowInRowOne) {
     add_frames(5);
-    std::swap(frame_table.at(1), frame_table.at(2));
+    std::swap(owned_frame_table().at(1), owned_frame_table().at(2));
     frames::frames_changed();
     frames::set_current_frame(5);
     select_rows({0, 2});

@@ -1,4 +1,5 @@
 // The frame list panel: duplicate-group numbering, the rows it keeps, its window rules.
+#include "frames/store/frame_table_owner.h"
 #include "support/board_test_support.h"
 #include "board/shapes/shape_model.h"
 #include "board/shapes/shape_state_owner.h"
@@ -24,15 +25,16 @@
 namespace {
 
 using frames::frame_table;
+using frames::owned_frame_table;
 
 void fill_frames(const std::vector<QString>& keys, int first_delay = 100) {
-    frame_table.clear();
+    owned_frame_table().clear();
     int delay = first_delay;
     for (const QString& key : keys) {
         frames::FrameRecord record;
         record.picture_key = key;
         record.delay_ms = delay++;
-        frame_table.append(record);
+        owned_frame_table().append(record);
     }
 }
 
@@ -54,11 +56,11 @@ class FramePanelTest : public ::testing::Test {
 protected:
     void SetUp() override {
         frames::destroy_frame_panel();
-        frame_table.clear();
+        owned_frame_table().clear();
     }
     void TearDown() override {
         frames::destroy_frame_panel();
-        frame_table.clear();
+        owned_frame_table().clear();
     }
 };
 
@@ -89,7 +91,7 @@ TEST_F(FramePanelTest, NumbersGroupsInOrderOfFirstOccurrence) {
         const QString groups = frames_changed_groups();
         EXPECT_EQ(groups, c.groups) << groups.toStdString();
         EXPECT_EQ(frame_table.duplicate_groups(), c.numbers);
-        EXPECT_EQ(frame_table.number_duplicate_groups(), c.numbers);
+        EXPECT_EQ(owned_frame_table().number_duplicate_groups(), c.numbers);
         QTreeWidget* list = frame_list();
         ASSERT_EQ(list->topLevelItemCount(), static_cast<int>(c.keys.size()));
         for (int i = 1; i <= frame_table.count(); ++i) {
@@ -165,7 +167,7 @@ TEST_F(FramePanelTest, CountingOnlyLeavesTheRowsButNumbersTheFrames) {
 
     fill_frames({"A", "A", "B"});
     EXPECT_EQ(frame_table.duplicate_groups(), (std::vector<int>{0, 0, 0})) << "not numbered yet";
-    EXPECT_EQ(frame_table.number_duplicate_groups(), (std::vector<int>{1, 1, 2}));
+    EXPECT_EQ(owned_frame_table().number_duplicate_groups(), (std::vector<int>{1, 1, 2}));
     EXPECT_EQ(frame_table.duplicate_group_text(), "112");
     EXPECT_EQ(frame_table.at(3).duplicate_group, 2);
     EXPECT_EQ(frame_list()->topLevelItemCount(), 2);
@@ -261,7 +263,7 @@ protected:
     void TearDown() override {
         frames::destroy_frame_panel();
         frames::close_and_delete_working_frame_file();
-        frame_table.clear();
+        owned_frame_table().clear();
         frames::set_frame_file_path_for_tests(QString());
         frames::set_current_frame(0);
         platform::set_program_folder_for_tests(QString());
@@ -337,7 +339,7 @@ TEST_F(FrameBoardTest, UpAndDownReleasedShowTheCurrentRow) {
 }
 
 TEST_F(FrameBoardTest, RowsOfDiscardedFramesShowNothing) {
-    frame_table.remove(3);
+    owned_frame_table().remove(3);
     QTreeWidget* list = frame_list();
     list->setCurrentItem(list->topLevelItem(2));
     EXPECT_EQ(frames::frame_panel_state().current_frame, 0);

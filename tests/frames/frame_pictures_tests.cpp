@@ -11,6 +11,7 @@
 #include "frames/store/frame_table.h"
 #include "frames/frames_texts.h"
 #include "frames/frames_test_support.h"
+#include "frames/store/frame_table_owner.h"
 #include "platform/codecs/bmp.h"
 #include "platform/codecs/digest.h"
 #include "ui_frame_panel.h"
@@ -25,6 +26,7 @@
 namespace {
 
 using frames::frame_table;
+using frames::owned_frame_table;
 using frames_test::encoded;
 using frames_test::noise;
 using frames_test::solid;
@@ -236,7 +238,7 @@ TEST_F(FramePicturesTest, CropsEveryFrameInOnePassAndKeepsEmptyFramesEmpty) {
     add_frame(noise(60, 40, 2), 60);  // does not cover the rectangle
     add_frame(noise(200, 100, 3), 70);
     frames::frames_changed();
-    std::swap(frame_table.at(1), frame_table.at(4));
+    std::swap(owned_frame_table().at(1), owned_frame_table().at(4));
     const QImage first = frame_image(4);
     const QImage last = frame_image(1);
     const QImage small = frame_image(3);

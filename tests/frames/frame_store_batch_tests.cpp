@@ -4,6 +4,7 @@
 #include "frames/store/frame_store_batch.h"
 #include "frames/store/frame_table.h"
 #include "frames/frames_test_support.h"
+#include "frames/store/frame_table_owner.h"
 #include "platform/codecs/digest.h"
 
 #include <QDir>
@@ -16,6 +17,7 @@
 namespace {
 
 using frames::frame_table;
+using frames::owned_frame_table;
 
 QByteArray picture(int seed, qsizetype length) { return frames_test::patterned_bytes(seed, length); }
 
@@ -77,7 +79,7 @@ protected:
 
 TEST_F(FrameStoreBatchTest, DeletesRowsOneAndThreeAfterAMove) {
     add_pictures({30, 5, 0, 44, 17});
-    std::swap(frame_table.at(1), frame_table.at(2));  // list order 2 1 3 4 5
+    std::swap(owned_frame_table().at(1), owned_frame_table().at(2));  // list order 2 1 3 4 5
     ASSERT_TRUE(frames::delete_frames({1, 3}));
     expect_frames({stored[0], stored[3], stored[4]});
     EXPECT_EQ(frame_table.at(1).delay_ms, 10);
@@ -90,7 +92,7 @@ TEST_F(FrameStoreBatchTest, DeletesRowsOneAndThreeAfterAMove) {
 
 TEST_F(FrameStoreBatchTest, RewritesInStorageOrderWithNewKeysAndKeepsTheListOrder) {
     add_pictures({30, 5, 12, 44});
-    std::reverse(frame_table.begin(), frame_table.end());  // list order 4 3 2 1
+    std::reverse(owned_frame_table().begin(), owned_frame_table().end());  // list order 4 3 2 1
     std::vector<int> asked;
     const QByteArray longer = picture(50, 90);
     const QByteArray shorter = picture(51, 2);
@@ -111,7 +113,7 @@ TEST_F(FrameStoreBatchTest, RewritesInStorageOrderWithNewKeysAndKeepsTheListOrde
 
 TEST_F(FrameStoreBatchTest, PicturesOfTheSameLengthAreWrittenInPlaceAllOrNothing) {
     add_pictures({3000, 20, 5000, 0, 700});
-    std::swap(frame_table.at(2), frame_table.at(5));
+    std::swap(owned_frame_table().at(2), owned_frame_table().at(5));
     const Snapshot before = snapshot();
     const frames::FramePictureMaker inverted = [](int, const QByteArray& old, QByteArray& out) {
         out = old;
@@ -149,7 +151,7 @@ TEST_F(FrameStoreBatchTest, PicturesOfTheSameLengthAreWrittenInPlaceAllOrNothing
         ASSERT_TRUE(frames::reset_frame_store());
         stored.clear();
         add_pictures({3000, 20, 5000, 0, 700});
-        std::swap(frame_table.at(2), frame_table.at(5));
+        std::swap(owned_frame_table().at(2), owned_frame_table().at(5));
     }
 }
 
@@ -162,7 +164,7 @@ TEST_F(FrameStoreBatchTest, ReplaceStoresTheNewKey) {
 
 TEST_F(FrameStoreBatchTest, AFailureAnywhereLeavesFileAndTableAsTheyWere) {
     add_pictures({3000, 20, 5000, 0, 700});
-    std::swap(frame_table.at(2), frame_table.at(5));
+    std::swap(owned_frame_table().at(2), owned_frame_table().at(5));
     const Snapshot before = snapshot();
     const auto grow = [](int, const QByteArray& old, QByteArray& out) {
         out = old + old;
@@ -192,7 +194,7 @@ TEST_F(FrameStoreBatchTest, AFailureAnywhereLeavesFileAndTableAsTheyWere) {
         ASSERT_TRUE(frames::reset_frame_store());
         stored.clear();
         add_pictures({3000, 20, 5000, 0, 700});
-        std::swap(frame_table.at(2), frame_table.at(5));
+        std::swap(owned_frame_table().at(2), owned_frame_table().at(5));
     }
     // A maker that gives up changes nothing either.
     EXPECT_FALSE(frames::rewrite_frames({2}, [](int, const QByteArray&, QByteArray&) { return false; }));
@@ -217,7 +219,7 @@ TEST_F(FrameStoreBatchTest, AFailedCompactionOfLargeOverlappingBlocksIsUndone) {
     // Blocks larger than the chunks they move in, moving a few bytes down: every chunk
     // overlaps the one it comes from.
     add_pictures({100, 9 << 20, 5, 9 << 20});
-    std::swap(frame_table.at(2), frame_table.at(4));
+    std::swap(owned_frame_table().at(2), owned_frame_table().at(4));
     const Snapshot before = snapshot();
     for (int failing = 1; failing <= 8; ++failing) {
         frames::fail_frame_file_write_for_tests(failing);

@@ -1,6 +1,7 @@
 #include "frames/store/frame_store_replacement.h"
 
 #include "frames/store/frame_store.h"
+#include "frames/store/frame_table_owner.h"
 #include "frames_test_support.h"
 #include "platform/codecs/digest.h"
 #include "platform/sys/exclusive_file.h"
@@ -17,6 +18,7 @@ namespace {
 
 using frames::FrameStoreReplacement;
 using frames::frame_table;
+using frames::owned_frame_table;
 using frames_test::file_bytes;
 
 const QByteArray separator(frames::FRAME_SEPARATOR.data(),
@@ -63,8 +65,8 @@ protected:
             ASSERT_TRUE(frames::add_frame_picture(bytes_of(i, 1000 + i * 100), 0, false, 50 + i));
         }
         frames::FrameRecord first = frame_table.at(1);
-        frame_table.remove(1);
-        frame_table.append(first);
+        owned_frame_table().remove(1);
+        owned_frame_table().append(first);
         old_file = file_bytes(frames::frame_file_path());
         old_rows = table_rows();
         old_fd = frames::frame_file_no();

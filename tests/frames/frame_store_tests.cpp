@@ -1,4 +1,5 @@
 #include "frames/store/frame_store.h"
+#include "frames/store/frame_table_owner.h"
 #include "platform/codecs/digest.h"
 #include "platform/sys/exclusive_file.h"
 #include "platform/sys/fault.h"
@@ -26,6 +27,7 @@
 namespace {
 
 using frames::frame_table;
+using frames::owned_frame_table;
 
 const QByteArray separator(frames::FRAME_SEPARATOR.data(),
                            static_cast<qsizetype>(frames::FRAME_SEPARATOR.size()));
@@ -80,11 +82,11 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(folder.isValid());
         platform::set_program_folder_for_tests(folder.path());
-        frame_table.clear();
+        owned_frame_table().clear();
     }
     void TearDown() override {
         frames::close_and_delete_working_frame_file();
-        frame_table.clear();
+        owned_frame_table().clear();
         frames::set_frame_file_path_for_tests(QString());
         platform::set_fault_handler(nullptr);
         platform::set_program_folder_for_tests(QString());
@@ -211,7 +213,7 @@ TEST_F(FrameStoreTest, UnopenableFileReadsNothingAndLosesWrites) {
     EXPECT_FALSE(frames::copy_working_frame_file_to(path_of("copy")));
     EXPECT_FALSE(frames::reopen_working_frame_file());
     // A record from elsewhere (a draft) reads as no picture while the file is closed.
-    frame_table.append(frames::FrameRecord{0, 10, 100, QString(), 0});
+    owned_frame_table().append(frames::FrameRecord{0, 10, 100, QString(), 0});
     EXPECT_TRUE(frames::read_frame_picture(1).isEmpty());
     EXPECT_FALSE(frames::replace_frame_picture(1, picture(2, 10)));
 }
@@ -275,7 +277,7 @@ TEST_F(FrameStoreTest, ReplaceMovesOnlyTheBlocksStoredBehind) {
         ASSERT_TRUE(frames::reset_frame_store());
         std::vector<QByteArray> expected = add_pictures(lengths);
         // List order 3, 2, 1 against file order 1, 2, 3.
-        std::swap(frame_table.at(1), frame_table.at(3));
+        std::swap(owned_frame_table().at(1), owned_frame_table().at(3));
         std::swap(expected[0], expected[2]);
         const int n = 3 - c.file_block;
         std::vector<std::int64_t> offsets_before;
@@ -343,12 +345,12 @@ TEST_F(FrameStoreTest, ResetEmptiesFileAndTable) {
 TEST_F(FrameStoreTest, DeletingABlockShiftsTheBlocksBehindIt) {
     ASSERT_TRUE(frames::open_working_frame_file());
     std::vector<QByteArray> expected = add_pictures({100, 5 << 20, 300, 400});
-    std::swap(frame_table.at(1), frame_table.at(4));
+    std::swap(owned_frame_table().at(1), owned_frame_table().at(4));
     std::swap(expected[0], expected[3]);
     // Delete the block stored second (frame 2 in the list too).
     const frames::FrameRecord victim = frame_table.at(2);
     ASSERT_TRUE(frames::delete_frame_block(victim.file_offset, victim.picture_length + 8));
-    frame_table.remove(2);
+    owned_frame_table().remove(2);
     expected.erase(expected.begin() + 1);
     expect_store_holds(expected);
     EXPECT_FALSE(frames::delete_frame_block(0, frames::frame_file_length() + 1));
@@ -408,7 +410,7 @@ TEST_F(FrameStoreTest, FailingWriteRestoresOrRefusesFurtherWrites) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(frames::reset_frame_store());
         std::vector<QByteArray> expected = add_pictures(lengths);
-        std::swap(frame_table.at(1), frame_table.at(2));  // frame 2 is stored first
+        std::swap(owned_frame_table().at(1), owned_frame_table().at(2));  // frame 2 is stored first
         std::swap(expected[0], expected[1]);
         frames::fail_frame_file_write_for_tests(c.failing_write);
         EXPECT_FALSE(c.call());
@@ -451,8 +453,8 @@ TEST_F(FrameStoreTest, BadFrameNumberRaisesTheFaultAndChangesNothing) {
         {"replace count+1", [] { EXPECT_FALSE(frames::replace_frame_picture(3, "x")); }},
         {"add at count+2", [] { EXPECT_FALSE(frames::add_frame_picture("x", 4, false, 300)); }},
         {"at 0", [] { EXPECT_EQ(frame_table.at(0).picture_length, 0); }},
-        {"insert count+2", [] { frame_table.insert(4, frames::FrameRecord{}); }},
-        {"remove count+1", [] { frame_table.remove(3); }},
+        {"insert count+2", [] { owned_frame_table().insert(4, frames::FrameRecord{}); }},
+        {"remove count+1", [] { owned_frame_table().remove(3); }},
     };
     for (const auto& c : cases) {
         codes.clear();
@@ -460,7 +462,7 @@ TEST_F(FrameStoreTest, BadFrameNumberRaisesTheFaultAndChangesNothing) {
         EXPECT_EQ(codes, std::vector<int>{platform::fault_index_out_of_range}) << c.what;
     }
     // The scratch record handed out after a fault does not remember writes.
-    frame_table.at(9).picture_length = 55;
+    owned_frame_table().at(9).picture_length = 55;
     EXPECT_EQ(frame_table.at(9).picture_length, 0);
     expect_store_holds(pictures);
 }

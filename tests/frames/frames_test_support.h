@@ -9,6 +9,7 @@
 #include "frames/store/frame_store.h"
 #include "frames/main_window_parts.h"
 #include "frames/recording/recording_panel.h"
+#include "frames/store/frame_table_owner.h"
 #include "platform/board/drawing_board.h"
 #include "platform/codecs/bmp.h"
 #include "platform/sys/paths.h"
@@ -96,13 +97,13 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(folder.isValid());
         platform::set_program_folder_for_tests(folder.path());
-        frames::frame_table.clear();
+        frames::owned_frame_table().clear();
         ASSERT_TRUE(frames::open_working_frame_file());
     }
 
     void TearDown() override {
         frames::close_and_delete_working_frame_file();
-        frames::frame_table.clear();
+        frames::owned_frame_table().clear();
         frames::set_frame_file_path_for_tests(QString());
         platform::set_program_folder_for_tests(QString());
     }
@@ -185,7 +186,7 @@ protected:
     // A frame stored as a 24-bit BMP, keeping the delay as given (0 included).
     void add_frame(const QImage& picture, int delay_ms = 100) {
         ASSERT_TRUE(frames::add_frame_picture(platform::encode_bmp24(picture), 0, false, delay_ms));
-        frames::frame_table.at(frames::frame_table.count()).delay_ms = delay_ms;  // 0 given to the store is its default
+        frames::owned_frame_table().at(frames::owned_frame_table().count()).delay_ms = delay_ms;  // 0 given to the store is its default
     }
 
     // The texts of the message boxes shown, in order.

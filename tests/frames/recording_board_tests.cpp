@@ -3,6 +3,7 @@
 // texts, the single capture and a store changed in the middle of a recording.
 #include "board/panel/settings_file.h"
 #include "frames/store/busy_guard.h"
+#include "frames/store/frame_table_owner.h"
 #include "frames/x11/recording_harness.h"
 #include "platform/media/sound_recorder.h"
 #include "platform/sys/paths.h"
@@ -20,6 +21,7 @@ using board_test::blue;
 using board_test::green;
 using board_test::red;
 using frames::frame_table;
+using frames::owned_frame_table;
 using recording_test::Harness;
 
 class BoardRecordingTest : public ::testing::Test {
@@ -149,7 +151,7 @@ TEST_F(BoardRecordingTest, FramesDeletedOrAddedMidwayKeepTheTableAndFileInStep) 
     // The user deletes the first frame while the recording runs.
     const frames::FrameRecord first = frame_table.at(1);
     ASSERT_TRUE(frames::delete_frame_block(first.file_offset, first.picture_length + 8));
-    frame_table.remove(1);
+    owned_frame_table().remove(1);
     paint(blue);
     tick();
     ASSERT_EQ(frame_table.count(), 2);

@@ -1,5 +1,6 @@
 // Playback on the board: each frame at its own delay, once or looped, the list row following
 // it, pause and continue, stop, and the toolbar buttons' states.
+#include "frames/store/frame_table_owner.h"
 #include "frames/x11/recording_harness.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@ using board_test::blue;
 using board_test::green;
 using board_test::red;
 using frames::frame_table;
+using frames::owned_frame_table;
 using recording_test::Harness;
 
 class PlaybackTest : public ::testing::Test {
@@ -27,7 +29,7 @@ protected:
             frames::FrameRecord record;
             record.delay_ms = delay;
             ASSERT_TRUE(frames::append_frame_block(platform::encode_bmp24(board_test::solid_picture(30, 30, colour)), record));
-            frame_table.append(record);
+            owned_frame_table().append(record);
         }
         frames::frames_changed();
     }
@@ -157,7 +159,7 @@ TEST_F(PlaybackTest, FramesDeletedDuringPlaybackEndIt) {
     add_frames({{red, 30}, {green, 40}, {blue, 50}});
     frames::play_playback();
     frames::recording_timer_tick();
-    frame_table.clear();
+    owned_frame_table().clear();
     frames::frames_changed();
     frames::recording_timer_tick();
     EXPECT_FALSE(frames::playing());

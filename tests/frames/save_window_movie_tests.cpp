@@ -4,6 +4,7 @@
 #include "frames/store/busy_guard.h"
 #include "frames/frames_texts.h"
 #include "frames/export/save_window.h"
+#include "frames/store/frame_table_owner.h"
 #include "frames_test_support.h"
 #include "platform/codecs/self_playing_container.h"
 #include "platform/media/private_folder.h"
@@ -32,6 +33,7 @@
 namespace {
 
 using frames::frame_table;
+using frames::owned_frame_table;
 using frames_test::file_bytes;
 using frames_test::noise;
 using frames_test::solid;
@@ -136,7 +138,7 @@ protected:
 
     void add_picture(const QByteArray& picture, int delay_ms) {
         ASSERT_TRUE(frames::add_frame_picture(picture, 0, false, delay_ms));
-        frame_table.at(frame_table.count()).delay_ms = delay_ms;  // 0 given to the store is its default
+        owned_frame_table().at(owned_frame_table().count()).delay_ms = delay_ms;  // 0 given to the store is its default
     }
     void add_noise_frames(int count, int delay_ms = 100) {
         for (int i = 1; i <= count; ++i) add_frame(noise(8, 6, static_cast<unsigned>(i)), delay_ms);
@@ -220,7 +222,7 @@ TEST_F(SaveWindowMovieTest, AviUsesTheRecordingRateNotTheDelays) {
     };
     for (const Case item : {Case{"5", 10, 2.0}, Case{"2秒", 3, 6.0}}) {
         frames::close_and_delete_working_frame_file();
-        frame_table.clear();
+        owned_frame_table().clear();
         ASSERT_TRUE(frames::open_working_frame_file());
         for (int i = 1; i <= item.frames; ++i) add_frame(noise(8, 6, static_cast<unsigned>(i)), 37 * i);
         panel()->组合框_秒帧->setCurrentText(QString::fromUtf8(item.rate_text));
@@ -362,7 +364,7 @@ TEST_F(SaveWindowMovieTest, SwfHeaderFollowsTheRateBoxAndTheBoard) {
     panel()->组合框_秒帧->setCurrentText(QStringLiteral("25"));
     for (const Case& item : cases) {
         frames::close_and_delete_working_frame_file();
-        frame_table.clear();
+        owned_frame_table().clear();
         ASSERT_TRUE(frames::open_working_frame_file());
         unsigned seed = 1;
         for (int delay : item.delays) add_frame(noise(8, 6, seed++), delay);
@@ -485,8 +487,8 @@ TEST_F(SaveWindowMovieTest, ExeKeepsPicturesAndDelaysInListOrder) {
     for (std::size_t i = 0; i < pictures.size(); ++i) add_picture(pictures[i], delays[i]);
     // The third frame moved to the front: it keeps its own delay.
     const frames::FrameRecord moved = frame_table.at(3);
-    frame_table.remove(3);
-    frame_table.insert(1, moved);
+    owned_frame_table().remove(3);
+    owned_frame_table().insert(1, moved);
     const std::vector<std::size_t> order = {2, 0, 1};
     main_board->set_background_colour(0x00112233);
 

@@ -3,6 +3,7 @@
 #include "frames/store/busy_guard.h"
 #include "frames/recording/recording.h"
 #include "frames/export/save_window.h"
+#include "frames/store/frame_table_owner.h"
 #include "frames_test_support.h"
 #include "platform/codecs/gif_decoder.h"
 #include "platform/sys/diagnostics.h"
@@ -26,6 +27,7 @@
 namespace {
 
 using frames::frame_table;
+using frames::owned_frame_table;
 using frames_test::file_bytes;
 using frames_test::noise;
 using frames_test::solid;
@@ -154,7 +156,7 @@ TEST_F(SaveWindowTest, DelaysAreWrittenInHundredthsCutTowardZero) {
     unsigned seed = 1;
     for (int delay : delays_ms) {
         add_frame(noise(8, 6, seed++), 100);
-        frame_table.at(frame_table.count()).delay_ms = delay;  // 0 given to the store means its default
+        owned_frame_table().at(owned_frame_table().count()).delay_ms = delay;  // 0 given to the store means its default
     }
     const GifStructure gif = read_gif_structure(save_gif());
     ASSERT_TRUE(gif.ok);

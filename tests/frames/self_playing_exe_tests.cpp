@@ -1,6 +1,7 @@
 #include "frames/store/frame_store.h"
 #include "frames/export/player_image.h"
 #include "frames/export/self_playing_exe.h"
+#include "frames/store/frame_table_owner.h"
 #include "frames_test_support.h"
 #include "platform/codecs/self_playing_container.h"
 #include "support/codecs_test_support.h"
@@ -17,6 +18,7 @@
 namespace {
 
 using frames::frame_table;
+using frames::owned_frame_table;
 using frames_test::file_bytes;
 using frames_test::write_file;
 
@@ -29,12 +31,12 @@ protected:
         if (HasFatalFailure()) return;
         // List order differs from file order: the third picture stored is listed first.
         for (int i = 0; i < 3; ++i) ASSERT_TRUE(frames::add_frame_picture(pictures[i], 0, false, 100));
-        frame_table.at(1).delay_ms = 120;
-        frame_table.at(2).delay_ms = 0;
-        frame_table.at(3).delay_ms = 1234;
+        owned_frame_table().at(1).delay_ms = 120;
+        owned_frame_table().at(2).delay_ms = 0;
+        owned_frame_table().at(3).delay_ms = 1234;
         const frames::FrameRecord moved = frame_table.at(3);
-        frame_table.remove(3);
-        frame_table.insert(1, moved);
+        owned_frame_table().remove(3);
+        owned_frame_table().insert(1, moved);
     }
     QString path_of(const char* name) const { return folder.filePath(QString::fromUtf8(name)); }
     // Files in the folder other than the working frame file.
@@ -152,17 +154,17 @@ TEST_F(SelfPlayingExeTest, FailuresLeaveNoFileAndKeepTheOldOne) {
     const frames::ExeSound none;
 
     // A picture that cannot be read in full.
-    frame_table.at(2).picture_length += 1000;
+    owned_frame_table().at(2).picture_length += 1000;
     EXPECT_FALSE(frames::write_self_playing_exe(target, QStringLiteral("t"), board, none));
     expect_untouched();
-    frame_table.at(2).picture_length -= 1000;
+    owned_frame_table().at(2).picture_length -= 1000;
 
     // Frame data that the 32-bit length cannot describe is refused before anything is read.
-    frame_table.at(1).picture_length = std::int64_t{5} << 30;
+    owned_frame_table().at(1).picture_length = std::int64_t{5} << 30;
     EXPECT_GT(frames::exe_frame_data_length(), platform::EXE_MAX_FRAME_DATA);
     EXPECT_FALSE(frames::write_self_playing_exe(target, QStringLiteral("t"), board, none));
     expect_untouched();
-    frame_table.at(1).picture_length = static_cast<std::int64_t>(pictures[2].size());
+    owned_frame_table().at(1).picture_length = static_cast<std::int64_t>(pictures[2].size());
 
     // A disk that fills up halfway.
     bool written = true;

@@ -8,6 +8,7 @@
 // The timers are started and stopped by the code under test, but a test drives the ticks by
 // calling frames::recording_timer_tick() itself and never runs the event loop while a timer
 // is running, so that every tick is one the test asked for.
+#include "frames/store/frame_table_owner.h"
 #include "support/board_test_support.h"
 #include "board/panel/toolbar.h"
 #include "frames/editing/frame_panel.h"
@@ -55,7 +56,7 @@ public:
     Harness() {
         platform::set_program_folder_for_tests(folder.path());
         frames::open_working_frame_file();
-        frames::frame_table.clear();
+        frames::owned_frame_table().clear();
 
         status_bar = new platform::StatusBar(boards.window.get());
         status_bar->set_panels(4, 178);
@@ -101,7 +102,7 @@ public:
         frames::set_clock_for_tests(nullptr);
         platform::set_message_box_answerer(nullptr);
         frames::close_and_delete_working_frame_file();
-        frames::frame_table.clear();
+        frames::owned_frame_table().clear();
         platform::set_program_folder_for_tests(QString());
     }
 

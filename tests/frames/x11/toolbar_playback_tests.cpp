@@ -1,5 +1,6 @@
 // The toolbar's playback buttons clicked on a real X server, with the real playback behind
 // them: which of the three can be pressed in each state, and an empty animation.
+#include "frames/store/frame_table_owner.h"
 #include "frames/x11/recording_harness.h"
 
 #include <QAbstractButton>
@@ -39,7 +40,7 @@ TEST_F(ToolbarPlaybackTest, ButtonsFollowPlayPauseContinueAndStop) {
         frames::FrameRecord record;
         record.delay_ms = 100;
         ASSERT_TRUE(frames::append_frame_block(platform::encode_bmp24(board_test::solid_picture(20, 20, colour)), record));
-        frames::frame_table.append(record);
+        frames::owned_frame_table().append(record);
     }
     frames::frames_changed();
     EXPECT_EQ(buttons(), (Buttons{true, false, false}));
