@@ -1,9 +1,9 @@
 #include "app/program_start.h"
 
-#include "app/picture_drawing.h"
 #include "app/hotkeys.h"
 #include "app/main_window.h"
 #include "app/online_update.h"
+#include "app/picture_drawing.h"
 #include "app/program_icon.h"
 #include "app/program_texts.h"
 #include "board/panel/settings_file.h"

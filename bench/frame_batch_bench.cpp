@@ -11,16 +11,16 @@
 // Usage: bench_frame_batch_bench [--frames N] [--dir FOLDER]
 //   --frames  frames of 1920 x 1080 as 24-bit BMP in the working file (default 300)
 //   --dir     where the files go (default a new folder under /tmp); removed afterwards
-#include "board/work_boards_owner.h"
 #include "bench_support.h"
-#include "board/shapes/shape_model.h"
 #include "board/panel/panel_state_owner.h"
+#include "board/shapes/shape_model.h"
 #include "board/shapes/shape_state_owner.h"
 #include "board/tools/tool_state_owner.h"
 #include "board/work_boards.h"
+#include "board/work_boards_owner.h"
 #include "frames/editing/frame_commands.h"
-#include "frames/editing/frame_pictures.h"
 #include "frames/editing/frame_panel.h"
+#include "frames/editing/frame_pictures.h"
 #include "frames/store/frame_store.h"
 #include "frames/store/frame_store_batch.h"
 #include "frames/store/frame_table.h"

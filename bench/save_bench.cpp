@@ -12,9 +12,9 @@
 //   --dir      where the working frame file goes (default a new folder under /tmp); removed
 #include "board/main_board.h"
 #include "board/work_boards.h"
+#include "frames/export/save_window.h"
 #include "frames/store/frame_store.h"
 #include "frames/store/frame_table.h"
-#include "frames/export/save_window.h"
 #include "frames/store/frame_table_owner.h"
 #include "platform/board/drawing_board.h"
 #include "platform/codecs/bmp.h"

@@ -1,8 +1,8 @@
 #include "player/controller_window.h"
 
+#include "platform/ui/status_bar.h"
 #include "player/player_state.h"
 #include "player/player_window.h"
-#include "platform/ui/status_bar.h"
 
 #include "ui_controller_window.h"
 

@@ -1,8 +1,8 @@
 // The player of self-playing files: it reads the animation from behind its own image.
-#include "player/player_run.h"
 #include "platform/media/media_backend.h"
 #include "platform/sys/diagnostics.h"
 #include "platform/ui/qt_translations.h"
+#include "player/player_run.h"
 
 #include <QApplication>
 #include <QFile>

@@ -1,8 +1,5 @@
 #include "player/player_window.h"
 
-#include "player/controller_window.h"
-#include "player/player_about_window.h"
-#include "player/player_state.h"
 #include "platform/board/colour.h"
 #include "platform/codecs/bmp.h"
 #include "platform/codecs/self_playing_container.h"
@@ -10,6 +7,9 @@
 #include "platform/ui/message_box.h"
 #include "platform/ui/timer.h"
 #include "platform/ui/window_placement.h"
+#include "player/controller_window.h"
+#include "player/player_about_window.h"
+#include "player/player_state.h"
 
 #include "ui_controller_window.h"
 #include "ui_player_window.h"

@@ -1,14 +1,14 @@
 #include "board/panel/toolbar.h"
 
 #include "board/board_canvases.h"
-#include "board/tools/board_cursors.h"
 #include "board/main_board.h"
 #include "board/panel/properties_panel.h"
+#include "board/panel/toolbar_icons.h"
 #include "board/shapes/shape_rendering.h"
+#include "board/shapes/shape_state_owner.h"
+#include "board/tools/board_cursors.h"
 #include "board/tools/spray_eraser.h"
 #include "board/tools/tool_state_owner.h"
-#include "board/panel/toolbar_icons.h"
-#include "board/shapes/shape_state_owner.h"
 #include "board/work_boards.h"
 #include "platform/ui/timer.h"
 

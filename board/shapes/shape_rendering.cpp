@@ -1,8 +1,8 @@
 #include "board/shapes/shape_rendering.h"
 
 #include "board/board_canvases.h"
-#include "board/shapes/bmp_pixel.h"
 #include "board/main_board.h"
+#include "board/shapes/bmp_pixel.h"
 #include "board/shapes/picture_clipboard.h"
 #include "board/shapes/shape_state_owner.h"
 #include "board/work_boards.h"

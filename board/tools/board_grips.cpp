@@ -4,9 +4,9 @@
 #include "board/filter_once.h"
 #include "board/main_board.h"
 #include "board/panel/panel_hooks.h"
+#include "board/panel/user_sizes.h"
 #include "board/shapes/shape_rendering.h"
 #include "board/tools/tool_state_owner.h"
-#include "board/panel/user_sizes.h"
 
 #include <QMouseEvent>
 #include <QPointer>

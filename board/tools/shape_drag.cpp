@@ -1,10 +1,10 @@
 #include "board/tools/shape_drag.h"
 
 #include "board/board_canvases.h"
-#include "board/tools/board_cursors.h"
 #include "board/main_board.h"
 #include "board/shapes/shape_rendering.h"
 #include "board/shapes/shape_state_owner.h"
+#include "board/tools/board_cursors.h"
 #include "board/tools/tool_state_owner.h"
 #include "board/work_boards.h"
 #include "platform/ui/key_state.h"

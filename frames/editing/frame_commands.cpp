@@ -4,14 +4,14 @@
 #include "board/main_board.h"
 #include "board/shapes/shape_model.h"
 #include "board/shapes/shape_rendering.h"
-#include "frames/store/busy_guard.h"
 #include "frames/dialog_hooks.h"
 #include "frames/editing/frame_list.h"
+#include "frames/frames_texts.h"
+#include "frames/main_window_parts.h"
+#include "frames/store/busy_guard.h"
 #include "frames/store/frame_store.h"
 #include "frames/store/frame_store_batch.h"
 #include "frames/store/frame_table.h"
-#include "frames/frames_texts.h"
-#include "frames/main_window_parts.h"
 #include "platform/ui/message_box.h"
 
 #include <QAction>

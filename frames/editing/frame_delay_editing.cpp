@@ -1,11 +1,11 @@
 #include "frames/editing/frame_delay_editing.h"
 
-#include "frames/store/busy_guard.h"
 #include "frames/dialog_hooks.h"
 #include "frames/editing/frame_commands.h"
 #include "frames/editing/frame_list.h"
-#include "frames/store/frame_store_batch.h"
+#include "frames/store/busy_guard.h"
 #include "frames/store/frame_store.h"
+#include "frames/store/frame_store_batch.h"
 #include "frames/store/frame_table.h"
 #include "platform/text/number.h"
 #include "platform/ui/arrow_edit.h"

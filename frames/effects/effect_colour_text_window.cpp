@@ -1,10 +1,10 @@
 #include "frames/effects/effect_colour_text_window.h"
 
 #include "board/shapes/shape_model.h"
-#include "frames/store/busy_guard.h"
 #include "frames/effects/effect_frames.h"
 #include "frames/effects/effect_text_boxes.h"
 #include "frames/effects/effect_window_support.h"
+#include "frames/store/busy_guard.h"
 #include "platform/text/number.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/window_placement.h"

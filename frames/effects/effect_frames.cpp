@@ -1,8 +1,8 @@
 #include "frames/effects/effect_frames.h"
 
-#include "frames/store/busy_guard.h"
 #include "frames/dialog_hooks.h"
 #include "frames/editing/frame_panel.h"
+#include "frames/store/busy_guard.h"
 #include "frames/store/frame_store.h"
 #include "frames/store/frame_table.h"
 #include "platform/text/number.h"

@@ -2,10 +2,10 @@
 
 #include "board/main_board.h"
 #include "frames/dialog_hooks.h"
-#include "frames/store/busy_guard.h"
 #include "frames/effects/effect_frames.h"
 #include "frames/effects/effect_generators.h"
 #include "frames/effects/effect_window_support.h"
+#include "frames/store/busy_guard.h"
 #include "platform/board/colour.h"
 #include "platform/codecs/bmp.h"
 #include "platform/text/number.h"

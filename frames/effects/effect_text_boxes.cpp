@@ -1,9 +1,9 @@
 #include "frames/effects/effect_text_boxes.h"
 
-#include "board/shapes/shape_model.h"
 #include "board/main_board.h"
-#include "frames/effects/effect_window_support.h"
+#include "board/shapes/shape_model.h"
 #include "frames/editing/frame_list.h"
+#include "frames/effects/effect_window_support.h"
 #include "platform/text/number.h"
 
 namespace frames {

@@ -1,11 +1,11 @@
 #include "frames/effects/effect_typing_window.h"
 
 #include "board/shapes/shape_model.h"
-#include "frames/store/busy_guard.h"
 #include "frames/effects/effect_frames.h"
 #include "frames/effects/effect_generators.h"
 #include "frames/effects/effect_text_boxes.h"
 #include "frames/effects/effect_window_support.h"
+#include "frames/store/busy_guard.h"
 #include "platform/text/number.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/window_placement.h"

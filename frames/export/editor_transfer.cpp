@@ -1,9 +1,9 @@
 #include "frames/export/editor_transfer.h"
 
 #include "board/shapes/picture_clipboard.h"
+#include "frames/frames_texts.h"
 #include "frames/store/busy_guard.h"
 #include "frames/store/frame_store.h"
-#include "frames/frames_texts.h"
 #include "platform/board/drawing_board.h"
 #include "platform/sys/processes.h"
 #include "platform/text/number.h"

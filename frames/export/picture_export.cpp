@@ -1,11 +1,11 @@
 #include "frames/export/picture_export.h"
 
 #include "board/main_board.h"
-#include "frames/store/busy_guard.h"
 #include "frames/dialog_hooks.h"
 #include "frames/editing/frame_panel.h"
-#include "frames/store/frame_store.h"
 #include "frames/main_window_parts.h"
+#include "frames/store/busy_guard.h"
+#include "frames/store/frame_store.h"
 #include "platform/codecs/bmp.h"
 #include "platform/codecs/gif_encoder.h"
 #include "platform/sys/termination_signals.h"

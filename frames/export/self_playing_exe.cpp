@@ -1,8 +1,8 @@
 #include "frames/export/self_playing_exe.h"
 
+#include "frames/export/player_image.h"
 #include "frames/store/frame_store.h"
 #include "frames/store/frame_table.h"
-#include "frames/export/player_image.h"
 #include "platform/codecs/exe_pictures.h"
 #include "platform/codecs/self_playing_container.h"
 #include "platform/sys/termination_signals.h"

@@ -1,9 +1,9 @@
 #include "frames/recording/recording_panel.h"
 
 #include "board/panel/settings_file.h"
-#include "frames/store/busy_guard.h"
 #include "frames/recording/recording.h"
 #include "frames/recording/recording_targets.h"
+#include "frames/store/busy_guard.h"
 #include "platform/ui/window_placement.h"
 #include "ui_recording_panel.h"
 

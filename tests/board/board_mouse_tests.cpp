@@ -2,12 +2,12 @@
 // shapes and their previews, the select tool's bands and cut-outs, the crop band, the colour
 // picker, the right click, the status panels and the pointers.
 #include "board/board_canvases.h"
-#include "board/tools/shape_drag.h"
 #include "board/shapes/shape_rendering.h"
 #include "board/shapes/shape_state_owner.h"
+#include "board/tools/shape_drag.h"
 #include "board/work_boards.h"
-#include "support/board_tools_support.h"
 #include "platform/ui/message_box.h"
+#include "support/board_tools_support.h"
 
 #include <gtest/gtest.h>
 

@@ -2,14 +2,14 @@
 // redraw of the shape list shows: nothing drawn on its own over the board that the next redraw
 // would take back, and nothing lost that the next redraw would bring back.
 #include "board/board_canvases.h"
-#include "board/tools/board_grips.h"
 #include "board/shapes/shape_clipboard_commands.h"
 #include "board/shapes/shape_commands.h"
 #include "board/shapes/shape_rendering.h"
 #include "board/shapes/shape_state_owner.h"
-#include "support/board_tools_support.h"
+#include "board/tools/board_grips.h"
 #include "platform/codecs/bmp.h"
 #include "platform/ui/message_box.h"
+#include "support/board_tools_support.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -2,17 +2,17 @@
 // through the board's own input signals (and the text box's keys, the timers' ticks, the
 // eraser square's and the grips' mouse events).
 #include "board/board_canvases.h"
-#include "board/tools/board_grips.h"
-#include "board/tools/polygon_tool.h"
 #include "board/panel/settings_file.h"
 #include "board/shapes/shape_rendering.h"
 #include "board/shapes/shape_state_owner.h"
+#include "board/tools/board_grips.h"
+#include "board/tools/polygon_tool.h"
 #include "board/tools/spray_eraser.h"
 #include "board/tools/text_tool.h"
 #include "board/work_boards.h"
-#include "support/board_tools_support.h"
 #include "platform/sys/paths.h"
 #include "platform/text/gbk.h"
+#include "support/board_tools_support.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -1,17 +1,17 @@
 // The window "加入图片": a picture file becomes a picture shape at the board's top-left, with
 // its own size or a typed one and an optional transparent colour read from any picture format.
-#include "board/panel/insert_picture_window.h"
 #include "board/board_canvases.h"
 #include "board/board_texts.h"
+#include "board/panel/insert_picture_window.h"
 #include "board/shapes/shape_model.h"
 #include "board/shapes/shape_rendering.h"
 #include "board/shapes/shape_state_owner.h"
 #include "board/tools/tool_state.h"
-#include "support/board_test_support.h"
 #include "platform/ui/colour_control.h"
 #include "platform/ui/file_dialog.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/number_range.h"
+#include "support/board_test_support.h"
 #include "ui_insert_picture_window.h"
 
 #include <QBuffer>

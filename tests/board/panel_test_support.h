@@ -2,7 +2,6 @@
 // The board's pieces with the properties panel and the toolbar's registrations for tests: a
 // program folder of its own (so vizar.ini starts absent), the text box, the eraser square, the
 // two tool timers and the panel's menu item. Undone on destruction.
-#include "support/board_test_support.h"
 #include "board/panel/properties_panel.h"
 #include "board/panel/settings_file.h"
 #include "board/panel/toolbar.h"
@@ -10,6 +9,7 @@
 #include "platform/text/gbk.h"
 #include "platform/ui/colour_control.h"
 #include "platform/ui/timer.h"
+#include "support/board_test_support.h"
 #include "ui_properties_panel.h"
 
 #include <QAction>

@@ -1,10 +1,10 @@
 // The properties panel: what each control sets on the board, in the selected shape and in
 // vizar.ini; filling it never writes back; typed sizes stay within the board's limits.
-#include "board/tools/board_mouse.h"
+#include "board/panel/user_sizes.h"
 #include "board/panel_test_support.h"
 #include "board/shapes/shape_rendering.h"
-#include "board/panel/user_sizes.h"
 #include "board/shapes/shape_state_owner.h"
+#include "board/tools/board_mouse.h"
 #include "platform/ui/message_box.h"
 
 #include <QSignalSpy>

@@ -9,11 +9,11 @@
 #include "board/shapes/shape_model.h"
 #include "board/shapes/shape_rendering.h"
 #include "board/shapes/shape_state_owner.h"
-#include "support/board_test_support.h"
 #include "platform/codecs/bmp.h"
 #include "platform/sys/fault.h"
 #include "platform/ui/font_dialog.h"
 #include "platform/ui/message_box.h"
+#include "support/board_test_support.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -3,8 +3,8 @@
 #include "board/shapes/shape_model.h"
 #include "board/shapes/shape_state_owner.h"
 #include "board/work_boards.h"
-#include "support/board_test_support.h"
 #include "platform/sys/fault.h"
+#include "support/board_test_support.h"
 
 #include <gtest/gtest.h>
 

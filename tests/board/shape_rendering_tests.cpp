@@ -1,7 +1,7 @@
 // Shapes into pixels: the arrow head, the whole-board redraw, the hit test, the erase
 // rectangle and the drawing of one shape on the visible board.
-#include "board/shapes/shape_rendering.h"
 #include "board/shapes/bmp_pixel.h"
+#include "board/shapes/shape_rendering.h"
 #include "board/shapes/shape_state_owner.h"
 #include "support/board_test_support.h"
 

@@ -1,7 +1,7 @@
 // The effects' shared frame work: where new frames go, the attach procedure's arithmetic, and
 // that a run which fails to write leaves the frames as they were.
-#include "frames/effects/effect_frames.h"
 #include "frames/editing/frame_panel.h"
+#include "frames/effects/effect_frames.h"
 #include "frames/store/frame_store.h"
 #include "frames/store/frame_table_owner.h"
 #include "frames_test_support.h"

@@ -1,13 +1,13 @@
 // The frame list panel: duplicate-group numbering, the rows it keeps, its window rules.
-#include "frames/store/frame_table_owner.h"
-#include "support/board_test_support.h"
 #include "board/shapes/shape_model.h"
 #include "board/shapes/shape_state_owner.h"
 #include "frames/editing/frame_panel.h"
 #include "frames/store/frame_store.h"
 #include "frames/store/frame_table.h"
+#include "frames/store/frame_table_owner.h"
 #include "platform/sys/paths.h"
 #include "platform/ui/status_bar.h"
+#include "support/board_test_support.h"
 
 #include <QAction>
 #include <QBuffer>

@@ -3,18 +3,18 @@
 // full redraw would not change, a current row that names the frame the board shows, and panel
 // values that tell the truth.
 #include "board/board_canvases.h"
-#include "support/board_tools_support.h"
 #include "board/shapes/shape_commands.h"
 #include "board/shapes/shape_rendering.h"
 #include "board/shapes/shape_state_owner.h"
 #include "frames/editing/frame_commands.h"
 #include "frames/editing/frame_panel.h"
 #include "frames/editing/frame_pictures.h"
+#include "frames/frames_test_support.h"
 #include "frames/store/frame_store.h"
 #include "frames/store/frame_table.h"
-#include "frames/frames_test_support.h"
 #include "platform/codecs/bmp.h"
 #include "platform/ui/status_bar.h"
+#include "support/board_tools_support.h"
 #include "ui_frame_panel.h"
 
 #include <QTreeWidget>

@@ -1,9 +1,9 @@
 // The frame store's batch calls: rewriting and deleting sets of frames in one pass, all or
 // nothing, with the new pictures' keys.
+#include "frames/frames_test_support.h"
 #include "frames/store/frame_store.h"
 #include "frames/store/frame_store_batch.h"
 #include "frames/store/frame_table.h"
-#include "frames/frames_test_support.h"
 #include "frames/store/frame_table_owner.h"
 #include "platform/codecs/digest.h"
 

@@ -1,14 +1,14 @@
 #pragma once
 // What the frame tests share: a program folder of their own with a working frame file, the main
 // board and canvas, and the file dialog and message boxes answered in-process and recorded.
-#include "board/work_boards_owner.h"
 #include "board/main_board.h"
 #include "board/work_boards.h"
+#include "board/work_boards_owner.h"
 #include "frames/dialog_hooks.h"
 #include "frames/editing/frame_panel.h"
-#include "frames/store/frame_store.h"
 #include "frames/main_window_parts.h"
 #include "frames/recording/recording_panel.h"
+#include "frames/store/frame_store.h"
 #include "frames/store/frame_table_owner.h"
 #include "platform/board/drawing_board.h"
 #include "platform/codecs/bmp.h"

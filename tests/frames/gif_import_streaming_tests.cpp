@@ -1,10 +1,10 @@
 // GIFs into the frame store frame by frame: memory that does not grow with the frame count,
 // full disks and huge screens that change nothing, and what the windows show afterwards.
+#include "board/shapes/shape_model.h"
+#include "board/shapes/shape_state_owner.h"
 #include "frames/import/gif_import.h"
 #include "frames/recording/recording.h"
 #include "frames_test_support.h"
-#include "board/shapes/shape_model.h"
-#include "board/shapes/shape_state_owner.h"
 #include "platform/ui/status_bar.h"
 
 #include "ui_frame_panel.h"

@@ -1,9 +1,9 @@
 // GIFs into the frame store: the open command and the split window.
 #include "board/panel/panel_hooks.h"
-#include "frames/store/busy_guard.h"
 #include "frames/import/gif_import.h"
-#include "platform/codecs/gif_encoder.h"
+#include "frames/store/busy_guard.h"
 #include "frames_test_support.h"
+#include "platform/codecs/gif_encoder.h"
 
 #include "ui_gif_import.h"
 

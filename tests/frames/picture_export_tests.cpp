@@ -1,6 +1,6 @@
 // Picture export: the format by the chosen name, the board, the selected frame, every frame.
-#include "frames/store/busy_guard.h"
 #include "frames/export/picture_export.h"
+#include "frames/store/busy_guard.h"
 #include "frames_test_support.h"
 #include "platform/codecs/gif_decoder.h"
 

@@ -1,7 +1,7 @@
 // Long operations that let events run stop at their next frame once the program is asked to
 // end, replacing nothing and telling nothing.
-#include "frames/import/gif_import.h"
 #include "frames/export/save_window.h"
+#include "frames/import/gif_import.h"
 #include "frames_test_support.h"
 #include "platform/codecs/gif_encoder.h"
 #include "platform/sys/termination_signals.h"

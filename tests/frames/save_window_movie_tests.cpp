@@ -1,9 +1,9 @@
 // The save window's movie exports: AVI at the recording rate, SWF at the window's rate, and the
 // self-playing EXE, with their sounds, their progress and their failures.
 #include "board/panel/settings_file.h"
-#include "frames/store/busy_guard.h"
-#include "frames/frames_texts.h"
 #include "frames/export/save_window.h"
+#include "frames/frames_texts.h"
+#include "frames/store/busy_guard.h"
 #include "frames/store/frame_table_owner.h"
 #include "frames_test_support.h"
 #include "platform/codecs/self_playing_container.h"

@@ -1,8 +1,8 @@
 // The save window: its controls and settings, and the GIF export behind its save button.
 #include "board/panel/settings_file.h"
-#include "frames/store/busy_guard.h"
-#include "frames/recording/recording.h"
 #include "frames/export/save_window.h"
+#include "frames/recording/recording.h"
+#include "frames/store/busy_guard.h"
 #include "frames/store/frame_table_owner.h"
 #include "frames_test_support.h"
 #include "platform/codecs/gif_decoder.h"

@@ -1,6 +1,6 @@
-#include "frames/store/frame_store.h"
 #include "frames/export/player_image.h"
 #include "frames/export/self_playing_exe.h"
+#include "frames/store/frame_store.h"
 #include "frames/store/frame_table_owner.h"
 #include "frames_test_support.h"
 #include "platform/codecs/self_playing_container.h"

@@ -3,8 +3,8 @@
 // three grips, the five work boards, and an empty shape list; all undone on destruction.
 #include "board/board_canvases.h"
 #include "board/main_board.h"
-#include "board/shapes/shape_model.h"
 #include "board/panel/panel_state_owner.h"
+#include "board/shapes/shape_model.h"
 #include "board/shapes/shape_state_owner.h"
 #include "board/tools/tool_state_owner.h"
 #include "board/work_boards.h"

@@ -2,12 +2,12 @@
 // The board's tools as the main window wires them, for tests: the boards of board_test_support.h
 // with the text box and the eraser square on the main board, a status bar, the popup menu, the
 // two timers and the board's input connected; the tools' state reset before and after.
-#include "board/tools/board_cursors.h"
-#include "board/tools/board_mouse.h"
-#include "board/shapes/shape_model.h"
 #include "board/main_board.h"
 #include "board/panel/panel_hooks.h"
+#include "board/shapes/shape_model.h"
 #include "board/shapes/shape_state_owner.h"
+#include "board/tools/board_cursors.h"
+#include "board/tools/board_mouse.h"
 #include "board/tools/tool_state.h"
 #include "board_test_support.h"
 #include "platform/ui/key_state.h"

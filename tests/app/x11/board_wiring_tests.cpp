@@ -1,11 +1,11 @@
 // The main window's board pieces as the board tools reach them: the text box and the eraser
 // square on the board, the status bar, the popup menu, the timers and the grips.
 #include "app/main_window.h"
-#include "board/tools/board_mouse.h"
-#include "board/shapes/shape_model.h"
 #include "board/main_board.h"
 #include "board/panel/panel_state_owner.h"
+#include "board/shapes/shape_model.h"
 #include "board/shapes/shape_state_owner.h"
+#include "board/tools/board_mouse.h"
 #include "board/tools/tool_state_owner.h"
 #include "frames/editing/frame_panel.h"
 #include "frames/recording/recording_panel.h"

@@ -1,10 +1,10 @@
 // The properties panel from the main window's menus and toolbar: both items toggle it, closing
 // it unchecks "属性面板(&B)", the first drawing tool opens it left of the window.
 #include "app/main_window.h"
-#include "board/panel/properties_panel.h"
 #include "board/panel/panel_state_owner.h"
-#include "board/tools/tool_state_owner.h"
+#include "board/panel/properties_panel.h"
 #include "board/panel/toolbar.h"
+#include "board/tools/tool_state_owner.h"
 #include "frames/editing/frame_panel.h"
 #include "frames/recording/recording_panel.h"
 #include "platform/sys/paths.h"

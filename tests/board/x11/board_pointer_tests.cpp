@@ -1,8 +1,8 @@
 // Drawing on a shown board with real pointer events (XTest), compared on the screen against
 // the same shapes drawn by the shape routines.
-#include "support/board_tools_support.h"
 #include "board/shapes/shape_rendering.h"
 #include "board/shapes/shape_state_owner.h"
+#include "support/board_tools_support.h"
 
 #include <QGuiApplication>
 #include <QMouseEvent>

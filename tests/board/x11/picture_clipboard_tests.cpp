@@ -1,11 +1,11 @@
 // Pictures through the real X clipboard: what the board copies another client can read, and
 // what another client offers the board pastes at its own size.
-#include "support/board_test_support.h"
 #include "board/shapes/picture_clipboard.h"
 #include "board/shapes/shape_clipboard_commands.h"
 #include "board/shapes/shape_model.h"
 #include "board/shapes/shape_rendering.h"
 #include "board/shapes/shape_state_owner.h"
+#include "support/board_test_support.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

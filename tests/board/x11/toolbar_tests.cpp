@@ -1,8 +1,8 @@
 // The toolbar on a real X server: the exclusive tool group, the playback buttons, what each
 // click does to the tool, the selection, the board and the properties panel, and where the
 // panel opens.
-#include "board/panel_test_support.h"
 #include "board/board_canvases.h"
+#include "board/panel_test_support.h"
 #include "board/shapes/shape_rendering.h"
 #include "board/shapes/shape_state_owner.h"
 #include "support/waiting.h"

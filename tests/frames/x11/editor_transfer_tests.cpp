@@ -1,9 +1,9 @@
 // The transfer to an image editor against stand-in editors of the test's own: copies of a small
 // program started under an editor's process name, which log every picture pasted into them.
-#include "frames/store/busy_guard.h"
 #include "frames/export/editor_transfer.h"
 #include "frames/frames_test_support.h"
 #include "frames/frames_texts.h"
+#include "frames/store/busy_guard.h"
 #include "platform/capture/x11_capturer.h"
 
 #include <QFile>

@@ -8,23 +8,23 @@
 // The timers are started and stopped by the code under test, but a test drives the ticks by
 // calling frames::recording_timer_tick() itself and never runs the event loop while a timer
 // is running, so that every tick is one the test asked for.
-#include "frames/store/frame_table_owner.h"
-#include "support/board_test_support.h"
 #include "board/panel/toolbar.h"
 #include "frames/editing/frame_panel.h"
-#include "frames/store/frame_store.h"
-#include "frames/store/frame_table.h"
 #include "frames/main_window_parts.h"
 #include "frames/recording/recording.h"
 #include "frames/recording/recording_panel.h"
 #include "frames/recording/recording_targets.h"
 #include "frames/recording/region_selector.h"
+#include "frames/store/frame_store.h"
+#include "frames/store/frame_table.h"
+#include "frames/store/frame_table_owner.h"
 #include "platform/codecs/bmp.h"
 #include "platform/sys/paths.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/status_bar.h"
 #include "platform/ui/timer.h"
 #include "platform/ui/tray_icon.h"
+#include "support/board_test_support.h"
 #include "support/waiting.h"
 
 #include <QAction>
