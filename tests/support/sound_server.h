@@ -10,14 +10,18 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QString>
 #include <QThread>
 
+#include <algorithm>
 #include <memory>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace test_support {
 
@@ -63,13 +67,29 @@ private:
         server_->start(program, {"--daemonize=no", "--exit-idle-time=-1", "-n", "-F", script.fileName(),
                                  "--use-pid-file=no", "--log-target=stderr", "--log-level=error"});
         if (!server_->waitForStarted(patience_ms)) return false;
+        // The socket's file is there from its bind, before the server listens: a client that
+        // connects in between is refused, and the media library does not try again. Ready is
+        // when a connection is taken.
         QElapsedTimer clock;
         clock.start();
-        while (!QFileInfo::exists(socket) && clock.elapsed() < patience_ms) QThread::msleep(20);
-        if (!QFileInfo::exists(socket)) return false;
+        while (!accepts(socket) && clock.elapsed() < patience_ms) QThread::msleep(20);
+        if (!accepts(socket)) return false;
         qputenv("PULSE_SERVER", ("unix:" + socket).toUtf8());
         platform::prefer_gstreamer_media_backend();
         return true;
+    }
+
+    static bool accepts(const QString& socket) {
+        const QByteArray path = socket.toLocal8Bit();
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        if (path.size() >= static_cast<qsizetype>(sizeof(address.sun_path))) return false;
+        std::copy(path.begin(), path.end(), address.sun_path);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0) return false;
+        const bool connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+        ::close(fd);
+        return connected;
     }
 
     std::unique_ptr<QProcess> server_;
