@@ -523,6 +523,7 @@ void bench(const Scene& s, const Options& o, const QString& dir, Goals& goals) {
     // by the baselines made the same way.
     const std::vector<bool> ditherings = s.lossless ? std::vector<bool>{false} : std::vector<bool>{false, true};
     qint64 reference = -1;
+    double plain_drop = 0;  // first to last frame of the plain file, in dB
     for (bool dither : ditherings) {
         std::vector<Result> results;
         const QString suffix = dither ? "-dither" : "";
@@ -568,17 +569,20 @@ void bench(const Scene& s, const Options& o, const QString& dir, Goals& goals) {
         if (!s.lossless) {
             // Dithered, nothing drifts over the animation: on a steady scene the last frame is
             // as good as the first; elsewhere the change from first to last is no worse than
-            // ffmpeg's, which carries nothing from frame to frame. Plain frames: shown only.
+            // that of our plain file, which has the same tables and keeps only exact pixels, so
+            // that its change comes from the content alone. Plain frames: shown only.
             const double drop = first_psnr(mine) - last_psnr(mine);
+            const double their_change = theirs.bytes >= 0 ? last_psnr(theirs) - first_psnr(theirs) : 0.0;
             if (!dither) {
-                std::printf("    info first to last frame: %.2f dB (ffmpeg's %.2f)\n", -drop,
-                            theirs.bytes >= 0 ? last_psnr(theirs) - first_psnr(theirs) : 0.0);
+                plain_drop = drop;
+                std::printf("    info first to last frame: %.2f dB (ffmpeg's %.2f)\n", -drop, their_change);
             } else if (s.steady) {
-                goals.check(std::abs(drop) <= 0.5, "last frame within 0.5 dB of the first: %.2f dB", -drop);
-            } else if (theirs.bytes >= 0) {
-                const double their_drop = first_psnr(theirs) - last_psnr(theirs);
-                goals.check(drop <= std::max(0.0, their_drop) + 0.5,
-                            "first to last frame no worse than ffmpeg's by 0.5 dB: %.2f dB against %.2f", -drop, -their_drop);
+                goals.check(std::abs(drop) <= 0.5, "last frame within 0.5 dB of the first: %.2f dB (ffmpeg's %.2f)", -drop,
+                            their_change);
+            } else {
+                goals.check(drop <= std::max(0.0, plain_drop) + 0.5,
+                            "first to last frame no worse than plain by 0.5 dB: %.2f dB against %.2f (ffmpeg's %.2f)", -drop,
+                            -plain_drop, their_change);
             }
         }
         if (goals.earlier.contains(key)) {

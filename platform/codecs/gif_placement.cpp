@@ -12,18 +12,19 @@ namespace platform {
 
 namespace {
 
-// Errors are mean squared RGB distances (summed over the three channels).
+// Errors are squared RGB distances (summed over the three channels).
 //
 // In a dithered frame, a changed pixel keeps what is shown when that is no further from the
-// frame's pixel than its new colour plus kKeepShown: dithering would otherwise make
-// still-looking areas flicker between neighbouring colours. It must also lie within a bound of
-// the source pixel's own error to the palette (its nearest colour), never of the error that
-// dithering carried into it, so that a kept colour cannot drift away frame after frame.
-constexpr int kKeepShown = 48;
+// frame's pixel than its new colour: dithering would otherwise make still-looking areas
+// flicker between neighbouring colours. Any looser bound lets a pixel whose source creeps
+// along a gradient carry more error than a fresh colour would, and a slowly moving gradient
+// then loses quality frame after frame until it settles at the bound. What is shown must also
+// lie within a bound of the source pixel's own error to the palette (its nearest colour),
+// never of the error that dithering carried into it.
 constexpr int kKeepOwnFactor = 2;
 constexpr int kKeepOwnSlack = 8;
 inline bool keeps_shown(int shown_error, int new_error, int own_error) {
-    return shown_error <= new_error + kKeepShown && shown_error <= kKeepOwnFactor * own_error + kKeepOwnSlack;
+    return shown_error <= new_error && shown_error <= kKeepOwnFactor * own_error + kKeepOwnSlack;
 }
 
 }  // namespace

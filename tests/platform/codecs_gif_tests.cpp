@@ -778,6 +778,37 @@ TEST(CodecsGifEncoder, DitheredSlowlyChangingSceneDoesNotDrift) {
     }
 }
 
+TEST(CodecsGifEncoder, DitheredCreepingGradientDoesNotDrift) {
+    // A title bar whose gradient slides by a fraction of a pixel each frame above a still
+    // desktop: each of its pixels changes by a little in every frame, so it may keep what it
+    // shows. A kept colour that may carry more error than a fresh one would loses quality
+    // frame after frame, until the bar settles at the bound; the last frame must stay as good
+    // as the first.
+    const int w = 160, h = 48, n = 60, bar = 12;
+    const QImage desktop = screen_like(w, h, 53);
+    std::vector<Input> frames;
+    for (int i = 0; i < n; ++i) {
+        QImage f = desktop;
+        for (int y = 0; y < bar; ++y) {
+            auto* row = reinterpret_cast<QRgb*>(f.scanLine(y));
+            for (int x = 0; x < w; ++x) {
+                const double t = std::fmod((x + 0.7 * i) / (2.0 * w), 1.0);
+                row[x] = qRgb(int(10 + 90 * t) + 3 * y, int(40 + 120 * t) + 2 * y, int(110 + 140 * t) - y);
+            }
+        }
+        frames.push_back({f, 10, true});
+    }
+    ASSERT_GT(colour_count(frames[0].image), 256);
+    const DecodedGif d = decode_gif(encode(frames, settings_for(desktop)));
+    ASSERT_TRUE(d.ok());
+    ASSERT_EQ(d.frames.size(), std::size_t(n));
+    const double first = psnr(d.frames[0], frames[0].image);
+    for (int i : {n / 2 - 1, n - 1}) {
+        EXPECT_GE(psnr(d.frames[std::size_t(i)], frames[std::size_t(i)].image), first - 0.5)
+            << "frame " << i + 1 << " against frame 1 at " << first << " dB";
+    }
+}
+
 TEST(CodecsGifEncoder, DitheredBrighteningDesktopDoesNotDrift) {
     // A still desktop of gradients that brightens by a level every 25 frames while a small
     // square moves over it. Every pixel changes now and then by a little, so a pixel may keep
