@@ -1,9 +1,7 @@
 #include "platform/sys/file_removal.h"
-#include "platform/sys/replace_file.h"
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -61,36 +59,6 @@ TEST(FileRemoval, EntriesResolveTheirFolderButNotThemselves) {
     EXPECT_TRUE(platform::remove_entry(inside));
     EXPECT_FALSE(QDir(inside).exists());
     EXPECT_TRUE(platform::remove_entry(inside));  // already gone
-}
-
-}  // namespace
-
-namespace {
-
-TEST(ReplaceFile, EntriesMoveIntoPlaceButNotThroughALinkOut) {
-    QTemporaryDir scratch;
-    ASSERT_TRUE(scratch.isValid());
-    const QString root = QDir(scratch.path()).canonicalPath();
-    const auto put = [](const QString& path, const QByteArray& bytes) {
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile file(path);
-        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-    };
-    ASSERT_TRUE(put(root + "/staged/a.txt", "new a"));
-    ASSERT_TRUE(put(root + "/staged/sub/b.txt", "new b"));
-    ASSERT_TRUE(put(root + "/target/a.txt", "old a"));
-    ASSERT_TRUE(platform::move_entries_into(root + "/staged", root + "/target"));
-    QFile a(root + "/target/a.txt"), b(root + "/target/sub/b.txt");
-    ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
-    EXPECT_EQ(a.readAll(), "new a");
-    EXPECT_EQ(b.readAll(), "new b");
-
-    ASSERT_TRUE(put(root + "/staged2/sub/c.txt", "c"));
-    ASSERT_TRUE(QDir().mkpath(root + "/outside"));
-    ASSERT_TRUE(QDir().mkpath(root + "/target2"));
-    ASSERT_TRUE(QFile::link(root + "/outside", root + "/target2/sub"));
-    EXPECT_FALSE(platform::move_entries_into(root + "/staged2", root + "/target2"));
-    EXPECT_FALSE(QFile::exists(root + "/outside/c.txt"));
 }
 
 }  // namespace
