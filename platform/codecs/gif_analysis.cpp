@@ -52,10 +52,19 @@ double serves_limit(const GifGlobalTable& global, double own) {
     return std::max(own * kServesRatio + kServesExact, global.first_error * kServesFirst);
 }
 
+// The changed colours of a frame that may be approximated, as its table's error is measured,
+// and that error where it is already known.
+struct ChangedColours {
+    std::vector<WeightedColour> colours;
+    std::vector<WeightedColour> sample;  // error_sample(colours)
+    std::vector<Rgb> measured;           // the table whose error is known
+    double error = 0;
+};
+
 // A table for the changed pixels of a frame of more than 256 colours: the global one while it
 // serves, otherwise one quantised from them. Gives the changed colours with their counts.
-std::vector<WeightedColour> choose_quantised_palette(GifJob& job, const PixelView& src, const PixelView& prev, const QRect& rect,
-                                                     bool transparency, const GifGlobalTable& global) {
+ChangedColours choose_quantised_palette(GifJob& job, const PixelView& src, const PixelView& prev, const QRect& rect,
+                                        bool transparency, const GifGlobalTable& global) {
     const GifPalette* global_palette = global.palette.get();
     ColourHistogram& hist = histogram();
     // Bins hold 32-bit sums: past 16 M pixels every step-th pixel is counted.
@@ -65,43 +74,66 @@ std::vector<WeightedColour> choose_quantised_palette(GifJob& job, const PixelVie
     for (int y = rect.top(); y <= rect.bottom(); ++y) {
         const std::uint32_t* s = src.row(y);
         const std::uint32_t* p = prev.empty() ? nullptr : prev.row(y);
+        if (step == 1) {
+            // A run of one colour is counted at once.
+            std::uint32_t run_colour = 0, run = 0;
+            for (int x = rect.left(); x <= rect.right(); ++x) {
+                if (p && p[x] == s[x]) continue;
+                if (run > 0 && s[x] == run_colour) {
+                    ++run;
+                    continue;
+                }
+                if (run > 0) hist.add(run_colour, run);
+                run_colour = s[x];
+                run = 1;
+            }
+            if (run > 0) hist.add(run_colour, run);
+            continue;
+        }
         for (int x = rect.left(); x <= rect.right(); ++x) {
             if (p && p[x] == s[x]) continue;
-            if (step > 1 && counter++ % step != 0) continue;
+            if (counter++ % step != 0) continue;
             hist.add(s[x]);
         }
     }
-    const std::vector<WeightedColour> colours = hist.colours();
+    ChangedColours changed;
+    changed.colours = hist.colours();
+    changed.sample = error_sample(changed.colours);
+    const std::vector<WeightedColour>& sample = changed.sample;
     const bool global_fits = global_palette && (!transparency || global_palette->has_transparent);
     double shared = 0;
     if (global_fits) {
         // No table of the frame's own could push the limit below this: no need to make one.
-        shared = palette_error(colours, global_palette->colours);
+        shared = sample_error(sample, global_palette->colours);
+        changed.measured = global_palette->colours;
+        changed.error = shared;
         if (shared <= serves_limit(global, 0.0)) {
             job.palette = global.palette;
             job.global = true;
-            return colours;
+            return changed;
         }
     }
-    std::vector<Rgb> local = quantize_colours(colours, transparency ? 255 : 256);
+    std::vector<Rgb> local = quantize_colours(changed.colours, transparency ? 255 : 256);
     {
         // Most used first, judged on a sample of the colours.
         NearestColour nearest(local);
         std::vector<double> use(local.size(), 0.0);
-        const std::vector<WeightedColour> sample = colours.size() > 8192 ? sample_colours(colours, 8192) : colours;
         for (const WeightedColour& c : sample) use[static_cast<std::size_t>(nearest.find(c.colour))] += c.weight;
         local = by_use(local, use);
     }
+    const double own = sample_error(sample, local);
     if (global_fits) {
         // The global table serves while it is nearly as good as a table of the frame's own.
-        if (shared <= serves_limit(global, palette_error(colours, local))) {
+        if (shared <= serves_limit(global, own)) {
             job.palette = global.palette;
             job.global = true;
-            return colours;
+            return changed;
         }
     }
+    changed.measured = local;
+    changed.error = own;
     job.palette = make_palette(std::move(local), transparency);
-    return colours;
+    return changed;
 }
 
 }  // namespace
@@ -400,12 +432,14 @@ void analyse(GifJob& job, const GifGlobalTable& global) {
 
     bool lossy = false;
     bool opaque = false;  // every pixel of the rectangle is coded by its own colour
-    std::vector<WeightedColour> weighted;  // the changed colours, when they may be approximated
+    ChangedColours weighted;  // the changed colours, when they may be approximated
     const int n = changed.size();
     if (!over && (n <= 255 || (n == 256 && !has_unchanged))) {
         std::vector<Rgb> colours = changed.colours();
         if (!frame_exact) {
-            for (int k = 0; k < n; ++k) weighted.push_back({colours[static_cast<std::size_t>(k)], counts[static_cast<std::size_t>(k)]});
+            for (int k = 0; k < n; ++k)
+                weighted.colours.push_back({colours[static_cast<std::size_t>(k)], counts[static_cast<std::size_t>(k)]});
+            weighted.sample = error_sample(weighted.colours);
         }
         // A table without a transparent entry codes unchanged pixels by their colour too.
         auto rect_in = [&](const GifPalette& p) {
@@ -421,7 +455,7 @@ void analyse(GifJob& job, const GifGlobalTable& global) {
             job.palette = global.palette;
             job.global = true;
         } else if (global_palette && !frame_exact && (!has_unchanged || global_palette->has_transparent) &&
-                   palette_error(weighted, global_palette->colours) <= serves_limit(global, 0.0)) {
+                   sample_error(weighted.sample, global_palette->colours) <= serves_limit(global, 0.0)) {
             job.palette = global.palette;
             job.global = true;
             lossy = true;
@@ -453,14 +487,18 @@ void analyse(GifJob& job, const GifGlobalTable& global) {
     // A frame that may be approximated uses only the first entries of its table when the
     // rest add next to nothing: fewer entries, shorter codes.
     std::span<const Rgb> usable(job.palette->colours);
-    if (!frame_exact && !weighted.empty()) {
+    if (!frame_exact && !weighted.colours.empty()) {
         // Fewer entries never do better, so the search stops at the first that fails.
-        const double limit = palette_error(weighted, usable) * kPrefixRatio + kPrefixExtra;
+        const bool known = std::ranges::equal(weighted.measured, usable);
+        const double limit = (known ? weighted.error : sample_error(weighted.sample, usable)) * kPrefixRatio + kPrefixExtra;
+        std::vector<std::size_t> sizes;
         for (int bits = 7; bits >= 1; --bits) {
             const std::size_t n = static_cast<std::size_t>((1 << bits) - job.palette->first());
-            if (n >= usable.size()) continue;
-            if (n == 0 || palette_error(weighted, usable.first(n)) > limit) break;
-            usable = usable.first(n);
+            if (n < usable.size()) sizes.push_back(n);
+        }
+        const std::vector<double> errors = prefix_errors(weighted.sample, usable, sizes, limit);
+        for (std::size_t k = 0; k < errors.size() && errors[k] <= limit; ++k) {
+            usable = std::span<const Rgb>(job.palette->colours).first(sizes[k]);
             lossy = true;
         }
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 
 namespace platform {
 
@@ -420,22 +421,62 @@ std::vector<Rgb> quantize_colours(std::span<const WeightedColour> colours, int m
     return palette;
 }
 
-double palette_error(std::span<const WeightedColour> colours, std::span<const Rgb> palette) {
-    if (palette.empty() || colours.empty()) return 0.0;
+std::vector<WeightedColour> error_sample(std::span<const WeightedColour> colours) {
     constexpr std::size_t kErrorColours = 8192;
-    std::vector<WeightedColour> sampled;
-    if (colours.size() > kErrorColours) {
-        sampled = sample_colours(colours, kErrorColours);
-        colours = sampled;
-    }
+    if (colours.size() > kErrorColours) return sample_colours(colours, kErrorColours);
+    return {colours.begin(), colours.end()};
+}
+
+double sample_error(std::span<const WeightedColour> sample, std::span<const Rgb> palette) {
+    if (palette.empty() || sample.empty()) return 0.0;
     NearestColour nearest(palette);
     double sum = 0, weight = 0;
-    for (const WeightedColour& c : colours) {
+    for (const WeightedColour& c : sample) {
         const int k = nearest.find(c.colour);
         sum += double(c.weight) * colour_distance(c.colour, palette[static_cast<std::size_t>(k)]);
         weight += c.weight;
     }
     return weight > 0 ? sum / weight : 0.0;
+}
+
+double palette_error(std::span<const WeightedColour> colours, std::span<const Rgb> palette) {
+    if (palette.empty() || colours.empty()) return 0.0;
+    return sample_error(error_sample(colours), palette);
+}
+
+std::vector<double> prefix_errors(std::span<const WeightedColour> sample, std::span<const Rgb> palette,
+                                  std::span<const std::size_t> sizes, double limit) {
+    std::vector<double> errors;
+    if (palette.empty() || sample.empty()) return errors;
+    // The nearest entry within a prefix is the nearest within the longer palette whenever
+    // that one lies in the prefix (the lowest index wins a tie in both).
+    std::vector<int> index(sample.size());
+    std::vector<int> distance(sample.size());
+    {
+        NearestColour nearest(palette);
+        for (std::size_t i = 0; i < sample.size(); ++i) {
+            index[i] = nearest.find(sample[i].colour);
+            distance[i] = colour_distance(sample[i].colour, palette[static_cast<std::size_t>(index[i])]);
+        }
+    }
+    for (const std::size_t n : sizes) {
+        if (n == 0) break;
+        const std::span<const Rgb> prefix = palette.first(n);
+        std::optional<NearestColour> nearest;
+        double sum = 0, weight = 0;
+        for (std::size_t i = 0; i < sample.size(); ++i) {
+            if (static_cast<std::size_t>(index[i]) >= n) {
+                if (!nearest) nearest.emplace(prefix);
+                index[i] = nearest->find(sample[i].colour);
+                distance[i] = colour_distance(sample[i].colour, prefix[static_cast<std::size_t>(index[i])]);
+            }
+            sum += double(sample[i].weight) * distance[i];
+            weight += sample[i].weight;
+        }
+        errors.push_back(weight > 0 ? sum / weight : 0.0);
+        if (errors.back() > limit) break;
+    }
+    return errors;
 }
 
 }  // namespace platform

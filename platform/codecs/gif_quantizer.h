@@ -56,5 +56,15 @@ std::vector<Rgb> quantize_colours(std::span<const WeightedColour> colours, int m
 // The weighted mean squared RGB distance from the colours to their nearest palette entry
 // (estimated from a sample of them when there are many).
 double palette_error(std::span<const WeightedColour> colours, std::span<const Rgb> palette);
+// The colours palette_error measures (a sample when there are many), and the error of such a
+// sample: palette_error(c, p) == sample_error(error_sample(c), p). For measuring several
+// palettes against the same colours.
+std::vector<WeightedColour> error_sample(std::span<const WeightedColour> colours);
+double sample_error(std::span<const WeightedColour> sample, std::span<const Rgb> palette);
+// sample_error of each prefix of `palette` from `sizes` (longest first, each shorter than the
+// palette), stopping after the first above `limit`: only colours whose nearest entry falls
+// outside the next prefix are searched again. Gives the errors up to that first one.
+std::vector<double> prefix_errors(std::span<const WeightedColour> sample, std::span<const Rgb> palette,
+                                  std::span<const std::size_t> sizes, double limit);
 
 }  // namespace platform
