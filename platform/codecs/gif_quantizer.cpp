@@ -7,13 +7,13 @@
 
 namespace platform {
 
-ColourHistogram::ColourHistogram() : key_(kExactSlots, 0), count_(kExactSlots, 0) { used_.reserve(4096); }
+ColourHistogram::ColourHistogram() : slots_(kExactSlots) { used_.reserve(4096); }
 
 void ColourHistogram::clear() {
     if (binned_) {
         for (std::uint32_t key : used_) bins_[key] = Bin{};
     } else {
-        for (std::uint32_t slot : used_) key_[slot] = 0;
+        for (std::uint32_t slot : used_) slots_[slot].key = 0;
     }
     used_.clear();
     binned_ = false;
@@ -39,14 +39,13 @@ void ColourHistogram::add(Rgb colour, std::uint32_t count) {
     }
     const std::uint32_t key = c | 1u << 24;
     unsigned slot = (c * 0x9E3779B1u) >> (32 - 17);
-    while (key_[slot] != 0 && key_[slot] != key) slot = (slot + 1) & (kExactSlots - 1);
-    if (key_[slot] == key) {
-        count_[slot] += count;
+    while (slots_[slot].key != 0 && slots_[slot].key != key) slot = (slot + 1) & (kExactSlots - 1);
+    if (slots_[slot].key == key) {
+        slots_[slot].count += count;
         return;
     }
     if (static_cast<int>(used_.size()) < kMaxExact) {
-        key_[slot] = key;
-        count_[slot] = count;
+        slots_[slot] = {key, count};
         used_.push_back(slot);
         return;
     }
@@ -56,8 +55,8 @@ void ColourHistogram::add(Rgb colour, std::uint32_t count) {
     held.swap(used_);
     binned_ = true;
     for (std::uint32_t s : held) {
-        add_binned(key_[s] & 0xFFFFFF, count_[s]);
-        key_[s] = 0;
+        add_binned(slots_[s].key & 0xFFFFFF, slots_[s].count);
+        slots_[s].key = 0;
     }
     add_binned(c, count);
 }
@@ -74,7 +73,7 @@ std::vector<WeightedColour> ColourHistogram::colours() const {
                            n});
         }
     } else {
-        for (std::uint32_t slot : used_) out.push_back({key_[slot] & 0xFFFFFF, count_[slot]});
+        for (std::uint32_t slot : used_) out.push_back({slots_[slot].key & 0xFFFFFF, slots_[slot].count});
     }
     // By colour. The colours are distinct (a bin's mean lies inside its bin), so any sort
     // gives this order; many are sorted by their two 12-bit halves, low half first.

@@ -34,8 +34,11 @@ private:
     struct Bin {
         std::uint32_t count = 0, r = 0, g = 0, b = 0;
     };
-    std::vector<std::uint32_t> key_;    // colour | 1 << 24 when used
-    std::vector<std::uint32_t> count_;
+    struct Slot {
+        std::uint32_t key = 0;  // colour | 1 << 24 when used
+        std::uint32_t count = 0;
+    };
+    std::vector<Slot> slots_;  // a colour and its count side by side: one cache line a look-up
     std::vector<std::uint32_t> used_;   // used slots, exact or binned
     std::vector<Bin> bins_;
     bool binned_ = false;
