@@ -61,24 +61,49 @@ struct ChangedColours {
     double error = 0;
 };
 
+// The changed pixels' first colours, with their counts, up to the pixel that brings one too
+// many.
+struct Census {
+    ExactColourIndex colours;
+    std::array<std::uint32_t, 256> counts{};
+    bool over = false;       // stopped at (over_x, over_y)
+    int over_x = 0, over_y = 0;
+    bool has_unchanged = false;  // so far
+};
+
 // A table for the changed pixels of a frame of more than 256 colours: the global one while it
-// serves, otherwise one quantised from them. Gives the changed colours with their counts.
+// serves, otherwise one quantised from them. Gives the changed colours with their counts, and
+// completes the census's `has_unchanged`.
 ChangedColours choose_quantised_palette(GifJob& job, const PixelView& src, const PixelView& prev, const QRect& rect,
-                                        bool transparency, const GifGlobalTable& global) {
+                                        Census& census, const GifGlobalTable& global) {
     const GifPalette* global_palette = global.palette.get();
     ColourHistogram& hist = histogram();
     // Bins hold 32-bit sums: past 16 M pixels every step-th pixel is counted.
     const qint64 pixels = qint64(rect.width()) * rect.height();
     const int step = static_cast<int>(std::max<qint64>(1, (pixels + (1 << 24) - 1) >> 24));
     qint64 counter = 0;
-    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+    int from_y = rect.top(), from_x = rect.left();
+    if (step == 1 && census.over) {
+        // The census's colours first, in the order they came: the histogram is the one a
+        // count from the first pixel gives.
+        for (int k = 0; k < census.colours.size(); ++k)
+            hist.add(census.colours.colour(k), census.counts[static_cast<std::size_t>(k)]);
+        from_y = census.over_y;
+        from_x = census.over_x;
+    }
+    bool has_unchanged = census.has_unchanged;
+    for (int y = from_y; y <= rect.bottom(); ++y) {
         const std::uint32_t* s = src.row(y);
         const std::uint32_t* p = prev.empty() ? nullptr : prev.row(y);
+        const int x0 = y == from_y ? from_x : rect.left();
         if (step == 1) {
             // A run of one colour is counted at once.
             std::uint32_t run_colour = 0, run = 0;
-            for (int x = rect.left(); x <= rect.right(); ++x) {
-                if (p && p[x] == s[x]) continue;
+            for (int x = x0; x <= rect.right(); ++x) {
+                if (p && p[x] == s[x]) {
+                    has_unchanged = true;
+                    continue;
+                }
                 if (run > 0 && s[x] == run_colour) {
                     ++run;
                     continue;
@@ -90,12 +115,17 @@ ChangedColours choose_quantised_palette(GifJob& job, const PixelView& src, const
             if (run > 0) hist.add(run_colour, run);
             continue;
         }
-        for (int x = rect.left(); x <= rect.right(); ++x) {
-            if (p && p[x] == s[x]) continue;
+        for (int x = x0; x <= rect.right(); ++x) {
+            if (p && p[x] == s[x]) {
+                has_unchanged = true;
+                continue;
+            }
             if (counter++ % step != 0) continue;
             hist.add(s[x]);
         }
     }
+    census.has_unchanged = has_unchanged;
+    const bool transparency = has_unchanged;
     ChangedColours changed;
     changed.colours = hist.colours();
     changed.sample = error_sample(changed.colours);
@@ -384,13 +414,16 @@ void analyse(GifJob& job, const GifGlobalTable& global) {
         return;
     }
 
-    // Census of the changed pixels' colours, with their counts.
-    ExactColourIndex changed;
-    std::array<std::uint32_t, 256> counts{};
-    bool over = false, has_unchanged = false;
+    // Census of the changed pixels' colours, with their counts. A frame of more colours is
+    // counted on by its histogram.
+    Census census;
+    ExactColourIndex& changed = census.colours;
+    std::array<std::uint32_t, 256>& counts = census.counts;
+    bool& over = census.over;
+    bool& has_unchanged = census.has_unchanged;
     std::uint32_t last = 0;
     int last_index = -1;
-    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+    for (int y = rect.top(); y <= rect.bottom() && !over; ++y) {
         const std::uint32_t* s = src.row(y);
         const std::uint32_t* p = prev.empty() ? nullptr : prev.row(y);
         for (int x = rect.left(); x <= rect.right(); ++x) {
@@ -398,13 +431,14 @@ void analyse(GifJob& job, const GifGlobalTable& global) {
                 has_unchanged = true;
                 continue;
             }
-            if (over) continue;
             if (last_index < 0 || s[x] != last) {
                 last = s[x];
                 last_index = changed.add(last);
                 if (last_index < 0) {
                     over = true;
-                    continue;
+                    census.over_x = x;
+                    census.over_y = y;
+                    break;
                 }
             }
             ++counts[static_cast<std::size_t>(last_index)];
@@ -481,7 +515,7 @@ void analyse(GifJob& job, const GifGlobalTable& global) {
         }
     } else {
         lossy = true;
-        weighted = choose_quantised_palette(job, src, prev, rect, has_unchanged, global);
+        weighted = choose_quantised_palette(job, src, prev, rect, census, global);
     }
 
     // A frame that may be approximated uses only the first entries of its table when the
