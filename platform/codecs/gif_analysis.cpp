@@ -59,6 +59,7 @@ struct ChangedColours {
     std::vector<WeightedColour> sample;  // error_sample(colours)
     std::vector<Rgb> measured;           // the table whose error is known
     double error = 0;
+    std::vector<int> nearest;            // and each sample colour's nearest entry in it
 };
 
 // The changed pixels' first colours, with their counts, up to the pixel that brings one too
@@ -134,7 +135,7 @@ ChangedColours choose_quantised_palette(GifJob& job, const PixelView& src, const
     double shared = 0;
     if (global_fits) {
         // No table of the frame's own could push the limit below this: no need to make one.
-        shared = sample_error(sample, global_palette->colours);
+        shared = sample_error(sample, global_palette->colours, &changed.nearest);
         changed.measured = global_palette->colours;
         changed.error = shared;
         if (shared <= serves_limit(global, 0.0)) {
@@ -151,7 +152,8 @@ ChangedColours choose_quantised_palette(GifJob& job, const PixelView& src, const
         for (const WeightedColour& c : sample) use[static_cast<std::size_t>(nearest.find(c.colour))] += c.weight;
         local = by_use(local, use);
     }
-    const double own = sample_error(sample, local);
+    std::vector<int> own_nearest;
+    const double own = sample_error(sample, local, &own_nearest);
     if (global_fits) {
         // The global table serves while it is nearly as good as a table of the frame's own.
         if (shared <= serves_limit(global, own)) {
@@ -162,6 +164,7 @@ ChangedColours choose_quantised_palette(GifJob& job, const PixelView& src, const
     }
     changed.measured = local;
     changed.error = own;
+    changed.nearest = std::move(own_nearest);
     job.palette = make_palette(std::move(local), transparency);
     return changed;
 }
@@ -530,7 +533,8 @@ void analyse(GifJob& job, const GifGlobalTable& global) {
             const std::size_t n = static_cast<std::size_t>((1 << bits) - job.palette->first());
             if (n < usable.size()) sizes.push_back(n);
         }
-        const std::vector<double> errors = prefix_errors(weighted.sample, usable, sizes, limit);
+        const std::vector<double> errors =
+            prefix_errors(weighted.sample, usable, sizes, limit, known ? std::move(weighted.nearest) : std::vector<int>{});
         for (std::size_t k = 0; k < errors.size() && errors[k] <= limit; ++k) {
             usable = std::span<const Rgb>(job.palette->colours).first(sizes[k]);
             lossy = true;

@@ -426,12 +426,14 @@ std::vector<WeightedColour> error_sample(std::span<const WeightedColour> colours
     return {colours.begin(), colours.end()};
 }
 
-double sample_error(std::span<const WeightedColour> sample, std::span<const Rgb> palette) {
+double sample_error(std::span<const WeightedColour> sample, std::span<const Rgb> palette, std::vector<int>* found) {
+    if (found) found->clear();
     if (palette.empty() || sample.empty()) return 0.0;
     NearestColour nearest(palette);
     double sum = 0, weight = 0;
     for (const WeightedColour& c : sample) {
         const int k = nearest.find(c.colour);
+        if (found) found->push_back(k);
         sum += double(c.weight) * colour_distance(c.colour, palette[static_cast<std::size_t>(k)]);
         weight += c.weight;
     }
@@ -444,20 +446,19 @@ double palette_error(std::span<const WeightedColour> colours, std::span<const Rg
 }
 
 std::vector<double> prefix_errors(std::span<const WeightedColour> sample, std::span<const Rgb> palette,
-                                  std::span<const std::size_t> sizes, double limit) {
+                                  std::span<const std::size_t> sizes, double limit, std::vector<int> index) {
     std::vector<double> errors;
     if (palette.empty() || sample.empty()) return errors;
     // The nearest entry within a prefix is the nearest within the longer palette whenever
     // that one lies in the prefix (the lowest index wins a tie in both).
-    std::vector<int> index(sample.size());
-    std::vector<int> distance(sample.size());
-    {
+    if (index.size() != sample.size()) {
+        index.resize(sample.size());
         NearestColour nearest(palette);
-        for (std::size_t i = 0; i < sample.size(); ++i) {
-            index[i] = nearest.find(sample[i].colour);
-            distance[i] = colour_distance(sample[i].colour, palette[static_cast<std::size_t>(index[i])]);
-        }
+        for (std::size_t i = 0; i < sample.size(); ++i) index[i] = nearest.find(sample[i].colour);
     }
+    std::vector<int> distance(sample.size());
+    for (std::size_t i = 0; i < sample.size(); ++i)
+        distance[i] = colour_distance(sample[i].colour, palette[static_cast<std::size_t>(index[i])]);
     for (const std::size_t n : sizes) {
         if (n == 0) break;
         const std::span<const Rgb> prefix = palette.first(n);
