@@ -182,12 +182,13 @@ void compress(GifJob& job, bool interlaced) {
                 if (used.size() > most) break;
             }
         }
-        if (job.flexible) {
+        // Past `most` colours no table is small enough, with or without a transparent entry.
+        if (job.flexible && used.size() <= most) {
             for (std::uint8_t k : job.alternative)
                 if (k == t) uses_transparency = true;
         }
-        auto candidate = make_palette(used, uses_transparency);
-        if (std::max(2, candidate->bits()) <= image.min_code_size - 2 &&
+        auto candidate = used.size() <= most ? make_palette(used, uses_transparency) : nullptr;
+        if (candidate && std::max(2, candidate->bits()) <= image.min_code_size - 2 &&
             (!uses_transparency || candidate->has_transparent)) {
             const int ct = candidate->transparent();
             auto map = [&](int k) {
