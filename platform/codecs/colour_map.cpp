@@ -123,18 +123,16 @@ int NearestColour::find_in_grid(int r, int g, int b) const {
     if (bucket_start_[static_cast<std::size_t>(bucket)] < 0) make_bucket(bucket);
     const std::uint8_t* list = pool_.data() + bucket_start_[static_cast<std::size_t>(bucket)];
     const int n = bucket_size_[static_cast<std::size_t>(bucket)];
-    int best = INT_MAX, best_index = -1;
-    // The list is in palette order, so the first of equally near entries wins.
+    // Distance and index in one key, whose least is the nearest entry and, of equally near
+    // ones, the first: no branch on each comparison.
+    std::uint32_t best = UINT32_MAX;
     for (int k = 0; k < n; ++k) {
         const Rgb c = palette_[list[k]];
         const int dr = red_of(c) - r, dg = green_of(c) - g, db = blue_of(c) - b;
-        const int d = dr * dr + dg * dg + db * db;
-        if (d < best) {
-            best = d;
-            best_index = list[k];
-        }
+        const auto d = static_cast<std::uint32_t>(dr * dr + dg * dg + db * db);
+        best = std::min(best, d << 8 | list[k]);
     }
-    return best_index;
+    return n > 0 ? static_cast<int>(best & 0xFF) : -1;
 }
 
 int NearestColour::find_cached(Rgb colour) {
