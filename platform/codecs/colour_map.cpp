@@ -292,7 +292,9 @@ constexpr std::size_t kKnownSearches = 4;
 thread_local std::array<KnownSearch, kKnownSearches> tl_searches;
 thread_local std::size_t tl_next_search = 0;
 
-NearestColour& search_for(std::span<const Rgb> palette, NearestColour::Use use, int cache_bits) {
+}  // namespace
+
+NearestColour& known_search(std::span<const Rgb> palette, NearestColour::Use use, int cache_bits) {
     const bool many = use == NearestColour::Use::many;
     for (KnownSearch& k : tl_searches) {
         if (k.search && (k.many || !many) && std::equal(palette.begin(), palette.end(), k.palette.begin(), k.palette.end()))
@@ -306,15 +308,13 @@ NearestColour& search_for(std::span<const Rgb> palette, NearestColour::Use use, 
     return *k.search;
 }
 
-}  // namespace
-
 void map_to_palette(const MapInput& input, std::span<const Rgb> palette, std::uint16_t* out) {
     if (palette.empty()) return;
     // A cache about a quarter the size of the area, within 2^10..2^16 entries.
     const qint64 pixels = qint64(input.rect.width()) * input.rect.height();
     int bits = 10;
     while (bits < 16 && (qint64(1) << (bits + 2)) < pixels) ++bits;
-    NearestColour& nearest = search_for(palette, pixels > 16384 ? NearestColour::Use::many : NearestColour::Use::few, bits);
+    NearestColour& nearest = known_search(palette, pixels > 16384 ? NearestColour::Use::many : NearestColour::Use::few, bits);
     map_pixels(input, palette, out, [&nearest](Rgb c) { return nearest.find_cached(c); });
 }
 

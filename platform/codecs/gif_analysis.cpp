@@ -135,7 +135,9 @@ ChangedColours choose_quantised_palette(GifJob& job, const PixelView& src, const
     double shared = 0;
     if (global_fits) {
         // No table of the frame's own could push the limit below this: no need to make one.
-        shared = sample_error(sample, global_palette->colours, &changed.nearest);
+        // The frames before mapped to the global table: its grid search is made already.
+        shared = sample_error(sample, global_palette->colours, &changed.nearest,
+                              &known_search(global_palette->colours, NearestColour::Use::many));
         changed.measured = global_palette->colours;
         changed.error = shared;
         if (shared <= serves_limit(global, 0.0)) {

@@ -64,8 +64,9 @@ double palette_error(std::span<const WeightedColour> colours, std::span<const Rg
 // palettes against the same colours.
 // With `nearest`, also each sample colour's nearest palette entry.
 std::vector<WeightedColour> error_sample(std::span<const WeightedColour> colours);
+// `search`: a search of `palette` to use.
 double sample_error(std::span<const WeightedColour> sample, std::span<const Rgb> palette,
-                    std::vector<int>* nearest = nullptr);
+                    std::vector<int>* nearest = nullptr, const NearestColour* search = nullptr);
 // sample_error of each prefix of `palette` from `sizes` (longest first, each shorter than the
 // palette), stopping after the first above `limit`: only colours whose nearest entry falls
 // outside the next prefix are searched again. Gives the errors up to that first one.
