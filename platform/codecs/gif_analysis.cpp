@@ -30,6 +30,9 @@ constexpr double kServesFirst = 2.0;
 // A frame uses only the first entries of its table when the error grows no more than this.
 constexpr double kPrefixRatio = 1.05;
 constexpr double kPrefixExtra = 1.0;
+// Changed pixels counted to judge whether the global table serves a frame: some eight times
+// the colours its error is measured on (kErrorColours, 8192, in gif_quantizer.cpp).
+constexpr qint64 kJudgedPixels = 1 << 16;
 
 thread_local std::unique_ptr<ColourHistogram> tl_histogram;
 
@@ -81,63 +84,74 @@ ChangedColours choose_quantised_palette(GifJob& job, const PixelView& src, const
     ColourHistogram& hist = histogram();
     // Bins hold 32-bit sums: past 16 M pixels every step-th pixel is counted.
     const qint64 pixels = qint64(rect.width()) * rect.height();
-    const int step = static_cast<int>(std::max<qint64>(1, (pixels + (1 << 24) - 1) >> 24));
-    qint64 counter = 0;
-    int from_y = rect.top(), from_x = rect.left();
-    if (step == 1 && census.over) {
-        // The census's colours first, in the order they came: the histogram is the one a
-        // count from the first pixel gives.
-        for (int k = 0; k < census.colours.size(); ++k)
-            hist.add(census.colours.colour(k), census.counts[static_cast<std::size_t>(k)]);
-        from_y = census.over_y;
-        from_x = census.over_x;
-    }
+    const int full_step = static_cast<int>(std::max<qint64>(1, (pixels + (1 << 24) - 1) >> 24));
     bool has_unchanged = census.has_unchanged;
-    for (int y = from_y; y <= rect.bottom(); ++y) {
-        const std::uint32_t* s = src.row(y);
-        const std::uint32_t* p = prev.empty() ? nullptr : prev.row(y);
-        const int x0 = y == from_y ? from_x : rect.left();
-        if (step == 1) {
-            // A run of one colour is counted at once.
-            std::uint32_t run_colour = 0, run = 0;
+    auto count = [&](int step) {
+        hist.clear();
+        qint64 counter = 0;
+        int from_y = rect.top(), from_x = rect.left();
+        if (step == 1 && census.over) {
+            // The census's colours first, in the order they came: the histogram is the one a
+            // count from the first pixel gives.
+            for (int k = 0; k < census.colours.size(); ++k)
+                hist.add(census.colours.colour(k), census.counts[static_cast<std::size_t>(k)]);
+            from_y = census.over_y;
+            from_x = census.over_x;
+        }
+        for (int y = from_y; y <= rect.bottom(); ++y) {
+            const std::uint32_t* s = src.row(y);
+            const std::uint32_t* p = prev.empty() ? nullptr : prev.row(y);
+            const int x0 = y == from_y ? from_x : rect.left();
+            if (step == 1) {
+                // A run of one colour is counted at once.
+                std::uint32_t run_colour = 0, run = 0;
+                for (int x = x0; x <= rect.right(); ++x) {
+                    if (p && p[x] == s[x]) {
+                        has_unchanged = true;
+                        continue;
+                    }
+                    if (run > 0 && s[x] == run_colour) {
+                        ++run;
+                        continue;
+                    }
+                    if (run > 0) hist.add(run_colour, run);
+                    run_colour = s[x];
+                    run = 1;
+                }
+                if (run > 0) hist.add(run_colour, run);
+                continue;
+            }
             for (int x = x0; x <= rect.right(); ++x) {
                 if (p && p[x] == s[x]) {
                     has_unchanged = true;
                     continue;
                 }
-                if (run > 0 && s[x] == run_colour) {
-                    ++run;
-                    continue;
-                }
-                if (run > 0) hist.add(run_colour, run);
-                run_colour = s[x];
-                run = 1;
+                if (counter++ % step != 0) continue;
+                hist.add(s[x]);
             }
-            if (run > 0) hist.add(run_colour, run);
-            continue;
         }
-        for (int x = x0; x <= rect.right(); ++x) {
-            if (p && p[x] == s[x]) {
-                has_unchanged = true;
-                continue;
-            }
-            if (counter++ % step != 0) continue;
-            hist.add(s[x]);
-        }
-    }
-    census.has_unchanged = has_unchanged;
+        census.has_unchanged = has_unchanged;
+    };
+    // Whether the global table serves is judged on a sample of kErrorColours colours drawn
+    // by weight: a count of about kJudgedPixels of the changed pixels draws it as well as a
+    // count of all. A frame that gets a table of its own is counted in full.
+    const int judge_step = global_palette ? std::max<int>(full_step, static_cast<int>(pixels / kJudgedPixels)) : full_step;
+    count(judge_step);
     const bool transparency = has_unchanged;
     ChangedColours changed;
     changed.colours = hist.colours();
     changed.sample = error_sample(changed.colours);
     const std::vector<WeightedColour>& sample = changed.sample;
     const bool global_fits = global_palette && (!transparency || global_palette->has_transparent);
+    // The frames before mapped to the global table: its grid search is made already.
+    auto global_error = [&] {
+        return sample_error(sample, global_palette->colours, &changed.nearest,
+                            &known_search(global_palette->colours, NearestColour::Use::many));
+    };
     double shared = 0;
     if (global_fits) {
         // No table of the frame's own could push the limit below this: no need to make one.
-        // The frames before mapped to the global table: its grid search is made already.
-        shared = sample_error(sample, global_palette->colours, &changed.nearest,
-                              &known_search(global_palette->colours, NearestColour::Use::many));
+        shared = global_error();
         changed.measured = global_palette->colours;
         changed.error = shared;
         if (shared <= serves_limit(global, 0.0)) {
@@ -145,6 +159,12 @@ ChangedColours choose_quantised_palette(GifJob& job, const PixelView& src, const
             job.global = true;
             return changed;
         }
+    }
+    if (judge_step != full_step) {
+        count(full_step);
+        changed.colours = hist.colours();
+        changed.sample = error_sample(changed.colours);
+        if (global_fits) shared = global_error();
     }
     std::vector<Rgb> local = quantize_colours(changed.colours, transparency ? 255 : 256);
     {
