@@ -392,7 +392,8 @@ std::vector<Rgb> quantize_colours(std::span<const WeightedColour> colours, int m
     constexpr int kRounds = 8;
     std::vector<double> sum_r, sum_g, sum_b, sum_w;
     for (int round = 0; round < kRounds; ++round) {
-        NearestColour nearest(palette);
+        // Many colours: the grid's buckets pay for themselves.
+        NearestColour nearest(palette, colours.size() > kPointSplitLimit ? NearestColour::Use::many : NearestColour::Use::few);
         sum_r.assign(palette.size(), 0.0);
         sum_g.assign(palette.size(), 0.0);
         sum_b.assign(palette.size(), 0.0);
