@@ -88,7 +88,7 @@ ChangedColours choose_quantised_palette(GifJob& job, const PixelView& src, const
     bool has_unchanged = census.has_unchanged;
     auto count = [&](int step) {
         hist.clear();
-        qint64 counter = 0;
+        int to_next = 1;  // pixels up to the next one counted: every step-th, from the first
         int from_y = rect.top(), from_x = rect.left();
         if (step == 1 && census.over) {
             // The census's colours first, in the order they came: the histogram is the one a
@@ -126,7 +126,8 @@ ChangedColours choose_quantised_palette(GifJob& job, const PixelView& src, const
                     has_unchanged = true;
                     continue;
                 }
-                if (counter++ % step != 0) continue;
+                if (--to_next > 0) continue;
+                to_next = step;
                 hist.add(s[x]);
             }
         }
