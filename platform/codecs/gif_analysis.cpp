@@ -34,6 +34,22 @@ constexpr double kPrefixExtra = 1.0;
 // the colours its error is measured on (kErrorColours, 8192, in gif_quantizer.cpp).
 constexpr qint64 kJudgedPixels = 1 << 16;
 
+// Every step-th of the pixels offered to it, from the first: a countdown rather than a
+// division a pixel.
+class EveryNth {
+public:
+    explicit EveryNth(qint64 step) : step_(step) {}
+    bool take() {
+        if (--left_ > 0) return false;
+        left_ = step_;
+        return true;
+    }
+
+private:
+    qint64 step_;
+    qint64 left_ = 1;
+};
+
 thread_local std::unique_ptr<ColourHistogram> tl_histogram;
 
 ColourHistogram& histogram() {
@@ -88,7 +104,7 @@ ChangedColours choose_quantised_palette(GifJob& job, const PixelView& src, const
     bool has_unchanged = census.has_unchanged;
     auto count = [&](int step) {
         hist.clear();
-        int to_next = 1;  // pixels up to the next one counted: every step-th, from the first
+        EveryNth counted(step);
         int from_y = rect.top(), from_x = rect.left();
         if (step == 1 && census.over) {
             // The census's colours first, in the order they came: the histogram is the one a
@@ -126,9 +142,7 @@ ChangedColours choose_quantised_palette(GifJob& job, const PixelView& src, const
                     has_unchanged = true;
                     continue;
                 }
-                if (--to_next > 0) continue;
-                to_next = step;
-                hist.add(s[x]);
+                if (counted.take()) hist.add(s[x]);
             }
         }
         census.has_unchanged = has_unchanged;
@@ -270,12 +284,12 @@ void analyse_first(GifJob& job, const std::vector<GifJobPtr>& ahead) {
         const PixelView s = view_of(a->source), p = view_of(a->previous);
         const QRect r = ahead_rects[j];
         if (r.isEmpty()) continue;
-        qint64 n = 0;
+        EveryNth counted(ahead_step);
         for (int y = r.top(); y <= r.bottom(); ++y) {
             const std::uint32_t* sr = s.row(y);
             const std::uint32_t* pr = p.row(y);
             for (int x = r.left(); x <= r.right(); ++x)
-                if (sr[x] != pr[x] && n++ % ahead_step == 0) later.add(sr[x]);
+                if (sr[x] != pr[x] && counted.take()) later.add(sr[x]);
         }
     }
     const std::vector<WeightedColour> later_colours = later.colours();
@@ -323,37 +337,37 @@ void analyse_first(GifJob& job, const std::vector<GifJobPtr>& ahead) {
             const PixelView s = view_of(a->source), p = view_of(a->previous);
             const QRect r = ahead_rects[j];
             const auto shown_from = static_cast<std::uint8_t>(j + 1);
-            qint64 n = 0;
+            EveryNth counted(ahead_step);
             for (int y = r.top(); y <= r.bottom(); ++y) {
                 const std::uint32_t* sr = s.row(y);
                 const std::uint32_t* pr = p.row(y);
                 std::uint8_t* u = until.data() + static_cast<std::size_t>(y) * src.width;
                 for (int x = r.left(); x <= r.right(); ++x) {
                     if (sr[x] == pr[x]) continue;
-                    if (n++ % ahead_step == 0) both.add(sr[x], weigh(double(u[x] - shown_from) * ahead_step));
+                    if (counted.take()) both.add(sr[x], weigh(double(u[x] - shown_from) * ahead_step));
                     u[x] = shown_from;
                 }
             }
         }
-        qint64 n = 0;
+        EveryNth pick(step);
         for (int y = 0; y < src.height; ++y) {
             const std::uint32_t* s = src.row(y);
             const std::uint8_t* u = until.data() + static_cast<std::size_t>(y) * src.width;
             for (int x = 0; x < src.width; ++x)
-                if (step == 1 || n++ % step == 0) both.add(s[x], weigh(double(u[x]) * step));
+                if (pick.take()) both.add(s[x], weigh(double(u[x]) * step));
         }
         colours = quantize_colours(both.colours(), 255);
         // The table's error on the frame's own colours, measured as later frames' are.
         ColourHistogram own_colours;
-        n = 0;
+        pick = EveryNth(step);
         for (int y = 0; y < src.height; ++y) {
             const std::uint32_t* s = src.row(y);
             for (int x = 0; x < src.width; ++x)
-                if (step == 1 || n++ % step == 0) own_colours.add(s[x]);
+                if (pick.take()) own_colours.add(s[x]);
         }
         const std::vector<WeightedColour> points = own_colours.colours();
         const std::vector<WeightedColour> sample = points.size() > 65536 ? sample_colours(points, 65536) : points;
-        NearestColour nearest(colours);
+        NearestColour nearest(colours, sample.size() > 16384 ? NearestColour::Use::many : NearestColour::Use::few);
         double sum = 0, weight = 0;
         for (const WeightedColour& c : sample) {
             const int d = colour_distance(c.colour, colours[static_cast<std::size_t>(nearest.find(c.colour))]);
@@ -379,12 +393,12 @@ void analyse_first(GifJob& job, const std::vector<GifJobPtr>& ahead) {
                 const int index = static_cast<int>(j);
                 const PixelView sv = view_of(ahead[j]->source), pv = view_of(ahead[j]->previous);
                 const QRect r = ahead_rects[j];
-                qint64 n = 0;
+                EveryNth counted(ahead_step);
                 for (int y = r.top(); y <= r.bottom(); ++y) {
                     const std::uint32_t* sr = sv.row(y);
                     const std::uint32_t* pr = pv.row(y);
                     for (int x = r.left(); x <= r.right(); ++x) {
-                        if (sr[x] == pr[x] || n++ % ahead_step != 0) continue;
+                        if (sr[x] == pr[x] || !counted.take()) continue;
                         const auto k = static_cast<std::size_t>(nearest.find_cached(sr[x]));
                         if (seen[k] != index) {
                             seen[k] = index;
