@@ -102,6 +102,26 @@ ChangedColours choose_quantised_palette(GifJob& job, const PixelView& src, const
     const qint64 pixels = qint64(rect.width()) * rect.height();
     const int full_step = static_cast<int>(std::max<qint64>(1, (pixels + (1 << 24) - 1) >> 24));
     bool has_unchanged = census.has_unchanged;
+    // The changed pixels of row y from x0 on; a run of one colour is counted at once.
+    auto count_row = [&](int y, int x0) {
+        const std::uint32_t* s = src.row(y);
+        const std::uint32_t* p = prev.empty() ? nullptr : prev.row(y);
+        std::uint32_t run_colour = 0, run = 0;
+        for (int x = x0; x <= rect.right(); ++x) {
+            if (p && p[x] == s[x]) {
+                has_unchanged = true;
+                continue;
+            }
+            if (run > 0 && s[x] == run_colour) {
+                ++run;
+                continue;
+            }
+            if (run > 0) hist.add(run_colour, run);
+            run_colour = s[x];
+            run = 1;
+        }
+        if (run > 0) hist.add(run_colour, run);
+    };
     auto count = [&](int step) {
         hist.clear();
         EveryNth counted(step);
@@ -115,28 +135,13 @@ ChangedColours choose_quantised_palette(GifJob& job, const PixelView& src, const
             from_x = census.over_x;
         }
         for (int y = from_y; y <= rect.bottom(); ++y) {
-            const std::uint32_t* s = src.row(y);
-            const std::uint32_t* p = prev.empty() ? nullptr : prev.row(y);
             const int x0 = y == from_y ? from_x : rect.left();
             if (step == 1) {
-                // A run of one colour is counted at once.
-                std::uint32_t run_colour = 0, run = 0;
-                for (int x = x0; x <= rect.right(); ++x) {
-                    if (p && p[x] == s[x]) {
-                        has_unchanged = true;
-                        continue;
-                    }
-                    if (run > 0 && s[x] == run_colour) {
-                        ++run;
-                        continue;
-                    }
-                    if (run > 0) hist.add(run_colour, run);
-                    run_colour = s[x];
-                    run = 1;
-                }
-                if (run > 0) hist.add(run_colour, run);
+                count_row(y, x0);
                 continue;
             }
+            const std::uint32_t* s = src.row(y);
+            const std::uint32_t* p = prev.empty() ? nullptr : prev.row(y);
             for (int x = x0; x <= rect.right(); ++x) {
                 if (p && p[x] == s[x]) {
                     has_unchanged = true;
@@ -148,10 +153,29 @@ ChangedColours choose_quantised_palette(GifJob& job, const PixelView& src, const
         census.has_unchanged = has_unchanged;
     };
     // Whether the global table serves is judged on a sample of kErrorColours colours drawn
-    // by weight: a count of about kJudgedPixels of the changed pixels draws it as well as a
-    // count of all. A frame that gets a table of its own is counted in full.
-    const int judge_step = global_palette ? std::max<int>(full_step, static_cast<int>(pixels / kJudgedPixels)) : full_step;
-    count(judge_step);
+    // by weight: the changed pixels of every n-th row, about kJudgedPixels pixels in all,
+    // draw it as well as a count of all, and only those rows are read. A frame that gets a
+    // table of its own is counted in full.
+    const int judge_rows = static_cast<int>(pixels / kJudgedPixels);
+    const bool judged = global_palette && judge_rows > 1;
+    if (judged) {
+        hist.clear();
+        for (int y = rect.top(); y <= rect.bottom(); y += judge_rows) count_row(y, rect.left());
+        // Whether any pixel stays is owed to the whole rectangle.
+        for (int y = census.over_y; y <= rect.bottom() && !has_unchanged && !prev.empty(); ++y) {
+            const std::uint32_t* s = src.row(y);
+            const std::uint32_t* p = prev.row(y);
+            for (int x = rect.left(); x <= rect.right(); ++x) {
+                if (p[x] == s[x]) {
+                    has_unchanged = true;
+                    break;
+                }
+            }
+        }
+        census.has_unchanged = has_unchanged;
+    } else {
+        count(full_step);
+    }
     const bool transparency = has_unchanged;
     ChangedColours changed;
     changed.colours = hist.colours();
@@ -175,7 +199,7 @@ ChangedColours choose_quantised_palette(GifJob& job, const PixelView& src, const
             return changed;
         }
     }
-    if (judge_step != full_step) {
+    if (judged) {
         count(full_step);
         changed.colours = hist.colours();
         changed.sample = error_sample(changed.colours);
