@@ -303,20 +303,25 @@ void analyse_first(GifJob& job, const std::vector<GifJobPtr>& ahead) {
         ahead_pixels += qint64(ahead_rects.back().width()) * ahead_rects.back().height();
     }
     const int ahead_step = static_cast<int>(std::max<qint64>(1, ahead_pixels >> 20));
-    for (std::size_t j = 0; j < ahead.size(); ++j) {
-        const GifJobPtr& a = ahead[j];
-        const PixelView s = view_of(a->source), p = view_of(a->previous);
-        const QRect r = ahead_rects[j];
-        if (r.isEmpty()) continue;
-        EveryNth counted(ahead_step);
-        for (int y = r.top(); y <= r.bottom(); ++y) {
-            const std::uint32_t* sr = s.row(y);
-            const std::uint32_t* pr = p.row(y);
-            for (int x = r.left(); x <= r.right(); ++x)
-                if (sr[x] != pr[x] && counted.take()) later.add(sr[x]);
+    // A histogram's counts do not depend on the order of its pixels: a frame that is
+    // quantised counts them in its pass over the frames ahead.
+    std::vector<WeightedColour> later_colours;
+    if (!over) {
+        for (std::size_t j = 0; j < ahead.size(); ++j) {
+            const GifJobPtr& a = ahead[j];
+            const PixelView s = view_of(a->source), p = view_of(a->previous);
+            const QRect r = ahead_rects[j];
+            if (r.isEmpty()) continue;
+            EveryNth counted(ahead_step);
+            for (int y = r.top(); y <= r.bottom(); ++y) {
+                const std::uint32_t* sr = s.row(y);
+                const std::uint32_t* pr = p.row(y);
+                for (int x = r.left(); x <= r.right(); ++x)
+                    if (sr[x] != pr[x] && counted.take()) later.add(sr[x]);
+            }
         }
+        later_colours = later.colours();
     }
-    const std::vector<WeightedColour> later_colours = later.colours();
 
     std::vector<Rgb> colours;
     bool lossy = false;
@@ -368,11 +373,15 @@ void analyse_first(GifJob& job, const std::vector<GifJobPtr>& ahead) {
                 std::uint8_t* u = until.data() + static_cast<std::size_t>(y) * src.width;
                 for (int x = r.left(); x <= r.right(); ++x) {
                     if (sr[x] == pr[x]) continue;
-                    if (counted.take()) both.add(sr[x], weigh(double(u[x] - shown_from) * ahead_step));
+                    if (counted.take()) {
+                        both.add(sr[x], weigh(double(u[x] - shown_from) * ahead_step));
+                        later.add(sr[x]);
+                    }
                     u[x] = shown_from;
                 }
             }
         }
+        later_colours = later.colours();
         EveryNth pick(step);
         for (int y = 0; y < src.height; ++y) {
             const std::uint32_t* s = src.row(y);
