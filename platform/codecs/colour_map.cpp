@@ -123,18 +123,16 @@ int NearestColour::find_in_grid(int r, int g, int b) const {
     if (bucket_start_[static_cast<std::size_t>(bucket)] < 0) make_bucket(bucket);
     const std::uint8_t* list = pool_.data() + bucket_start_[static_cast<std::size_t>(bucket)];
     const int n = bucket_size_[static_cast<std::size_t>(bucket)];
-    int best = INT_MAX, best_index = -1;
-    // The list is in palette order, so the first of equally near entries wins.
+    // Distance and index in one key, whose least is the nearest entry and, of equally near
+    // ones, the first: no branch on each comparison.
+    std::uint32_t best = UINT32_MAX;
     for (int k = 0; k < n; ++k) {
         const Rgb c = palette_[list[k]];
         const int dr = red_of(c) - r, dg = green_of(c) - g, db = blue_of(c) - b;
-        const int d = dr * dr + dg * dg + db * db;
-        if (d < best) {
-            best = d;
-            best_index = list[k];
-        }
+        const auto d = static_cast<std::uint32_t>(dr * dr + dg * dg + db * db);
+        best = std::min(best, d << 8 | list[k]);
     }
-    return best_index;
+    return n > 0 ? static_cast<int>(best & 0xFF) : -1;
 }
 
 int NearestColour::find_cached(Rgb colour) {
@@ -294,7 +292,9 @@ constexpr std::size_t kKnownSearches = 4;
 thread_local std::array<KnownSearch, kKnownSearches> tl_searches;
 thread_local std::size_t tl_next_search = 0;
 
-NearestColour& search_for(std::span<const Rgb> palette, NearestColour::Use use, int cache_bits) {
+}  // namespace
+
+NearestColour& known_search(std::span<const Rgb> palette, NearestColour::Use use, int cache_bits) {
     const bool many = use == NearestColour::Use::many;
     for (KnownSearch& k : tl_searches) {
         if (k.search && (k.many || !many) && std::equal(palette.begin(), palette.end(), k.palette.begin(), k.palette.end()))
@@ -308,15 +308,13 @@ NearestColour& search_for(std::span<const Rgb> palette, NearestColour::Use use, 
     return *k.search;
 }
 
-}  // namespace
-
 void map_to_palette(const MapInput& input, std::span<const Rgb> palette, std::uint16_t* out) {
     if (palette.empty()) return;
     // A cache about a quarter the size of the area, within 2^10..2^16 entries.
     const qint64 pixels = qint64(input.rect.width()) * input.rect.height();
     int bits = 10;
     while (bits < 16 && (qint64(1) << (bits + 2)) < pixels) ++bits;
-    NearestColour& nearest = search_for(palette, pixels > 16384 ? NearestColour::Use::many : NearestColour::Use::few, bits);
+    NearestColour& nearest = known_search(palette, pixels > 16384 ? NearestColour::Use::many : NearestColour::Use::few, bits);
     map_pixels(input, palette, out, [&nearest](Rgb c) { return nearest.find_cached(c); });
 }
 

@@ -65,6 +65,11 @@ private:
     void make_bucket(int bucket) const;
 };
 
+// The calling thread's search of `palette`, kept with those of its last few palettes (frames
+// mostly share one, whose grid buckets and cache are then made once); a new one is made, and
+// kept, when none is. A grid search serves either use.
+NearestColour& known_search(std::span<const Rgb> palette, NearestColour::Use use, int cache_bits = 12);
+
 // Exact colour to index look-up for up to 256 colours (open addressing).
 class ExactColourIndex {
 public:

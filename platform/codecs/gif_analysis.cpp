@@ -30,6 +30,25 @@ constexpr double kServesFirst = 2.0;
 // A frame uses only the first entries of its table when the error grows no more than this.
 constexpr double kPrefixRatio = 1.05;
 constexpr double kPrefixExtra = 1.0;
+// Changed pixels counted to judge whether the global table serves a frame: some eight times
+// the colours its error is measured on (kErrorColours, 8192, in gif_quantizer.cpp).
+constexpr qint64 kJudgedPixels = 1 << 16;
+
+// Every step-th of the pixels offered to it, from the first: a countdown rather than a
+// division a pixel.
+class EveryNth {
+public:
+    explicit EveryNth(qint64 step) : step_(step) {}
+    bool take() {
+        if (--left_ > 0) return false;
+        left_ = step_;
+        return true;
+    }
+
+private:
+    qint64 step_;
+    qint64 left_ = 1;
+};
 
 thread_local std::unique_ptr<ColourHistogram> tl_histogram;
 
@@ -52,56 +71,163 @@ double serves_limit(const GifGlobalTable& global, double own) {
     return std::max(own * kServesRatio + kServesExact, global.first_error * kServesFirst);
 }
 
+// The changed colours of a frame that may be approximated, as its table's error is measured,
+// and that error where it is already known.
+struct ChangedColours {
+    std::vector<WeightedColour> colours;
+    std::vector<WeightedColour> sample;  // error_sample(colours)
+    std::vector<Rgb> measured;           // the table whose error is known
+    double error = 0;
+    std::vector<int> nearest;            // and each sample colour's nearest entry in it
+};
+
+// The changed pixels' first colours, with their counts, up to the pixel that brings one too
+// many.
+struct Census {
+    ExactColourIndex colours;
+    std::array<std::uint32_t, 256> counts{};
+    bool over = false;       // stopped at (over_x, over_y)
+    int over_x = 0, over_y = 0;
+    bool has_unchanged = false;  // so far
+};
+
 // A table for the changed pixels of a frame of more than 256 colours: the global one while it
-// serves, otherwise one quantised from them. Gives the changed colours with their counts.
-std::vector<WeightedColour> choose_quantised_palette(GifJob& job, const PixelView& src, const PixelView& prev, const QRect& rect,
-                                                     bool transparency, const GifGlobalTable& global) {
+// serves, otherwise one quantised from them. Gives the changed colours with their counts, and
+// completes the census's `has_unchanged`.
+ChangedColours choose_quantised_palette(GifJob& job, const PixelView& src, const PixelView& prev, const QRect& rect,
+                                        Census& census, const GifGlobalTable& global) {
     const GifPalette* global_palette = global.palette.get();
     ColourHistogram& hist = histogram();
     // Bins hold 32-bit sums: past 16 M pixels every step-th pixel is counted.
     const qint64 pixels = qint64(rect.width()) * rect.height();
-    const int step = static_cast<int>(std::max<qint64>(1, (pixels + (1 << 24) - 1) >> 24));
-    qint64 counter = 0;
-    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+    const int full_step = static_cast<int>(std::max<qint64>(1, (pixels + (1 << 24) - 1) >> 24));
+    bool has_unchanged = census.has_unchanged;
+    // The changed pixels of row y from x0 on; a run of one colour is counted at once.
+    auto count_row = [&](int y, int x0) {
         const std::uint32_t* s = src.row(y);
         const std::uint32_t* p = prev.empty() ? nullptr : prev.row(y);
-        for (int x = rect.left(); x <= rect.right(); ++x) {
-            if (p && p[x] == s[x]) continue;
-            if (step > 1 && counter++ % step != 0) continue;
-            hist.add(s[x]);
+        std::uint32_t run_colour = 0, run = 0;
+        for (int x = x0; x <= rect.right(); ++x) {
+            if (p && p[x] == s[x]) {
+                has_unchanged = true;
+                continue;
+            }
+            if (run > 0 && s[x] == run_colour) {
+                ++run;
+                continue;
+            }
+            if (run > 0) hist.add(run_colour, run);
+            run_colour = s[x];
+            run = 1;
         }
+        if (run > 0) hist.add(run_colour, run);
+    };
+    auto count = [&](int step) {
+        hist.clear();
+        EveryNth counted(step);
+        int from_y = rect.top(), from_x = rect.left();
+        if (step == 1 && census.over) {
+            // The census's colours first, in the order they came: the histogram is the one a
+            // count from the first pixel gives.
+            for (int k = 0; k < census.colours.size(); ++k)
+                hist.add(census.colours.colour(k), census.counts[static_cast<std::size_t>(k)]);
+            from_y = census.over_y;
+            from_x = census.over_x;
+        }
+        for (int y = from_y; y <= rect.bottom(); ++y) {
+            const int x0 = y == from_y ? from_x : rect.left();
+            if (step == 1) {
+                count_row(y, x0);
+                continue;
+            }
+            const std::uint32_t* s = src.row(y);
+            const std::uint32_t* p = prev.empty() ? nullptr : prev.row(y);
+            for (int x = x0; x <= rect.right(); ++x) {
+                if (p && p[x] == s[x]) {
+                    has_unchanged = true;
+                    continue;
+                }
+                if (counted.take()) hist.add(s[x]);
+            }
+        }
+        census.has_unchanged = has_unchanged;
+    };
+    // Whether the global table serves is judged on a sample of kErrorColours colours drawn
+    // by weight: the changed pixels of every n-th row, about kJudgedPixels pixels in all,
+    // draw it as well as a count of all, and only those rows are read. A frame that gets a
+    // table of its own is counted in full.
+    const int judge_rows = static_cast<int>(pixels / kJudgedPixels);
+    const bool judged = global_palette && judge_rows > 1;
+    if (judged) {
+        hist.clear();
+        for (int y = rect.top(); y <= rect.bottom(); y += judge_rows) count_row(y, rect.left());
+        // Whether any pixel stays is owed to the whole rectangle.
+        for (int y = census.over_y; y <= rect.bottom() && !has_unchanged && !prev.empty(); ++y) {
+            const std::uint32_t* s = src.row(y);
+            const std::uint32_t* p = prev.row(y);
+            for (int x = rect.left(); x <= rect.right(); ++x) {
+                if (p[x] == s[x]) {
+                    has_unchanged = true;
+                    break;
+                }
+            }
+        }
+        census.has_unchanged = has_unchanged;
+    } else {
+        count(full_step);
     }
-    const std::vector<WeightedColour> colours = hist.colours();
+    const bool transparency = has_unchanged;
+    ChangedColours changed;
+    changed.colours = hist.colours();
+    changed.sample = error_sample(changed.colours);
+    const std::vector<WeightedColour>& sample = changed.sample;
     const bool global_fits = global_palette && (!transparency || global_palette->has_transparent);
+    // The frames before mapped to the global table: its grid search is made already.
+    auto global_error = [&] {
+        return sample_error(sample, global_palette->colours, &changed.nearest,
+                            &known_search(global_palette->colours, NearestColour::Use::many));
+    };
     double shared = 0;
     if (global_fits) {
         // No table of the frame's own could push the limit below this: no need to make one.
-        shared = palette_error(colours, global_palette->colours);
+        shared = global_error();
+        changed.measured = global_palette->colours;
+        changed.error = shared;
         if (shared <= serves_limit(global, 0.0)) {
             job.palette = global.palette;
             job.global = true;
-            return colours;
+            return changed;
         }
     }
-    std::vector<Rgb> local = quantize_colours(colours, transparency ? 255 : 256);
+    if (judged) {
+        count(full_step);
+        changed.colours = hist.colours();
+        changed.sample = error_sample(changed.colours);
+        if (global_fits) shared = global_error();
+    }
+    std::vector<Rgb> local = quantize_colours(changed.colours, transparency ? 255 : 256);
     {
         // Most used first, judged on a sample of the colours.
         NearestColour nearest(local);
         std::vector<double> use(local.size(), 0.0);
-        const std::vector<WeightedColour> sample = colours.size() > 8192 ? sample_colours(colours, 8192) : colours;
         for (const WeightedColour& c : sample) use[static_cast<std::size_t>(nearest.find(c.colour))] += c.weight;
         local = by_use(local, use);
     }
+    std::vector<int> own_nearest;
+    const double own = sample_error(sample, local, &own_nearest);
     if (global_fits) {
         // The global table serves while it is nearly as good as a table of the frame's own.
-        if (shared <= serves_limit(global, palette_error(colours, local))) {
+        if (shared <= serves_limit(global, own)) {
             job.palette = global.palette;
             job.global = true;
-            return colours;
+            return changed;
         }
     }
+    changed.measured = local;
+    changed.error = own;
+    changed.nearest = std::move(own_nearest);
     job.palette = make_palette(std::move(local), transparency);
-    return colours;
+    return changed;
 }
 
 }  // namespace
@@ -177,20 +303,25 @@ void analyse_first(GifJob& job, const std::vector<GifJobPtr>& ahead) {
         ahead_pixels += qint64(ahead_rects.back().width()) * ahead_rects.back().height();
     }
     const int ahead_step = static_cast<int>(std::max<qint64>(1, ahead_pixels >> 20));
-    for (std::size_t j = 0; j < ahead.size(); ++j) {
-        const GifJobPtr& a = ahead[j];
-        const PixelView s = view_of(a->source), p = view_of(a->previous);
-        const QRect r = ahead_rects[j];
-        if (r.isEmpty()) continue;
-        qint64 n = 0;
-        for (int y = r.top(); y <= r.bottom(); ++y) {
-            const std::uint32_t* sr = s.row(y);
-            const std::uint32_t* pr = p.row(y);
-            for (int x = r.left(); x <= r.right(); ++x)
-                if (sr[x] != pr[x] && n++ % ahead_step == 0) later.add(sr[x]);
+    // A histogram's counts do not depend on the order of its pixels: a frame that is
+    // quantised counts them in its pass over the frames ahead.
+    std::vector<WeightedColour> later_colours;
+    if (!over) {
+        for (std::size_t j = 0; j < ahead.size(); ++j) {
+            const GifJobPtr& a = ahead[j];
+            const PixelView s = view_of(a->source), p = view_of(a->previous);
+            const QRect r = ahead_rects[j];
+            if (r.isEmpty()) continue;
+            EveryNth counted(ahead_step);
+            for (int y = r.top(); y <= r.bottom(); ++y) {
+                const std::uint32_t* sr = s.row(y);
+                const std::uint32_t* pr = p.row(y);
+                for (int x = r.left(); x <= r.right(); ++x)
+                    if (sr[x] != pr[x] && counted.take()) later.add(sr[x]);
+            }
         }
+        later_colours = later.colours();
     }
-    const std::vector<WeightedColour> later_colours = later.colours();
 
     std::vector<Rgb> colours;
     bool lossy = false;
@@ -235,37 +366,41 @@ void analyse_first(GifJob& job, const std::vector<GifJobPtr>& ahead) {
             const PixelView s = view_of(a->source), p = view_of(a->previous);
             const QRect r = ahead_rects[j];
             const auto shown_from = static_cast<std::uint8_t>(j + 1);
-            qint64 n = 0;
+            EveryNth counted(ahead_step);
             for (int y = r.top(); y <= r.bottom(); ++y) {
                 const std::uint32_t* sr = s.row(y);
                 const std::uint32_t* pr = p.row(y);
                 std::uint8_t* u = until.data() + static_cast<std::size_t>(y) * src.width;
                 for (int x = r.left(); x <= r.right(); ++x) {
                     if (sr[x] == pr[x]) continue;
-                    if (n++ % ahead_step == 0) both.add(sr[x], weigh(double(u[x] - shown_from) * ahead_step));
+                    if (counted.take()) {
+                        both.add(sr[x], weigh(double(u[x] - shown_from) * ahead_step));
+                        later.add(sr[x]);
+                    }
                     u[x] = shown_from;
                 }
             }
         }
-        qint64 n = 0;
+        later_colours = later.colours();
+        EveryNth pick(step);
         for (int y = 0; y < src.height; ++y) {
             const std::uint32_t* s = src.row(y);
             const std::uint8_t* u = until.data() + static_cast<std::size_t>(y) * src.width;
             for (int x = 0; x < src.width; ++x)
-                if (step == 1 || n++ % step == 0) both.add(s[x], weigh(double(u[x]) * step));
+                if (pick.take()) both.add(s[x], weigh(double(u[x]) * step));
         }
         colours = quantize_colours(both.colours(), 255);
         // The table's error on the frame's own colours, measured as later frames' are.
         ColourHistogram own_colours;
-        n = 0;
+        pick = EveryNth(step);
         for (int y = 0; y < src.height; ++y) {
             const std::uint32_t* s = src.row(y);
             for (int x = 0; x < src.width; ++x)
-                if (step == 1 || n++ % step == 0) own_colours.add(s[x]);
+                if (pick.take()) own_colours.add(s[x]);
         }
         const std::vector<WeightedColour> points = own_colours.colours();
         const std::vector<WeightedColour> sample = points.size() > 65536 ? sample_colours(points, 65536) : points;
-        NearestColour nearest(colours);
+        NearestColour nearest(colours, sample.size() > 16384 ? NearestColour::Use::many : NearestColour::Use::few);
         double sum = 0, weight = 0;
         for (const WeightedColour& c : sample) {
             const int d = colour_distance(c.colour, colours[static_cast<std::size_t>(nearest.find(c.colour))]);
@@ -291,12 +426,12 @@ void analyse_first(GifJob& job, const std::vector<GifJobPtr>& ahead) {
                 const int index = static_cast<int>(j);
                 const PixelView sv = view_of(ahead[j]->source), pv = view_of(ahead[j]->previous);
                 const QRect r = ahead_rects[j];
-                qint64 n = 0;
+                EveryNth counted(ahead_step);
                 for (int y = r.top(); y <= r.bottom(); ++y) {
                     const std::uint32_t* sr = sv.row(y);
                     const std::uint32_t* pr = pv.row(y);
                     for (int x = r.left(); x <= r.right(); ++x) {
-                        if (sr[x] == pr[x] || n++ % ahead_step != 0) continue;
+                        if (sr[x] == pr[x] || !counted.take()) continue;
                         const auto k = static_cast<std::size_t>(nearest.find_cached(sr[x]));
                         if (seen[k] != index) {
                             seen[k] = index;
@@ -352,13 +487,16 @@ void analyse(GifJob& job, const GifGlobalTable& global) {
         return;
     }
 
-    // Census of the changed pixels' colours, with their counts.
-    ExactColourIndex changed;
-    std::array<std::uint32_t, 256> counts{};
-    bool over = false, has_unchanged = false;
+    // Census of the changed pixels' colours, with their counts. A frame of more colours is
+    // counted on by its histogram.
+    Census census;
+    ExactColourIndex& changed = census.colours;
+    std::array<std::uint32_t, 256>& counts = census.counts;
+    bool& over = census.over;
+    bool& has_unchanged = census.has_unchanged;
     std::uint32_t last = 0;
     int last_index = -1;
-    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+    for (int y = rect.top(); y <= rect.bottom() && !over; ++y) {
         const std::uint32_t* s = src.row(y);
         const std::uint32_t* p = prev.empty() ? nullptr : prev.row(y);
         for (int x = rect.left(); x <= rect.right(); ++x) {
@@ -366,13 +504,14 @@ void analyse(GifJob& job, const GifGlobalTable& global) {
                 has_unchanged = true;
                 continue;
             }
-            if (over) continue;
             if (last_index < 0 || s[x] != last) {
                 last = s[x];
                 last_index = changed.add(last);
                 if (last_index < 0) {
                     over = true;
-                    continue;
+                    census.over_x = x;
+                    census.over_y = y;
+                    break;
                 }
             }
             ++counts[static_cast<std::size_t>(last_index)];
@@ -400,12 +539,14 @@ void analyse(GifJob& job, const GifGlobalTable& global) {
 
     bool lossy = false;
     bool opaque = false;  // every pixel of the rectangle is coded by its own colour
-    std::vector<WeightedColour> weighted;  // the changed colours, when they may be approximated
+    ChangedColours weighted;  // the changed colours, when they may be approximated
     const int n = changed.size();
     if (!over && (n <= 255 || (n == 256 && !has_unchanged))) {
         std::vector<Rgb> colours = changed.colours();
         if (!frame_exact) {
-            for (int k = 0; k < n; ++k) weighted.push_back({colours[static_cast<std::size_t>(k)], counts[static_cast<std::size_t>(k)]});
+            for (int k = 0; k < n; ++k)
+                weighted.colours.push_back({colours[static_cast<std::size_t>(k)], counts[static_cast<std::size_t>(k)]});
+            weighted.sample = error_sample(weighted.colours);
         }
         // A table without a transparent entry codes unchanged pixels by their colour too.
         auto rect_in = [&](const GifPalette& p) {
@@ -421,7 +562,7 @@ void analyse(GifJob& job, const GifGlobalTable& global) {
             job.palette = global.palette;
             job.global = true;
         } else if (global_palette && !frame_exact && (!has_unchanged || global_palette->has_transparent) &&
-                   palette_error(weighted, global_palette->colours) <= serves_limit(global, 0.0)) {
+                   sample_error(weighted.sample, global_palette->colours) <= serves_limit(global, 0.0)) {
             job.palette = global.palette;
             job.global = true;
             lossy = true;
@@ -447,20 +588,25 @@ void analyse(GifJob& job, const GifGlobalTable& global) {
         }
     } else {
         lossy = true;
-        weighted = choose_quantised_palette(job, src, prev, rect, has_unchanged, global);
+        weighted = choose_quantised_palette(job, src, prev, rect, census, global);
     }
 
     // A frame that may be approximated uses only the first entries of its table when the
     // rest add next to nothing: fewer entries, shorter codes.
     std::span<const Rgb> usable(job.palette->colours);
-    if (!frame_exact && !weighted.empty()) {
+    if (!frame_exact && !weighted.colours.empty()) {
         // Fewer entries never do better, so the search stops at the first that fails.
-        const double limit = palette_error(weighted, usable) * kPrefixRatio + kPrefixExtra;
+        const bool known = std::ranges::equal(weighted.measured, usable);
+        const double limit = (known ? weighted.error : sample_error(weighted.sample, usable)) * kPrefixRatio + kPrefixExtra;
+        std::vector<std::size_t> sizes;
         for (int bits = 7; bits >= 1; --bits) {
             const std::size_t n = static_cast<std::size_t>((1 << bits) - job.palette->first());
-            if (n >= usable.size()) continue;
-            if (n == 0 || palette_error(weighted, usable.first(n)) > limit) break;
-            usable = usable.first(n);
+            if (n < usable.size()) sizes.push_back(n);
+        }
+        const std::vector<double> errors =
+            prefix_errors(weighted.sample, usable, sizes, limit, known ? std::move(weighted.nearest) : std::vector<int>{});
+        for (std::size_t k = 0; k < errors.size() && errors[k] <= limit; ++k) {
+            usable = std::span<const Rgb>(job.palette->colours).first(sizes[k]);
             lossy = true;
         }
     }

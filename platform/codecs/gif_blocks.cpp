@@ -84,10 +84,18 @@ bool colours_first_pays(const LzwImage& image) {
 // The code size only has to cover the entries a frame must use; an alternative beyond
 // them is dropped rather than allowed to widen every code.
 int code_size_for(GifJob& job) {
-    int largest = 0;
-    for (std::uint8_t k : job.primary) largest = std::max<int>(largest, k);
+    // In chunks, a byte-wide maximum the compiler can vectorise; past 127 the size is 8 bits
+    // whatever follows.
+    std::uint8_t largest = 0;
+    constexpr std::size_t kChunk = 4096;
+    for (std::size_t at = 0; at < job.primary.size() && largest < 128; at += kChunk) {
+        const std::size_t end = std::min(job.primary.size(), at + kChunk);
+        std::uint8_t m = largest;
+        for (std::size_t i = at; i < end; ++i) m = job.primary[i] > m ? job.primary[i] : m;
+        largest = m;
+    }
     const int bits = std::max(2, GifPalette::bits_for(largest));
-    if (job.flexible) {
+    if (job.flexible && bits < 8) {
         const int limit = (1 << bits) - 1;
         for (std::size_t i = 0; i < job.alternative.size(); ++i)
             if (job.alternative[i] > limit) job.alternative[i] = job.primary[i];
@@ -182,12 +190,13 @@ void compress(GifJob& job, bool interlaced) {
                 if (used.size() > most) break;
             }
         }
-        if (job.flexible) {
+        // Past `most` colours no table is small enough, with or without a transparent entry.
+        if (job.flexible && used.size() <= most) {
             for (std::uint8_t k : job.alternative)
                 if (k == t) uses_transparency = true;
         }
-        auto candidate = make_palette(used, uses_transparency);
-        if (std::max(2, candidate->bits()) <= image.min_code_size - 2 &&
+        auto candidate = used.size() <= most ? make_palette(used, uses_transparency) : nullptr;
+        if (candidate && std::max(2, candidate->bits()) <= image.min_code_size - 2 &&
             (!uses_transparency || candidate->has_transparent)) {
             const int ct = candidate->transparent();
             auto map = [&](int k) {

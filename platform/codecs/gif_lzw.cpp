@@ -33,54 +33,49 @@ constexpr double kFreshBias = 1.1;
 // Strings followed at once while pixels offer two indices.
 constexpr int kMaxCandidates = 8;
 
-// The string table: (string code, pixel) → code, open addressing, emptied by a new epoch;
-// and each code's first pixel. Sized to the codes an image can make (at most 4096).
+// The string table: (string code, pixel) → code, open addressing, one 32-bit slot an entry
+// (the key above the code; 0 is empty) so that it stays in the first-level cache; emptied slot
+// by slot; and each code's first pixel. Sized to the codes an image can make (at most 4096).
 class Table {
 public:
     Table(int clear, std::size_t pixels) : clear_(clear) {
-        while (bits_ < 14 && (std::size_t(1) << bits_) < 2 * std::min<std::size_t>(pixels + 2, 4096)) ++bits_;
-        key_.resize(std::size_t(1) << bits_);
-        code_.resize(std::size_t(1) << bits_);
-        epoch_.assign(std::size_t(1) << bits_, 0);
+        while (bits_ < 14 && (std::size_t(1) << bits_) < 4 * std::min<std::size_t>(pixels + 2, 4096)) ++bits_;
+        slot_.assign(std::size_t(1) << bits_, 0);
+        used_.reserve(4096);
     }
     void clear() {
-        if (++current_ == 0) {
-            std::fill(epoch_.begin(), epoch_.end(), 0);
-            current_ = 1;
-        }
+        for (const std::uint16_t s : used_) slot_[s] = 0;
+        used_.clear();
     }
     int find(int prefix, int pixel) const {
-        const std::uint32_t key = (std::uint32_t(prefix) << 8 | std::uint32_t(pixel)) + 1;
+        const std::uint32_t key = std::uint32_t(prefix) << 8 | std::uint32_t(pixel);
         const unsigned mask = (1u << bits_) - 1;
         for (unsigned s = slot_of(key);; s = (s + 1) & mask) {
-            if (epoch_[s] != current_) return -1;
-            if (key_[s] == key) return code_[s];
+            const std::uint32_t v = slot_[s];
+            if (v == 0) return -1;
+            if (v >> 12 == key) return static_cast<int>(v & 0xFFF);
         }
     }
     void insert(int prefix, int pixel, int code) {
-        const std::uint32_t key = (std::uint32_t(prefix) << 8 | std::uint32_t(pixel)) + 1;
+        const std::uint32_t key = std::uint32_t(prefix) << 8 | std::uint32_t(pixel);
         const unsigned mask = (1u << bits_) - 1;
         unsigned s = slot_of(key);
-        while (epoch_[s] == current_) s = (s + 1) & mask;
-        last_slot_ = s;
-        epoch_[s] = current_;
-        key_[s] = key;
-        code_[s] = static_cast<std::uint16_t>(code);
+        while (slot_[s] != 0) s = (s + 1) & mask;
+        // Codes are above the clear code, so no entry is 0.
+        slot_[s] = key << 12 | static_cast<std::uint32_t>(code);
+        used_.push_back(static_cast<std::uint16_t>(s));
         first_[static_cast<std::size_t>(code)] = static_cast<std::uint8_t>(first_pixel(prefix));
     }
     int first_pixel(int code) const { return code < clear_ ? code : first_[static_cast<std::size_t>(code)]; }
     // Takes the last insertion back. With linear probing nothing inserted before it can lie
     // behind it on a probe path, so emptying its slot loses nothing else.
-    void forget_last() { epoch_[last_slot_] = 0; }
+    void forget_last() { slot_[used_.back()] = 0; }
 
 private:
-    unsigned last_slot_ = 0;
     int clear_;
     int bits_ = 8;
-    std::vector<std::uint32_t> key_;
-    std::vector<std::uint16_t> code_;
-    std::vector<std::uint16_t> epoch_;
-    std::uint16_t current_ = 1;
+    std::vector<std::uint32_t> slot_;
+    std::vector<std::uint16_t> used_;  // the slots filled since the last clear
     std::array<std::uint8_t, 4096> first_{};
     unsigned slot_of(std::uint32_t key) const { return (key * 0x9E3779B1u) >> (32 - bits_); }
 };
@@ -118,11 +113,24 @@ int longest_match(const Table& table, const Stream& s, std::size_t at, int previ
     std::size_t i = at + 1;
     for (; i < s.size; ++i) {
         const int a = s.a[i], b = s.b[i];
-        if (n == 1 && a == b) {
-            // One string and one index: plain LZW.
-            const int code = extend(now[0], a);
-            if (code < 0) break;
-            now[0].code = code;
+        if (n == 1) {
+            // One string: plain LZW, or its two extensions.
+            const int ca = extend(now[0], a);
+            if (a == b) {
+                if (ca < 0) break;
+                now[0].code = ca;
+                continue;
+            }
+            const int cb = extend(now[0], b);
+            if (ca >= 0 && cb >= 0) {
+                now[1] = {cb, now[0].first};
+                now[0].code = ca;
+                n = 2;
+            } else if (ca >= 0 || cb >= 0) {
+                now[0].code = ca >= 0 ? ca : cb;
+            } else {
+                break;
+            }
             continue;
         }
         // Distinct strings, each followed by one of two distinct pixels, are distinct strings

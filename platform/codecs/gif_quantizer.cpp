@@ -3,16 +3,17 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 
 namespace platform {
 
-ColourHistogram::ColourHistogram() : key_(kExactSlots, 0), count_(kExactSlots, 0) { used_.reserve(4096); }
+ColourHistogram::ColourHistogram() : slots_(kExactSlots) { used_.reserve(4096); }
 
 void ColourHistogram::clear() {
     if (binned_) {
         for (std::uint32_t key : used_) bins_[key] = Bin{};
     } else {
-        for (std::uint32_t slot : used_) key_[slot] = 0;
+        for (std::uint32_t slot : used_) slots_[slot].key = 0;
     }
     used_.clear();
     binned_ = false;
@@ -38,14 +39,13 @@ void ColourHistogram::add(Rgb colour, std::uint32_t count) {
     }
     const std::uint32_t key = c | 1u << 24;
     unsigned slot = (c * 0x9E3779B1u) >> (32 - 17);
-    while (key_[slot] != 0 && key_[slot] != key) slot = (slot + 1) & (kExactSlots - 1);
-    if (key_[slot] == key) {
-        count_[slot] += count;
+    while (slots_[slot].key != 0 && slots_[slot].key != key) slot = (slot + 1) & (kExactSlots - 1);
+    if (slots_[slot].key == key) {
+        slots_[slot].count += count;
         return;
     }
     if (static_cast<int>(used_.size()) < kMaxExact) {
-        key_[slot] = key;
-        count_[slot] = count;
+        slots_[slot] = {key, count};
         used_.push_back(slot);
         return;
     }
@@ -55,8 +55,8 @@ void ColourHistogram::add(Rgb colour, std::uint32_t count) {
     held.swap(used_);
     binned_ = true;
     for (std::uint32_t s : held) {
-        add_binned(key_[s] & 0xFFFFFF, count_[s]);
-        key_[s] = 0;
+        add_binned(slots_[s].key & 0xFFFFFF, slots_[s].count);
+        slots_[s].key = 0;
     }
     add_binned(c, count);
 }
@@ -73,7 +73,7 @@ std::vector<WeightedColour> ColourHistogram::colours() const {
                            n});
         }
     } else {
-        for (std::uint32_t slot : used_) out.push_back({key_[slot] & 0xFFFFFF, count_[slot]});
+        for (std::uint32_t slot : used_) out.push_back({slots_[slot].key & 0xFFFFFF, slots_[slot].count});
     }
     // By colour. The colours are distinct (a bin's mean lies inside its bin), so any sort
     // gives this order; many are sorted by their two 12-bit halves, low half first.
@@ -392,7 +392,8 @@ std::vector<Rgb> quantize_colours(std::span<const WeightedColour> colours, int m
     constexpr int kRounds = 8;
     std::vector<double> sum_r, sum_g, sum_b, sum_w;
     for (int round = 0; round < kRounds; ++round) {
-        NearestColour nearest(palette);
+        // Many colours: the grid's buckets pay for themselves.
+        NearestColour nearest(palette, colours.size() > kPointSplitLimit ? NearestColour::Use::many : NearestColour::Use::few);
         sum_r.assign(palette.size(), 0.0);
         sum_g.assign(palette.size(), 0.0);
         sum_b.assign(palette.size(), 0.0);
@@ -420,22 +421,65 @@ std::vector<Rgb> quantize_colours(std::span<const WeightedColour> colours, int m
     return palette;
 }
 
-double palette_error(std::span<const WeightedColour> colours, std::span<const Rgb> palette) {
-    if (palette.empty() || colours.empty()) return 0.0;
+std::vector<WeightedColour> error_sample(std::span<const WeightedColour> colours) {
     constexpr std::size_t kErrorColours = 8192;
-    std::vector<WeightedColour> sampled;
-    if (colours.size() > kErrorColours) {
-        sampled = sample_colours(colours, kErrorColours);
-        colours = sampled;
-    }
-    NearestColour nearest(palette);
+    if (colours.size() > kErrorColours) return sample_colours(colours, kErrorColours);
+    return {colours.begin(), colours.end()};
+}
+
+double sample_error(std::span<const WeightedColour> sample, std::span<const Rgb> palette, std::vector<int>* found,
+                    const NearestColour* search) {
+    if (found) found->clear();
+    if (palette.empty() || sample.empty()) return 0.0;
+    std::optional<NearestColour> own;
+    if (!search) search = &own.emplace(palette);
     double sum = 0, weight = 0;
-    for (const WeightedColour& c : colours) {
-        const int k = nearest.find(c.colour);
+    for (const WeightedColour& c : sample) {
+        const int k = search->find(c.colour);
+        if (found) found->push_back(k);
         sum += double(c.weight) * colour_distance(c.colour, palette[static_cast<std::size_t>(k)]);
         weight += c.weight;
     }
     return weight > 0 ? sum / weight : 0.0;
+}
+
+double palette_error(std::span<const WeightedColour> colours, std::span<const Rgb> palette) {
+    if (palette.empty() || colours.empty()) return 0.0;
+    return sample_error(error_sample(colours), palette);
+}
+
+std::vector<double> prefix_errors(std::span<const WeightedColour> sample, std::span<const Rgb> palette,
+                                  std::span<const std::size_t> sizes, double limit, std::vector<int> index) {
+    std::vector<double> errors;
+    if (palette.empty() || sample.empty()) return errors;
+    // The nearest entry within a prefix is the nearest within the longer palette whenever
+    // that one lies in the prefix (the lowest index wins a tie in both).
+    if (index.size() != sample.size()) {
+        index.resize(sample.size());
+        NearestColour nearest(palette);
+        for (std::size_t i = 0; i < sample.size(); ++i) index[i] = nearest.find(sample[i].colour);
+    }
+    std::vector<int> distance(sample.size());
+    for (std::size_t i = 0; i < sample.size(); ++i)
+        distance[i] = colour_distance(sample[i].colour, palette[static_cast<std::size_t>(index[i])]);
+    for (const std::size_t n : sizes) {
+        if (n == 0) break;
+        const std::span<const Rgb> prefix = palette.first(n);
+        std::optional<NearestColour> nearest;
+        double sum = 0, weight = 0;
+        for (std::size_t i = 0; i < sample.size(); ++i) {
+            if (static_cast<std::size_t>(index[i]) >= n) {
+                if (!nearest) nearest.emplace(prefix);
+                index[i] = nearest->find(sample[i].colour);
+                distance[i] = colour_distance(sample[i].colour, prefix[static_cast<std::size_t>(index[i])]);
+            }
+            sum += double(sample[i].weight) * distance[i];
+            weight += sample[i].weight;
+        }
+        errors.push_back(weight > 0 ? sum / weight : 0.0);
+        if (errors.back() > limit) break;
+    }
+    return errors;
 }
 
 }  // namespace platform

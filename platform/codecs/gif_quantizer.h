@@ -34,8 +34,11 @@ private:
     struct Bin {
         std::uint32_t count = 0, r = 0, g = 0, b = 0;
     };
-    std::vector<std::uint32_t> key_;    // colour | 1 << 24 when used
-    std::vector<std::uint32_t> count_;
+    struct Slot {
+        std::uint32_t key = 0;  // colour | 1 << 24 when used
+        std::uint32_t count = 0;
+    };
+    std::vector<Slot> slots_;  // a colour and its count side by side: one cache line a look-up
     std::vector<std::uint32_t> used_;   // used slots, exact or binned
     std::vector<Bin> bins_;
     bool binned_ = false;
@@ -56,5 +59,19 @@ std::vector<Rgb> quantize_colours(std::span<const WeightedColour> colours, int m
 // The weighted mean squared RGB distance from the colours to their nearest palette entry
 // (estimated from a sample of them when there are many).
 double palette_error(std::span<const WeightedColour> colours, std::span<const Rgb> palette);
+// The colours palette_error measures (a sample when there are many), and the error of such a
+// sample: palette_error(c, p) == sample_error(error_sample(c), p). For measuring several
+// palettes against the same colours.
+// With `nearest`, also each sample colour's nearest palette entry.
+std::vector<WeightedColour> error_sample(std::span<const WeightedColour> colours);
+// `search`: a search of `palette` to use.
+double sample_error(std::span<const WeightedColour> sample, std::span<const Rgb> palette,
+                    std::vector<int>* nearest = nullptr, const NearestColour* search = nullptr);
+// sample_error of each prefix of `palette` from `sizes` (longest first, each shorter than the
+// palette), stopping after the first above `limit`: only colours whose nearest entry falls
+// outside the next prefix are searched again. Gives the errors up to that first one.
+// `nearest`: the sample colours' nearest entries in the whole palette, if known.
+std::vector<double> prefix_errors(std::span<const WeightedColour> sample, std::span<const Rgb> palette,
+                                  std::span<const std::size_t> sizes, double limit, std::vector<int> nearest = {});
 
 }  // namespace platform

@@ -340,6 +340,32 @@ TEST(CodecsQuantizer, FewColoursComeBackAndManyAreReduced) {
     EXPECT_EQ(quantize_colours(colours, 64), palette);  // the same input gives the same palette
 }
 
+TEST(CodecsQuantizer, PrefixErrorsAreThoseOfEachPrefixAlone) {
+    ColourHistogram hist;
+    const QImage photo = photo_like(160, 120, 5);
+    for (int y = 0; y < photo.height(); ++y)
+        for (int x = 0; x < photo.width(); ++x) hist.add(photo.pixel(x, y));
+    const auto colours = hist.colours();
+    ASSERT_GT(colours.size(), 8192u);  // measured on a sample
+    const std::vector<Rgb> palette = quantize_colours(colours, 255);
+    const std::vector<std::size_t> sizes = {127, 63, 31, 15, 7, 3, 1};
+    const std::vector<WeightedColour> sample = error_sample(colours);
+    std::vector<int> nearest;
+    EXPECT_EQ(sample_error(sample, palette, &nearest), palette_error(colours, palette));
+    for (const bool known : {false, true}) {
+        SCOPED_TRACE(known ? "nearest entries given" : "nearest entries searched");
+        const std::vector<double> errors = prefix_errors(sample, palette, sizes, 1e9, known ? nearest : std::vector<int>{});
+        ASSERT_EQ(errors.size(), sizes.size());
+        for (std::size_t k = 0; k < sizes.size(); ++k)
+            EXPECT_EQ(errors[k], palette_error(colours, std::span<const Rgb>(palette).first(sizes[k]))) << sizes[k];
+        // It stops after the first error above the limit.
+        const std::vector<double> cut = prefix_errors(sample, palette, sizes, errors[2], known ? nearest : std::vector<int>{});
+        ASSERT_GE(cut.size(), 3u);
+        EXPECT_GT(cut.back(), errors[2]);
+        for (std::size_t k = 0; k + 1 < cut.size(); ++k) EXPECT_LE(cut[k], errors[2]);
+    }
+}
+
 TEST(CodecsLzw, InterlacedRowsCoverEveryRowOnce) {
     for (int h : {1, 2, 3, 5, 8, 9, 17, 100}) {
         std::set<int> rows;
