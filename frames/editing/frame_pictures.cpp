@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace frames {
@@ -66,11 +67,15 @@ private:
 }  // namespace
 
 QByteArray fit_picture_to_board(const QByteArray& picture, int x, int y) {
+    return fit_picture_to_board(platform::load_picture(picture), x, y);
+}
+
+QByteArray fit_picture_to_board(const platform::Picture& loaded, int x, int y) {
     platform::DrawingBoard* canvas = board::work_boards().board_canvas.data();
     if (!canvas) return {};
     const QImage kept = canvas->image();
     canvas->clear();
-    if (const platform::Picture loaded = platform::load_picture(picture)) {
+    if (loaded) {
         int w = loaded->width();
         int h = loaded->height();
         const int board_w = canvas->image().width();
@@ -114,9 +119,11 @@ void insert_pictures_as_frames(bool insert) {
         Progress progress(int(paths.size()));
         for (const QString& path : paths) {
             QByteArray picture = file_bytes(path);
+            // A picture the check had to decode is fitted from that, not decoded again.
+            QImage decoded;
             // A file that cannot be read gives an empty frame.
             if (!picture.isEmpty()) {
-                const platform::PictureFault fault = platform::check_picture(picture).fault;
+                const platform::PictureFault fault = platform::check_picture(picture, fit ? &decoded : nullptr).fault;
                 if (fault != platform::PictureFault::none) {
                     refused = path;
                     refusal = fault == platform::PictureFault::too_large ? texts::picture_file_too_large
@@ -124,7 +131,10 @@ void insert_pictures_as_frames(bool insert) {
                     break;
                 }
             }
-            if (fit) picture = fit_picture_to_board(picture);
+            if (fit) {
+                picture = decoded.isNull() ? fit_picture_to_board(picture)
+                                           : fit_picture_to_board(std::make_shared<const QImage>(std::move(decoded)));
+            }
             ok = add_frame_picture(picture, insert ? position : 0, false, delay_box_delay());
             if (!ok) break;
             if (insert) ++position;

@@ -4,6 +4,8 @@
 // shape stamped onto the selected frames. All three run behind the busy guard with the main
 // window's progress bar; a failed write is reported and leaves the frames as they were.
 // Thread: the user-interface thread only.
+#include "platform/board/drawing_board.h"
+
 #include <QByteArray>
 #include <QWidget>
 
@@ -19,6 +21,8 @@ void frames_append_pictures();
 // the cleared canvas: the canvas's image as BMP bytes (a blank one when picture is no picture).
 // The canvas's content is put back afterwards. Pictures are never enlarged.
 QByteArray fit_picture_to_board(const QByteArray& picture, int x = 0, int y = 0);
+// The same for a picture already decoded (null: no picture).
+QByteArray fit_picture_to_board(const platform::Picture& picture, int x = 0, int y = 0);
 
 // Every frame becomes what board_canvas shows of it drawn at (-left, -top) of rubber_band; the
 // caller (the crop tool) has sized the canvas to the rectangle. Empty frames stay empty. The

@@ -280,7 +280,7 @@ std::optional<PictureCheck> check_picture_head(QByteArrayView head, qint64 lengt
     return PictureCheck{PictureFault::damaged, {}};
 }
 
-PictureCheck check_picture(QByteArrayView bytes) {
+PictureCheck check_picture(QByteArrayView bytes, QImage* decoded) {
     if (const std::optional<PictureCheck> by_header = check_picture_head(bytes, bytes.size())) {
         return *by_header;
     }
@@ -288,9 +288,11 @@ PictureCheck check_picture(QByteArrayView bytes) {
     if (stated.isValid() && !picture_size_allowed(stated.width(), stated.height())) {
         return PictureCheck{PictureFault::too_large, {}};
     }
-    const QImage image = decode_picture(bytes);
+    QImage image = decode_picture(bytes);
     if (image.isNull()) return PictureCheck{PictureFault::damaged, {}};
-    return PictureCheck{PictureFault::none, image.size()};
+    const PictureCheck check{PictureFault::none, image.size()};
+    if (decoded) *decoded = std::move(image);
+    return check;
 }
 
 QImage decode_picture(QByteArrayView bytes) {

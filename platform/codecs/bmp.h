@@ -63,8 +63,9 @@ struct PictureCheck {
 };
 // Uncompressed BMPs are checked by their headers against their length (as decode_bmp would
 // take them), without decoding; other pictures (compressed BMPs, JPEG, PNG, GIF, TIFF) are
-// decoded.
-PictureCheck check_picture(QByteArrayView bytes);
+// decoded, and where decoded is given it receives that picture (as decode_picture gives it),
+// so that a caller who needs it does not decode it twice.
+PictureCheck check_picture(QByteArrayView bytes, QImage* decoded = nullptr);
 // The check of an uncompressed BMP of length bytes from its first bytes, head, alone; nothing
 // when head does not settle it (another format, compressed pixels, headers reaching beyond
 // head): check_picture on the whole file does then.

@@ -148,6 +148,7 @@ TEST_F(FramePicturesTest, AppendsEveryFormatByteForByteUnlessFitted) {
     }
     EXPECT_EQ(frame_image(frame_table.count()).pixel(0, 0), 0xFFFFFFFFu);
     EXPECT_EQ(frame_image(6).pixel(5, 5), image.pixel(5, 5));
+    EXPECT_EQ(frame_image(8).pixel(5, 5), image.pixel(5, 5));  // the PNG, decoded by the check
 }
 
 // A file that is no picture, or one beyond the picture limits, would give a frame that no draft

@@ -263,6 +263,10 @@ TEST(CodecsPicture, OtherFormatsGoThroughQt) {
         if (std::string(format) != "JPEG") {
             EXPECT_EQ(back, image) << format;
         }
+        // The check decodes these, and hands the picture to a caller who asks for it.
+        QImage checked;
+        EXPECT_EQ(check_picture(bytes, &checked).fault, PictureFault::none) << format;
+        EXPECT_EQ(checked, back) << format;
     }
     QImage alpha(3, 3, QImage::Format_ARGB32);
     alpha.fill(0x80FF0000);
@@ -303,6 +307,9 @@ TEST(CodecsPicture, TheCheckAgreesWithDecodingAndTellsPicturesBeyondTheLimits) {
         expect_check(bytes, PictureFault::none, QSize(3, 2), layout.name);
         // Uncompressed BMPs are settled by their headers, without a decoder.
         EXPECT_TRUE(check_picture_head(bytes, bytes.size()).has_value()) << layout.name;
+        QImage decoded;
+        check_picture(bytes, &decoded);
+        EXPECT_TRUE(decoded.isNull()) << layout.name;
     }
     const QByteArray good = build({"", 40, 24, 0, false, 0});
     auto with = [&](int at, unsigned v) {
