@@ -199,10 +199,32 @@ public:
     }
     bool handled(Window window) { return has_state(window, "_NET_WM_STATE_ABOVE"); }
 
+    // The manager's active window and the input focus, as the server has them now.
+    Window active_window() {
+        const std::vector<unsigned long> active = property(root, "_NET_ACTIVE_WINDOW", XA_WINDOW);
+        return active.empty() ? 0 : active.front();
+    }
+    Window input_focus() {
+        Window focused = 0;
+        int revert = 0;
+        XGetInputFocus(display, &focused, &revert);
+        return focused;
+    }
+    // The input focus given to window, and given again until the server has it there: a
+    // window the program has just shown may take it (the manager focuses new windows, and the
+    // program activates some once they are mapped, which on a loaded machine comes late).
+    bool focus(Window window) {
+        return wait_until([&] {
+            if (input_focus() == window) return true;
+            XSetInputFocus(display, window, RevertToParent, CurrentTime);
+            XSync(display, False);
+            return false;
+        }, timeout_ms);
+    }
+
     // Keys typed into window, modifier held.
     void type(Window window, KeySym modifier, const std::vector<KeySym>& keys) {
-        XSetInputFocus(display, window, RevertToParent, CurrentTime);
-        XSync(display, False);
+        EXPECT_TRUE(focus(window)) << "the focus stays on " << title(input_focus()).constData();
         const auto key = [&](KeySym symbol, bool down) {
             XTestFakeKeyEvent(display, XKeysymToKeycode(display, symbol), down ? True : False, 0);
             XSync(display, False);
@@ -391,10 +413,22 @@ TEST_F(WindowManagerTest, PanelsStandBesideThePlacedMainWindowAndToolWindowsAreI
         const Window opened = wait_for(program, QString::fromUtf8(tool.title));
         ASSERT_NE(opened, 0u) << tool.title;
         EXPECT_EQ(server->transient_for(opened), main) << tool.title;
+        // Done with: the manager gives a new window the focus, and the program may ask for it.
+        EXPECT_TRUE(wait_until(
+            [&] { return server->active_window() == opened && server->input_focus() == opened; }, timeout_ms))
+            << tool.title;
     }
     for (const char* fixed : {"GIF动画分解", "雪花效果添加"}) {
         EXPECT_FALSE(server->allows(server->window_of(program.processId(), QString::fromUtf8(fixed)),
                                     "_NET_WM_ACTION_MAXIMIZE_HORZ")) << fixed;
+    }
+    // Closed again through the manager: a tool window may still take the focus back from the
+    // main window after it was given there, and the keys below would go to it.
+    for (const auto& tool : tools) {
+        const QString title = QString::fromUtf8(tool.title);
+        server->request(server->window_of(program.processId(), title), "_NET_CLOSE_WINDOW", {CurrentTime, 2});
+        EXPECT_TRUE(wait_until([&] { return server->window_of(program.processId(), title) == 0; }, timeout_ms))
+            << tool.title;
     }
 
     // The modal "设置", of its design size.
