@@ -54,6 +54,14 @@ void report_not_saved() {
     platform::message_box(QStringLiteral("保存失败"), platform::mb_ok, QStringLiteral("提示信息"));
 }
 
+void report_outcome(bool saved) {
+    if (saved) {
+        report_saved();
+    } else {
+        report_not_saved();
+    }
+}
+
 void report_invalid_frame_rate() {
     platform::message_box(QString::fromUtf8(texts::invalid_frame_rate), platform::mb_icon_warning,
                           QString::fromUtf8(texts::hint_title));
@@ -334,11 +342,7 @@ void SaveWindow::gif_branch() {
     // A buffered write that failed shows only at the flush, so check it before committing.
     ok = ok && file.flush() && file.error() == QFileDevice::NoError && file.commit();
     if (!ok) file.cancelWriting();
-    if (ok) {
-        report_saved();
-    } else {
-        report_not_saved();
-    }
+    report_outcome(ok);
 }
 
 void SaveWindow::avi_branch() {
@@ -382,11 +386,7 @@ void SaveWindow::avi_branch() {
         ok = ok && writer.finish();
     }
     ok = ok && file.commit();
-    if (ok) {
-        report_saved();
-    } else {
-        report_not_saved();
-    }
+    report_outcome(ok);
 }
 
 void SaveWindow::swf_branch() {
@@ -432,11 +432,7 @@ void SaveWindow::swf_branch() {
         ok = ok && writer.finish();
     }
     ok = ok && file.commit();
-    if (ok) {
-        report_saved();
-    } else {
-        report_not_saved();
-    }
+    report_outcome(ok);
 }
 
 void SaveWindow::exe_branch() {
