@@ -427,16 +427,16 @@ std::vector<WeightedColour> error_sample(std::span<const WeightedColour> colours
     return {colours.begin(), colours.end()};
 }
 
-double sample_error(std::span<const WeightedColour> sample, std::span<const Rgb> palette, std::vector<int>* found,
+double sample_error(std::span<const WeightedColour> sample, std::span<const Rgb> palette, std::vector<int>* nearest,
                     const NearestColour* search) {
-    if (found) found->clear();
+    if (nearest) nearest->clear();
     if (palette.empty() || sample.empty()) return 0.0;
     std::optional<NearestColour> own;
     if (!search) search = &own.emplace(palette);
     double sum = 0, weight = 0;
     for (const WeightedColour& c : sample) {
         const int k = search->find(c.colour);
-        if (found) found->push_back(k);
+        if (nearest) nearest->push_back(k);
         sum += double(c.weight) * colour_distance(c.colour, palette[static_cast<std::size_t>(k)]);
         weight += c.weight;
     }

@@ -62,16 +62,16 @@ double palette_error(std::span<const WeightedColour> colours, std::span<const Rg
 // The colours palette_error measures (a sample when there are many), and the error of such a
 // sample: palette_error(c, p) == sample_error(error_sample(c), p). For measuring several
 // palettes against the same colours.
-// With `nearest`, also each sample colour's nearest palette entry.
 std::vector<WeightedColour> error_sample(std::span<const WeightedColour> colours);
-// `search`: a search of `palette` to use.
+// With `nearest`, also each sample colour's nearest palette entry; `search`: a search of
+// `palette` to use rather than a new one.
 double sample_error(std::span<const WeightedColour> sample, std::span<const Rgb> palette,
                     std::vector<int>* nearest = nullptr, const NearestColour* search = nullptr);
 // sample_error of each prefix of `palette` from `sizes` (longest first, each shorter than the
 // palette), stopping after the first above `limit`: only colours whose nearest entry falls
 // outside the next prefix are searched again. Gives the errors up to that first one.
-// `nearest`: the sample colours' nearest entries in the whole palette, if known.
+// `index`: the sample colours' nearest entries in the whole palette, if known.
 std::vector<double> prefix_errors(std::span<const WeightedColour> sample, std::span<const Rgb> palette,
-                                  std::span<const std::size_t> sizes, double limit, std::vector<int> nearest = {});
+                                  std::span<const std::size_t> sizes, double limit, std::vector<int> index = {});
 
 }  // namespace platform
