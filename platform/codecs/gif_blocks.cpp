@@ -81,24 +81,35 @@ bool colours_first_pays(const LzwImage& image) {
     return lzw_compress(sample).size() < transparency_first;
 }
 
-// The code size only has to cover the entries a frame must use; an alternative beyond
-// them is dropped rather than allowed to widen every code.
+// The code size only has to cover the entries a frame must use: a pixel that may take either
+// of two indices needs only the smaller one covered, and an index beyond the size is dropped
+// for the other rather than allowed to widen every code.
 int code_size_for(GifJob& job) {
     // In chunks, a byte-wide maximum the compiler can vectorise; past 127 the size is 8 bits
     // whatever follows.
+    const bool two = job.flexible && job.alternative.size() == job.primary.size();
     std::uint8_t largest = 0;
     constexpr std::size_t kChunk = 4096;
     for (std::size_t at = 0; at < job.primary.size() && largest < 128; at += kChunk) {
         const std::size_t end = std::min(job.primary.size(), at + kChunk);
         std::uint8_t m = largest;
-        for (std::size_t i = at; i < end; ++i) m = job.primary[i] > m ? job.primary[i] : m;
+        if (two) {
+            for (std::size_t i = at; i < end; ++i) {
+                const std::uint8_t need = std::min(job.primary[i], job.alternative[i]);
+                m = need > m ? need : m;
+            }
+        } else {
+            for (std::size_t i = at; i < end; ++i) m = job.primary[i] > m ? job.primary[i] : m;
+        }
         largest = m;
     }
     const int bits = std::max(2, GifPalette::bits_for(largest));
-    if (job.flexible && bits < 8) {
+    if (two && bits < 8) {
         const int limit = (1 << bits) - 1;
-        for (std::size_t i = 0; i < job.alternative.size(); ++i)
+        for (std::size_t i = 0; i < job.alternative.size(); ++i) {
+            if (job.primary[i] > limit) job.primary[i] = job.alternative[i];
             if (job.alternative[i] > limit) job.alternative[i] = job.primary[i];
+        }
     }
     return bits;
 }

@@ -3,6 +3,7 @@
 #include "platform/codecs/colour_depth.h"
 #include "platform/codecs/colour_map.h"
 #include "platform/codecs/frame_diff.h"
+#include "platform/codecs/gif_blocks.h"
 #include "platform/codecs/gif_decoder.h"
 #include "platform/codecs/gif_encoder.h"
 #include "platform/codecs/gif_lzw.h"
@@ -483,6 +484,61 @@ TEST(CodecsLzw, AlternativesPickEitherIndex) {
                 EXPECT_TRUE(same_pixels(theirs[0], d.frames[0]));
             }
         }
+    }
+}
+
+TEST(CodecsGifBlocks, CodeSizeCoversOnlyTheIndicesPixelsMustTake) {
+    // A placed frame on a table of 100 colours: its pixels take entry 3 or one of two entries
+    // (0 is the transparent one). The codes need cover only the smaller of each pixel's two.
+    struct Case {
+        const char* what;
+        int primary, alternative;  // of every other pixel; the rest must take entry 3
+        int bits;
+    };
+    const Case cases[] = {
+        {"changed to the colour shown", 90, 0, 2},
+        {"unchanged", 0, 90, 2},
+        {"either of two colours", 90, 40, 6},
+        {"one colour only", 90, 90, 7},
+    };
+    std::vector<Rgb> colours;
+    for (int k = 0; k < 100; ++k) colours.push_back(qRgb(k, 255 - k, k * 3));
+    const std::shared_ptr<GifPalette> palette = make_palette(colours, true);
+    const int w = 24, h = 10;
+    GifSettings settings;
+    settings.width = w;
+    settings.height = h;
+    for (const Case& c : cases) {
+        GifJob job;
+        job.palette = palette;
+        job.global = true;
+        job.out = QRect(0, 0, w, h);
+        job.primary.assign(std::size_t(w * h), 3);
+        job.alternative = job.primary;
+        for (std::size_t i = 0; i < job.primary.size(); i += 2) {
+            job.primary[i] = std::uint8_t(c.primary);
+            job.alternative[i] = std::uint8_t(c.alternative);
+        }
+        const std::vector<std::uint8_t> primary = job.primary, alternative = job.alternative;
+        job.flexible = c.primary != c.alternative;
+        compress(job, false);
+        const QByteArray gif = file_header(settings, *palette) + job.bytes + QByteArray(1, char(0x3B));
+        const Parsed parsed = parse(gif);
+        ASSERT_TRUE(parsed.ok) << c.what;
+        ASSERT_EQ(parsed.frames.size(), 1u);
+        EXPECT_EQ(parsed.frames[0].min_code_size, c.bits) << c.what;
+        const DecodedGif d = decode_gif(gif);
+        ASSERT_TRUE(d.ok()) << c.what;
+        int wrong = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const std::size_t i = std::size_t(y * w + x);
+                const QRgb shown = d.frames[0].pixel(x, y) & 0xFFFFFF;
+                if (shown != (palette->colour_of(primary[i]) & 0xFFFFFF) &&
+                    shown != (palette->colour_of(alternative[i]) & 0xFFFFFF))
+                    ++wrong;
+            }
+        EXPECT_EQ(wrong, 0) << c.what;
     }
 }
 

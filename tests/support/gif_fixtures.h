@@ -30,6 +30,7 @@ struct GifStructure {
         QRect rect;
         bool local_table = false;
         bool interlaced = false;
+        int min_code_size = 0;  // of its LZW data
     };
     std::vector<Frame> frames;
 
@@ -86,7 +87,7 @@ inline GifStructure read_gif_structure(const QByteArray& gif) {
             pending.interlaced = flags & 0x40;
             at += 9;
             if (flags & 0x80) at += 3 * (qsizetype{2} << (flags & 7));
-            ++at;  // LZW minimum code size
+            pending.min_code_size = byte(at++);
             if (!skip_sub_blocks()) return s;
             s.frames.push_back(pending);
             pending = {};
