@@ -52,10 +52,42 @@ std::vector<std::uint8_t> compress_best(LzwImage image) {
     return clearing.size() < adaptive.size() ? clearing : adaptive;
 }
 
-// Frames with pixels that may take either of two indices are coded both with transparency and
-// with colours first, which wins by a few per cent now and then. A frame of more pixels than
-// this is coded both ways on a sample of its rows only (one band of kSampleRows in every
-// kSampleEvery), and in full the way the sample prefers.
+// One row of follow_neighbours. `left` is what the pixel on the left took (256: none). Each
+// pixel waits on the one before: what it takes when its left neighbour does not lead is worked
+// out first, and no branch is taken, as pixels with one and with two indices alternate.
+template <bool kAbove>
+void follow_row(std::uint8_t* first, std::uint8_t* second, const std::uint8_t* above, std::size_t width) {
+    unsigned left = 256;
+    for (std::size_t x = 0; x < width; ++x) {
+        const unsigned a = first[x], b = second[x];
+        const unsigned otherwise = kAbove && above[x] == b ? b : a;
+        const unsigned took = (unsigned(left == a) | unsigned(left == b)) ? left : otherwise;
+        first[x] = static_cast<std::uint8_t>(took);
+        second[x] = static_cast<std::uint8_t>(a ^ b ^ took);
+        left = took;
+    }
+}
+
+// Where a pixel may take either of two indices, it takes the one the pixel before it took, on
+// its left or else above it: runs and rows then repeat, whichever index began them.
+void follow_neighbours(std::vector<std::uint8_t>& first, std::vector<std::uint8_t>& second, int width) {
+    const auto w = static_cast<std::size_t>(width);
+    if (w == 0) return;
+    std::uint8_t* f = first.data();
+    std::uint8_t* s = second.data();
+    for (std::size_t row = 0; row + w <= first.size(); row += w) {
+        if (row == 0)
+            follow_row<false>(f, s, nullptr, w);
+        else
+            follow_row<true>(f + row, s + row, f + row - w, w);
+    }
+}
+
+// Frames with pixels that may take either of two indices are coded both as their neighbours
+// lead and with colours first, which wins by a few per cent now and then. A frame of more
+// pixels than this is coded with transparency or with colours first, as a sample of its rows
+// (one band of kSampleRows in every kSampleEvery) prefers: there a pass after the neighbours
+// costs more than it gains (on scrolling text 4 % more time for 0.3 % fewer bytes).
 constexpr std::size_t kBothOrdersPixels = 1 << 16;
 constexpr int kSampleRows = 8;
 constexpr int kSampleEvery = 16;
@@ -66,9 +98,9 @@ bool colours_first_pays(const LzwImage& image) {
     std::vector<std::uint8_t> primary, alternative;
     for (int y = 0; y < image.height; ++y) {
         if ((y / kSampleRows) % kSampleEvery != 0) continue;
-        primary.insert(primary.end(), image.primary + static_cast<std::size_t>(y) * w, image.primary + (static_cast<std::size_t>(y) + 1) * w);
-        alternative.insert(alternative.end(), image.alternative + static_cast<std::size_t>(y) * w,
-                           image.alternative + (static_cast<std::size_t>(y) + 1) * w);
+        const std::size_t at = static_cast<std::size_t>(y) * w;
+        primary.insert(primary.end(), image.primary + at, image.primary + at + w);
+        alternative.insert(alternative.end(), image.alternative + at, image.alternative + at + w);
     }
     LzwImage sample = image;
     sample.interlaced = false;
@@ -159,28 +191,34 @@ void compress(GifJob& job, bool interlaced) {
     image.interlaced = interlaced;
     const GifPalette* pal = job.palette.get();
     image.min_code_size = code_size_for(job);
-    const bool both_orders = job.flexible && static_cast<std::size_t>(w) * static_cast<std::size_t>(h) <= kBothOrdersPixels;
-    if (job.flexible && !both_orders && colours_first_pays(image)) {
-        // Colours rather than transparency first where either will do, as the sample says.
-        job.primary.swap(job.alternative);
-        image.primary = job.primary.data();
-        image.alternative = job.alternative.data();
-    }
-    std::vector<std::uint8_t> coded = compress_best(image);
-    if (both_orders) {
-        // Also with colours rather than transparency first where either will do: runs and
-        // rows then often repeat better.
-        std::vector<std::uint8_t> swapped_primary = job.alternative, swapped_alternative = job.primary;
-        LzwImage swapped = image;
-        swapped.primary = swapped_primary.data();
-        swapped.alternative = swapped_alternative.data();
-        std::vector<std::uint8_t> other = compress_best(swapped);
+    std::vector<std::uint8_t> coded;
+    if (!job.flexible) {
+        coded = compress_best(image);
+    } else if (static_cast<std::size_t>(w) * static_cast<std::size_t>(h) <= kBothOrdersPixels) {
+        // Colours rather than transparency first where either will do, kept aside before the
+        // neighbours lead.
+        std::vector<std::uint8_t> colours_primary = job.alternative, colours_alternative = job.primary;
+        follow_neighbours(job.primary, job.alternative, w);
+        coded = compress_best(image);
+        LzwImage colours = image;
+        colours.primary = colours_primary.data();
+        colours.alternative = colours_alternative.data();
+        std::vector<std::uint8_t> other = compress_best(colours);
         if (other.size() < coded.size()) {
             coded = std::move(other);
-            job.primary.swap(swapped_primary);
-            job.alternative.swap(swapped_alternative);
+            job.primary.swap(colours_primary);
+            job.alternative.swap(colours_alternative);
         }
+    } else {
+        if (colours_first_pays(image)) {
+            job.primary.swap(job.alternative);
+            std::swap(image.primary, image.alternative);
+        }
+        coded = compress_best(image);
     }
+    // The indices coded, should the frame's own small table be tried below.
+    image.primary = job.primary.data();
+    image.alternative = job.flexible ? job.alternative.data() : nullptr;
 
     // A frame on the global table may still be smaller with a small table of its own that
     // holds just the colours it uses.
