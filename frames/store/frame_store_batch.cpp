@@ -304,8 +304,7 @@ bool rebuild(const std::vector<Action>& actions, const FramePictureMaker* make, 
     if (!replacement.commit()) return false;
 
     // The committed table is in storage order; the list keeps its own.
-    const FrameTable stored = std::move(frame_table);
-    owned_frame_table() = FrameTable();
+    const FrameTable stored = std::exchange(owned_frame_table(), FrameTable());
     for (std::size_t i = 0; i < stored_as.size(); ++i) {
         if (stored_as[i] < 0) continue;
         FrameRecord record = stored.at(stored_as[i]);
